@@ -1,0 +1,134 @@
+// The engine's built-in components: images, text labels, sliders, toggles, touch controls and audio outputs.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/colour.h"
+#include "platform/element.h"
+#include "platform/services.h"
+
+namespace vorlune {
+
+// A filled shape in a colour.
+class Image : public ComponentOf<Image> {
+ public:
+  enum class Shape { Rectangle, RoundedRectangle, Circle, QuarterTopLeft, QuarterTopRight, QuarterBottomLeft,
+                     QuarterBottomRight };
+
+  explicit Image(Colour colour = {1, 1, 1, 1}, Shape shape = Shape::Rectangle) : colour_(colour), shape_(shape) {}
+
+  const Colour& GetColour() const { return colour_; }
+  void SetColour(const Colour& colour);
+  Shape GetShape() const { return shape_; }
+
+ private:
+  Colour colour_;
+  Shape shape_;
+};
+
+// A line (or lines) of text in a colour, optionally with a four-corner gradient.
+class TextLabel : public ComponentOf<TextLabel> {
+ public:
+  struct Gradient {
+    Colour topLeft, topRight, bottomLeft, bottomRight;
+  };
+
+  explicit TextLabel(std::string text = {}, float fontSize = 64.0f, Colour colour = {1, 1, 1, 1})
+      : text_(std::move(text)), colour_(colour), fontSize_(fontSize) {}
+
+  const std::string& GetText() const { return text_; }
+  void SetText(std::string text);
+  const Colour& GetColour() const { return colour_; }
+  void SetColour(const Colour& colour);
+  const std::optional<Gradient>& GetGradient() const { return gradient_; }
+  void SetGradient(std::optional<Gradient> gradient) { gradient_ = gradient; }
+  float FontSize() const { return fontSize_; }
+
+ private:
+  std::string text_;
+  Colour colour_;
+  std::optional<Gradient> gradient_;
+  float fontSize_;
+};
+
+// A value between a minimum and a maximum; the change notification comes only when the value changes.
+class Slider : public ComponentOf<Slider> {
+ public:
+  Slider(float min, float max, bool wholeNumbers) : min_(min), max_(max), wholeNumbers_(wholeNumbers), value_(min) {}
+
+  float Value() const { return value_; }
+  float Min() const { return min_; }
+  float Max() const { return max_; }
+  bool WholeNumbers() const { return wholeNumbers_; }
+  void SetValue(float value);  // clamps (and rounds), notifies when the value changed
+  void SetValueWithoutNotify(float value);
+  void SetInteractable(bool on) { interactable_ = on; }
+  bool Interactable() const { return interactable_; }
+
+  std::function<void(float)> onValueChanged;
+
+ private:
+  float Normalise(float value) const;
+
+  float min_, max_;
+  bool wholeNumbers_;
+  float value_;
+  bool interactable_ = true;
+};
+
+// An on/off switch; the change notification comes only when the state changes.
+class Toggle : public ComponentOf<Toggle> {
+ public:
+  explicit Toggle(bool on = false) : on_(on) {}
+
+  bool IsOn() const { return on_; }
+  void SetOn(bool on);
+  void SetOnWithoutNotify(bool on) { on_ = on; }
+  void SetInteractable(bool on) { interactable_ = on; }
+  bool Interactable() const { return interactable_; }
+
+  std::function<void(bool)> onValueChanged;
+
+ private:
+  bool on_;
+  bool interactable_ = true;
+};
+
+// A touch area bound to an operation of the game. `operation` names it (the runner's `call` finds controls by it),
+// `argument` tells controls bound to the same operation apart.
+class Control : public ComponentOf<Control> {
+ public:
+  Control(std::string operation, std::function<void()> onPress, std::function<void()> onRelease = {},
+          std::string argument = {})
+      : operation_(std::move(operation)),
+        argument_(std::move(argument)),
+        onPress_(std::move(onPress)),
+        onRelease_(std::move(onRelease)) {}
+
+  const std::string& Operation() const { return operation_; }
+  const std::string& Argument() const { return argument_; }
+  // Nothing happens unless the control is active in the tree and interactable.
+  void Press();
+  void Release();
+  void SetInteractable(bool on) { interactable_ = on; }
+  bool Interactable() const { return interactable_; }
+
+ private:
+  std::string operation_;
+  std::string argument_;
+  std::function<void()> onPress_;
+  std::function<void()> onRelease_;
+  bool interactable_ = true;
+};
+
+// Plays one-shot clips through the platform's audio device.
+class AudioOutput : public ComponentOf<AudioOutput> {
+ public:
+  void PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volume) const;
+};
+
+}  // namespace vorlune

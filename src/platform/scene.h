@@ -1,0 +1,133 @@
+// The scene: the screen tree, game time, the fixed tick, the sequence scheduler, the random generator and the
+// platform services.
+//
+// One frame (Step): advance game time by the frame's delta (not while paused); run pending Start calls; run fixed
+// ticks of 0.02 s until fixed time has caught up, each calling FixedUpdate on active components in tree order;
+// resume the timed sequences that are due; apply the removals asked for during the frame. Input is delivered
+// between frames, at the game time of the last frame: the same value a sequence resumed in that frame saw.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/colour.h"
+#include "platform/element.h"
+#include "platform/random.h"
+#include "platform/sequence.h"
+#include "platform/services.h"
+
+namespace vorlune {
+
+// Watches what the game does to the screen; the headless trace and the renderer's caches listen here.
+class SceneObserver {
+ public:
+  virtual ~SceneObserver() = default;
+  virtual void OnActiveChanged(const Element& /*element*/, bool /*active*/) {}
+  virtual void OnTextChanged(const Element& /*element*/, const std::string& /*text*/) {}
+  virtual void OnColourChanged(const Element& /*element*/, const Colour& /*colour*/) {}
+  virtual void OnEventRaised(std::string_view /*name*/, const std::string& /*argument*/) {}
+  virtual void OnDiagnostic(std::string_view /*line*/) {}
+};
+
+class Scene {
+ public:
+  static constexpr double kFixedTick = 0.02;
+
+  Scene(Platform platform, std::uint64_t seed);
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  ~Scene();
+
+  Element& AddRoot(std::string name);
+  const std::vector<std::unique_ptr<Element>>& Roots() const { return roots_; }
+
+  // Creation, activation and scene start of everything built so far, at the current game time.
+  void Load();
+  bool Loaded() const { return loaded_; }
+  // Removes every root that is not kept across loads (the first step of loading another scene).
+  void UnloadRoots();
+
+  void Step(double dt_sec);
+  // While paused (the app is in the background) game time stands still.
+  void SetPaused(bool paused) { paused_ = paused; }
+
+  double Time() const { return time_; }
+  std::uint64_t FrameCount() const { return frame_; }
+
+  // Copies a template under a parent: the copy gets fresh components (Awake at once, Start before its next frame).
+  // The copy is named after the template with "#n" appended.
+  Element& Clone(const Element& original, Element& parent);
+  // Removes an element with its subtree at the end of the frame.
+  void Remove(Element& element);
+
+  Element* FindByName(std::string_view name) const;
+  std::vector<Element*> FindActiveByTag(std::string_view tag) const;
+  template <typename T>
+  T* FirstActive() const {
+    T* found = nullptr;
+    Walk([&](Element& e) {
+      if (found != nullptr || !e.ActiveInTree()) return;
+      found = e.Get<T>();
+    });
+    return found;
+  }
+  template <typename T>
+  std::vector<T*> AllOfKind() const {
+    std::vector<T*> found;
+    Walk([&](Element& e) {
+      for (const auto& c : e.Components()) {
+        if (auto* t = dynamic_cast<T*>(c.get())) found.push_back(t);
+      }
+    });
+    return found;
+  }
+  // Every element in tree order (depth first, parents before children).
+  void Walk(const std::function<void(Element&)>& visit) const;
+
+  Scheduler& Sequences() { return scheduler_; }
+  Random& Rand() { return random_; }
+  const Platform& Services() const { return platform_; }
+
+  void SetObserver(SceneObserver* observer) { observer_ = observer; }
+  SceneObserver* Observer() const { return observer_; }
+
+  // Clips live as long as the scene; components refer to them by pointer.
+  std::shared_ptr<const AudioClip> AddClip(AudioClip clip);
+
+ private:
+  friend class Element;
+  friend class Component;
+
+  void AwakeTree(Element& root);
+  void EnableTree(Element& root);
+  void DisableTree(Element& root);
+  void DestroyTree(Element& root);
+  void Enable(Component& c);
+  void RunPendingStarts();
+  void FixedTick(float dt_sec, Element& element);
+  void ApplyRemovals();
+  void OnAttached(Component& c);
+
+  Platform platform_;
+  Random random_;
+  Scheduler scheduler_;
+  std::vector<std::unique_ptr<Element>> roots_;
+  std::vector<Component*> pendingStarts_;
+  std::vector<Element*> pendingRemovals_;
+  std::vector<std::shared_ptr<const AudioClip>> clips_;
+  SceneObserver* observer_ = nullptr;
+  double time_ = 0.0;
+  std::uint64_t frame_ = 0;
+  std::uint64_t fixedTicks_ = 0;
+  std::unordered_map<std::string, int> cloneCounts_;
+  bool loaded_ = false;
+  bool paused_ = false;
+  bool tearingDown_ = false;
+};
+
+}  // namespace vorlune

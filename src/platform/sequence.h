@@ -1,0 +1,134 @@
+// Timed sequences: C++20 coroutines resumed by the scene's scheduler.
+//
+//   Sequence Blink(Element* e) {
+//     e->SetActive(true);
+//     co_await WaitSeconds{0.4};
+//     e->SetActive(false);
+//   }
+//
+// Starting a sequence runs it at once up to its first co_await. `WaitSeconds{n}` resumes on the first frame whose
+// game time is at least n past the moment of the wait; `NextFrame{}` resumes on the next frame. Only these two can
+// be awaited. Stopping a sequence ends it for good and frees its frame; a handle that outlives its sequence is safe
+// to stop. Sequences are resumed only from the scheduler's own loop, in the order they were started.
+//
+// Coroutines take their parameters by value, and member coroutines are owned by their component, which stops them
+// when it is removed.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "platform/coroutine.h"
+
+namespace vorlune {
+
+class Scheduler;
+
+struct WaitSeconds {
+  double seconds;
+};
+struct NextFrame {};
+
+class [[nodiscard]] Sequence {
+ public:
+  struct promise_type;
+  using Handle = coro::coroutine_handle<promise_type>;
+
+  struct Awaiter {
+    promise_type& promise;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Handle) const noexcept {}
+    void await_resume() const noexcept {}
+  };
+
+  struct promise_type {
+    Scheduler* scheduler = nullptr;
+    double resumeAt = 0.0;           // game time at which a WaitSeconds is over
+    std::uint64_t resumeFrame = 0;   // frame after which a NextFrame is over
+    bool waitsForFrame = false;
+
+    Sequence get_return_object() { return Sequence(Handle::from_promise(*this)); }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() noexcept {}
+    void unhandled_exception() noexcept { std::terminate(); }
+
+    Awaiter await_transform(WaitSeconds wait);
+    Awaiter await_transform(NextFrame);
+  };
+
+  Sequence(Sequence&& other) noexcept : handle_(other.handle_) { other.handle_ = {}; }
+  Sequence& operator=(Sequence&&) = delete;
+  Sequence(const Sequence&) = delete;
+  ~Sequence() {
+    if (handle_) handle_.destroy();
+  }
+
+ private:
+  friend class Scheduler;
+  explicit Sequence(Handle h) : handle_(h) {}
+  Handle Release() {
+    Handle h = handle_;
+    handle_ = {};
+    return h;
+  }
+
+  Handle handle_;
+};
+
+// Names one started sequence; 0 names none.
+struct SequenceHandle {
+  std::uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
+};
+
+class Scheduler {
+ public:
+  Scheduler() = default;
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+  ~Scheduler();
+
+  // Runs the sequence up to its first wait and keeps it until it finishes or is stopped.
+  SequenceHandle Start(Sequence sequence, const void* owner);
+  // Ends the sequence for good; nothing when it has already finished.
+  void Stop(SequenceHandle handle);
+  void StopOwnedBy(const void* owner);
+  bool IsRunning(SequenceHandle handle) const;
+
+  // The scene moves the clock at the start of every frame; waits are measured from it.
+  void SetClock(double now, std::uint64_t frame) {
+    now_ = now;
+    frame_ = frame;
+  }
+  // Resumes, in start order, every sequence whose wait is over. Sequences started during this call wait for the
+  // next one.
+  void ResumeDue();
+
+  double Now() const { return now_; }
+  std::uint64_t Frame() const { return frame_; }
+  std::size_t Count() const;
+
+ private:
+  struct Slot {
+    Sequence::Handle handle;
+    std::uint64_t id = 0;
+    const void* owner = nullptr;
+    bool running = false;
+    bool stopRequested = false;
+  };
+
+  void Resume(std::size_t index);
+  void Compact();
+  Slot* Find(std::uint64_t id);
+  const Slot* Find(std::uint64_t id) const;
+
+  std::vector<Slot> slots_;
+  std::uint64_t nextId_ = 1;
+  double now_ = 0.0;
+  std::uint64_t frame_ = 0;
+  int loopDepth_ = 0;
+};
+
+}  // namespace vorlune

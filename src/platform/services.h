@@ -1,0 +1,86 @@
+// The platform services that the game core calls. Each has a headless implementation (headless.h) that records what
+// it is asked, and a desktop implementation in the SDL front end.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlune {
+
+// A mono clip of float samples. Key tones also carry the key and wave style they were rendered for, so logs and
+// traces can name them.
+struct AudioClip {
+  std::string name;
+  std::vector<float> samples;
+  int sampleRate = 44100;
+  int toneKey = -1;
+  int toneWave = -1;
+};
+
+class AudioDevice {
+ public:
+  virtual ~AudioDevice() = default;
+  // Plays the clip once, from its start, on a voice of its own; the voice ends with the clip.
+  virtual void Play(std::shared_ptr<const AudioClip> clip, float volume) = 0;
+};
+
+class Haptics {
+ public:
+  virtual ~Haptics() = default;
+  // One vibration; amplitude 1..255, or -1 for full strength.
+  virtual void Vibrate(int milliseconds, int amplitude, bool cancelRunning) = 0;
+};
+
+class ConsoleLog {
+ public:
+  virtual ~ConsoleLog() = default;
+  virtual void Info(std::string_view line) = 0;
+  virtual void Error(std::string_view line) = 0;
+};
+
+class AppInfo {
+ public:
+  virtual ~AppInfo() = default;
+  virtual std::string Version() const = 0;
+  virtual void Quit() = 0;
+  // The system language as an ISO 639 code ("en", "de"), or nothing when it cannot be read.
+  virtual std::optional<std::string> DeviceLanguage() const = 0;
+};
+
+// A persistent store of int32, float32 and text values under text keys. Every read names the default that is
+// returned when the key is absent (or holds another kind of value).
+class KeyValueStore {
+ public:
+  enum class Kind : std::uint8_t { Int = 0, Float = 1, Text = 2 };
+  struct Entry {
+    std::string key;
+    Kind kind;
+    std::string value;  // the value as the trace prints it: integer, %.9g float, or raw text
+  };
+
+  virtual ~KeyValueStore() = default;
+  virtual std::int32_t GetInt(std::string_view key, std::int32_t fallback) const = 0;
+  virtual float GetFloat(std::string_view key, float fallback) const = 0;
+  virtual std::string GetText(std::string_view key, std::string_view fallback) const = 0;
+  virtual void SetInt(std::string_view key, std::int32_t value) = 0;
+  virtual void SetFloat(std::string_view key, float value) = 0;
+  virtual void SetText(std::string_view key, std::string_view value) = 0;
+  virtual bool Has(std::string_view key) const = 0;
+  // Every entry, ordered by key.
+  virtual std::vector<Entry> Entries() const = 0;
+};
+
+// What a scene reaches the platform through.
+struct Platform {
+  AudioDevice& audio;
+  Haptics& haptics;
+  ConsoleLog& console;
+  AppInfo& app;
+  KeyValueStore& store;
+};
+
+}  // namespace vorlune
