@@ -1,0 +1,16 @@
+// The screen layout: builds every screen element and wires every component field. The same layout runs in the
+// game and in the headless runner.
+#pragma once
+
+#include "platform/scene.h"
+
+namespace vorlune {
+
+// Logical size of the portrait screen.
+inline constexpr float kScreenWidth = 1080.0f;
+inline constexpr float kScreenHeight = 1920.0f;
+
+// Builds the whole layout into an empty scene (before Scene::Load).
+void BuildLayout(Scene& scene);
+
+}  // namespace vorlune
