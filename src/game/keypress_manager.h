@@ -8,12 +8,14 @@ namespace vorlune {
 
 class KeypressManager : public ComponentOf<KeypressManager> {
  public:
-  static inline StaticEvent<> Button_Pressed_Center{"Button_Pressed_Center"};  // single tap of the centre control
-  static inline StaticEvent<> Button_2Click_Center{"Button_2Click_Center"};    // double tap of the centre control
-  static inline StaticEvent<int> Button_Pressed{"Button_Pressed"};             // a game button, by key index
+  static inline StaticEvent<> Button_Pressed_Center{
+      "Button_Pressed_Center"};  // single tap of the centre control
+  static inline StaticEvent<> Button_2Click_Center{
+      "Button_2Click_Center"};                                      // double tap of the centre control
+  static inline StaticEvent<int> Button_Pressed{"Button_Pressed"};  // a game button, by key index
 
-  // Longest interval between the previous centre call and a tap for the tap to be a double tap; also the delay of
-  // the single-tap event.
+  // Longest interval between the previous centre call and a tap for the tap to be a double tap; also the
+  // delay of the single-tap event.
   static constexpr float doubleClickTime = 0.5f;
 
   void Button_0_Status() { Raise(Button_Pressed, 0); }

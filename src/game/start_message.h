@@ -1,5 +1,5 @@
-// The countdown before a game: each message grows from the start scale to the end scale (optionally fading), then
-// the next one follows; after the last one the label is emptied and StartGameSignal is raised.
+// The countdown before a game: each message grows from the start scale to the end scale (optionally fading),
+// then the next one follows; after the last one the label is emptied and StartGameSignal is raised.
 #pragma once
 
 #include <string>

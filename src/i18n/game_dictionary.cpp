@@ -18,6 +18,8 @@ void GameDictionary::Awake() {
 }
 
 // The sheets are not read yet: every key answers with the empty text.
-std::string GameDictionary::GetLocalizedText(std::string_view /*key*/) const { return {}; }
+std::string GameDictionary::GetLocalizedText(std::string_view /*key*/) const {
+  return {};
+}
 
 }  // namespace vorlune

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vorlune {
 
@@ -18,5 +19,14 @@ struct Colour {
 
 // Eight hexadecimal digits RRGGBBAA, uppercase, each channel rounded to a byte (for logs and traces).
 std::string ToHexRgba(const Colour& c);
+
+// Six uppercase hexadecimal digits RRGGBB, alpha dropped: each channel is multiplied by 255 in 32-bit float,
+// rounded to the nearest integer with ties to even, and clamped to 0..255 (NaN gives 0).
+std::string ToHexRgb(const Colour& c);
+
+// Parses an HTML colour text: "#RRGGBB", "#RGB", "#RRGGBBAA" or "#RGBA" (hex digits in either case; a short
+// form repeats each digit). Channels come back as byte / 255; alpha is 1 when the text has none. Returns
+// false and leaves `out` unchanged when the text is none of these forms.
+bool ParseHtmlColour(std::string_view text, Colour& out);
 
 }  // namespace vorlune

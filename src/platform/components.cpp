@@ -8,7 +8,9 @@
 namespace vorlune {
 
 namespace {
-SceneObserver* ObserverOf(const Component& c) { return c.GetScene().Observer(); }
+SceneObserver* ObserverOf(const Component& c) {
+  return c.GetScene().Observer();
+}
 }  // namespace
 
 void Image::SetColour(const Colour& colour) {
@@ -42,7 +44,9 @@ void Slider::SetValue(float value) {
   if (onValueChanged) onValueChanged(value_);
 }
 
-void Slider::SetValueWithoutNotify(float value) { value_ = Normalise(value); }
+void Slider::SetValueWithoutNotify(float value) {
+  value_ = Normalise(value);
+}
 
 void Toggle::SetOn(bool on) {
   if (on == on_) return;

@@ -16,10 +16,18 @@ namespace vorlune {
 // A filled shape in a colour.
 class Image : public ComponentOf<Image> {
  public:
-  enum class Shape { Rectangle, RoundedRectangle, Circle, QuarterTopLeft, QuarterTopRight, QuarterBottomLeft,
-                     QuarterBottomRight };
+  enum class Shape {
+    Rectangle,
+    RoundedRectangle,
+    Circle,
+    QuarterTopLeft,
+    QuarterTopRight,
+    QuarterBottomLeft,
+    QuarterBottomRight
+  };
 
-  explicit Image(Colour colour = {1, 1, 1, 1}, Shape shape = Shape::Rectangle) : colour_(colour), shape_(shape) {}
+  explicit Image(Colour colour = {1, 1, 1, 1}, Shape shape = Shape::Rectangle)
+      : colour_(colour), shape_(shape) {}
 
   const Colour& GetColour() const { return colour_; }
   void SetColour(const Colour& colour);
@@ -58,7 +66,8 @@ class TextLabel : public ComponentOf<TextLabel> {
 // A value between a minimum and a maximum; the change notification comes only when the value changes.
 class Slider : public ComponentOf<Slider> {
  public:
-  Slider(float min, float max, bool wholeNumbers) : min_(min), max_(max), wholeNumbers_(wholeNumbers), value_(min) {}
+  Slider(float min, float max, bool wholeNumbers)
+      : min_(min), max_(max), wholeNumbers_(wholeNumbers), value_(min) {}
 
   float Value() const { return value_; }
   float Min() const { return min_; }
@@ -98,8 +107,8 @@ class Toggle : public ComponentOf<Toggle> {
   bool interactable_ = true;
 };
 
-// A touch area bound to an operation of the game. `operation` names it (the runner's `call` finds controls by it),
-// `argument` tells controls bound to the same operation apart.
+// A touch area bound to an operation of the game. `operation` names it (the runner's `call` finds controls by
+// it), `argument` tells controls bound to the same operation apart.
 class Control : public ComponentOf<Control> {
  public:
   Control(std::string operation, std::function<void()> onPress, std::function<void()> onRelease = {},
@@ -114,6 +123,11 @@ class Control : public ComponentOf<Control> {
   // Nothing happens unless the control is active in the tree and interactable.
   void Press();
   void Release();
+  // The bound operation itself, whether or not the control is on screen (for tools such as the headless
+  // runner).
+  void Invoke() const {
+    if (onPress_) onPress_();
+  }
   void SetInteractable(bool on) { interactable_ = on; }
   bool Interactable() const { return interactable_; }
 

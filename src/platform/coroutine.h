@@ -1,5 +1,5 @@
-// The one place that brings in the coroutine library, so a toolchain that only has the experimental header can be
-// served here.
+// The one place that brings in the coroutine library, so a toolchain that only has the experimental header
+// can be served here.
 #pragma once
 
 #if __has_include(<coroutine>)

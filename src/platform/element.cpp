@@ -4,9 +4,13 @@
 
 namespace vorlune {
 
-Scene& Component::GetScene() const { return element_->GetScene(); }
+Scene& Component::GetScene() const {
+  return element_->GetScene();
+}
 
-bool Component::IsActive() const { return element_ != nullptr && element_->ActiveInTree(); }
+bool Component::IsActive() const {
+  return element_ != nullptr && element_->ActiveInTree();
+}
 
 SequenceHandle Component::StartSequence(Sequence sequence) {
   if (destroyed_) return {};
@@ -17,7 +21,9 @@ void Component::NoteRaised(std::string_view name, const std::string& argument) c
   if (SceneObserver* o = GetScene().Observer()) o->OnEventRaised(name, argument);
 }
 
-void Component::StopSequence(SequenceHandle handle) { GetScene().Sequences().Stop(handle); }
+void Component::StopSequence(SequenceHandle handle) {
+  GetScene().Sequences().Stop(handle);
+}
 
 Element::Element(Scene& scene, std::string name, Element* parent)
     : scene_(&scene), name_(std::move(name)), parent_(parent) {}

@@ -37,8 +37,8 @@ struct Vec3 {
   friend bool operator==(const Vec3&, const Vec3&) = default;
 };
 
-// Maps the elements and components of a template to those of its copy, so a copied component can rewire fields
-// that point inside the template.
+// Maps the elements and components of a template to those of its copy, so a copied component can rewire
+// fields that point inside the template.
 class CloneMap {
  public:
   template <typename T>
@@ -147,8 +147,8 @@ class Element {
   bool ActiveSelf() const { return active_; }
   bool ActiveInTree() const;
 
-  Vec3 position;      // local position, logical units, relative to the parent
-  Vec2 size;          // the element's box, logical units (for drawing and hit tests)
+  Vec3 position;       // the centre, relative to the parent's centre (a root's: to the screen's), y down
+  Vec2 size;           // the element's box, logical units (for drawing and hit tests)
   float scale = 1.0f;  // uniform scale
   std::string tag;
 

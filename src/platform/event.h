@@ -1,9 +1,10 @@
 // Static multicast events.
 //
 // A `StaticEvent` is one handler list for a whole class (declare it `static inline`). Subscribing appends a
-// handler, unsubscribing removes the last-added equal handler (nothing when there is none), raising calls every
-// handler in subscription order, synchronously. The list is an immutable value that subscribe and unsubscribe
-// replace as a whole by compare-and-swap, so they stay safe from any thread; raising walks the list it loaded.
+// handler, unsubscribing removes the last-added equal handler (nothing when there is none), raising calls
+// every handler in subscription order, synchronously. The list is an immutable value that subscribe and
+// unsubscribe replace as a whole by compare-and-swap, so they stay safe from any thread; raising walks the
+// list it loaded.
 #pragma once
 
 #include <atomic>
@@ -14,8 +15,8 @@
 
 namespace vorlune {
 
-// A target object plus one of its member functions. Two delegates are equal when both the target and the method
-// are the same: every method gets its own thunk, so comparing the thunk compares the method.
+// A target object plus one of its member functions. Two delegates are equal when both the target and the
+// method are the same: every method gets its own thunk, so comparing the thunk compares the method.
 template <typename... Args>
 class Delegate {
  public:
@@ -64,7 +65,8 @@ class StaticEvent {
   void Raise(Args... args) const {
     const auto list = std::atomic_load(&handlers_);
     if (!list) return;
-    for (const Handler& h : *list) h(args...);
+    for (const Handler& h : *list)
+      h(args...);
   }
 
   std::size_t HandlerCount() const {

@@ -30,10 +30,17 @@ std::string Trace::Quote(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
     }
   }
   out += '"';
@@ -73,13 +80,19 @@ std::string MemoryStore::GetText(std::string_view key, std::string_view fallback
   return v ? *v : std::string(fallback);
 }
 
-void MemoryStore::SetInt(std::string_view key, std::int32_t value) { values_.insert_or_assign(std::string(key), value); }
-void MemoryStore::SetFloat(std::string_view key, float value) { values_.insert_or_assign(std::string(key), value); }
+void MemoryStore::SetInt(std::string_view key, std::int32_t value) {
+  values_.insert_or_assign(std::string(key), value);
+}
+void MemoryStore::SetFloat(std::string_view key, float value) {
+  values_.insert_or_assign(std::string(key), value);
+}
 void MemoryStore::SetText(std::string_view key, std::string_view value) {
   values_.insert_or_assign(std::string(key), std::string(value));
 }
 
-bool MemoryStore::Has(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool MemoryStore::Has(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
 
 std::vector<KeyValueStore::Entry> MemoryStore::Entries() const {
   std::vector<Entry> out;
@@ -141,8 +154,12 @@ void HeadlessPlatform::Vibrate(int milliseconds, int /*amplitude*/, bool /*cance
   trace.Add("vibrate", std::to_string(milliseconds));
 }
 
-void HeadlessPlatform::Info(std::string_view line) { trace.Add("console", "info " + Trace::Quote(line)); }
-void HeadlessPlatform::Error(std::string_view line) { trace.Add("console", "error " + Trace::Quote(line)); }
+void HeadlessPlatform::Info(std::string_view line) {
+  trace.Add("console", "info " + Trace::Quote(line));
+}
+void HeadlessPlatform::Error(std::string_view line) {
+  trace.Add("console", "error " + Trace::Quote(line));
+}
 
 void HeadlessPlatform::Quit() {
   quitRequested = true;
@@ -169,6 +186,8 @@ void TraceObserver::OnEventRaised(std::string_view name, const std::string& argu
   trace_->Add("event", fields);
 }
 
-void TraceObserver::OnDiagnostic(std::string_view line) { trace_->Add("diag", Trace::Quote(line)); }
+void TraceObserver::OnDiagnostic(std::string_view line) {
+  trace_->Add("diag", Trace::Quote(line));
+}
 
 }  // namespace vorlune

@@ -1,6 +1,6 @@
-// Headless platform services: they record what the game asks of them as trace lines, so tests and the headless
-// runner can see it. The trace format is the runner's: `<time> <kind> <fields>`, time as game time with three
-// decimals, texts in double quotes with \", \\ and \n escaped.
+// Headless platform services: they record what the game asks of them as trace lines, so tests and the
+// headless runner can see it. The trace format is the runner's: `<time> <kind> <fields>`, time as game time
+// with three decimals, texts in double quotes with \", \\ and \n escaped.
 #pragma once
 
 #include <functional>
@@ -69,7 +69,9 @@ class TracingStore : public KeyValueStore {
   std::int32_t GetInt(std::string_view key, std::int32_t fallback) const override {
     return inner_->GetInt(key, fallback);
   }
-  float GetFloat(std::string_view key, float fallback) const override { return inner_->GetFloat(key, fallback); }
+  float GetFloat(std::string_view key, float fallback) const override {
+    return inner_->GetFloat(key, fallback);
+  }
   std::string GetText(std::string_view key, std::string_view fallback) const override {
     return inner_->GetText(key, fallback);
   }
@@ -105,6 +107,8 @@ class HeadlessPlatform : public AudioDevice, public Haptics, public ConsoleLog, 
   std::optional<std::string> DeviceLanguage() const override { return deviceLanguage; }
 
   KeyValueStore& Store() { return tracingStore_; }
+  // Puts another store behind the traced one (for instance a store file opened after the console exists).
+  void UseStore(KeyValueStore& store) { tracingStore_.SetInner(store); }
 
   Trace trace;
   std::string version = "0.1.0";

@@ -1,5 +1,5 @@
-// The engine's one random generator: a small, fully specified generator (splitmix64), so a seed gives the same
-// numbers on every platform and standard library.
+// The engine's one random generator: a small, fully specified generator (splitmix64), so a seed gives the
+// same numbers on every platform and standard library.
 #pragma once
 
 #include <cstdint>

@@ -10,8 +10,10 @@ Scene::Scene(Platform platform, std::uint64_t seed) : platform_(platform), rando
 
 Scene::~Scene() {
   tearingDown_ = true;
-  for (auto& root : roots_) DisableTree(*root);
-  for (auto& root : roots_) DestroyTree(*root);
+  for (auto& root : roots_)
+    DisableTree(*root);
+  for (auto& root : roots_)
+    DestroyTree(*root);
   roots_.clear();
 }
 
@@ -23,8 +25,10 @@ Element& Scene::AddRoot(std::string name) {
 void Scene::Load() {
   loaded_ = true;
   scheduler_.SetClock(time_, frame_);
-  for (std::size_t i = 0; i < roots_.size(); ++i) AwakeTree(*roots_[i]);
-  for (std::size_t i = 0; i < roots_.size(); ++i) EnableTree(*roots_[i]);
+  for (std::size_t i = 0; i < roots_.size(); ++i)
+    AwakeTree(*roots_[i]);
+  for (std::size_t i = 0; i < roots_.size(); ++i)
+    EnableTree(*roots_[i]);
   RunPendingStarts();
 }
 
@@ -43,7 +47,8 @@ void Scene::Step(double dt_sec) {
   RunPendingStarts();
   while (static_cast<double>(fixedTicks_ + 1) * kFixedTick <= time_ + 1e-9) {
     ++fixedTicks_;
-    for (std::size_t i = 0; i < roots_.size(); ++i) FixedTick(static_cast<float>(kFixedTick), *roots_[i]);
+    for (std::size_t i = 0; i < roots_.size(); ++i)
+      FixedTick(static_cast<float>(kFixedTick), *roots_[i]);
   }
   scheduler_.ResumeDue();
   ApplyRemovals();
@@ -63,7 +68,8 @@ void Scene::AwakeTree(Element& e) {
     c.awake_ = true;
     c.Awake();
   }
-  for (std::size_t i = 0; i < e.children_.size(); ++i) AwakeTree(*e.children_[i]);
+  for (std::size_t i = 0; i < e.children_.size(); ++i)
+    AwakeTree(*e.children_[i]);
 }
 
 void Scene::Enable(Component& c) {
@@ -75,8 +81,10 @@ void Scene::Enable(Component& c) {
 
 void Scene::EnableTree(Element& e) {
   if (!e.ActiveInTree() || e.pendingRemoval_) return;
-  for (std::size_t i = 0; i < e.components_.size(); ++i) Enable(*e.components_[i]);
-  for (std::size_t i = 0; i < e.children_.size(); ++i) EnableTree(*e.children_[i]);
+  for (std::size_t i = 0; i < e.components_.size(); ++i)
+    Enable(*e.components_[i]);
+  for (std::size_t i = 0; i < e.children_.size(); ++i)
+    EnableTree(*e.children_[i]);
 }
 
 void Scene::DisableTree(Element& e) {
@@ -86,7 +94,8 @@ void Scene::DisableTree(Element& e) {
     c.enabled_ = false;
     c.OnDisable();
   }
-  for (std::size_t i = 0; i < e.children_.size(); ++i) DisableTree(*e.children_[i]);
+  for (std::size_t i = 0; i < e.children_.size(); ++i)
+    DisableTree(*e.children_[i]);
 }
 
 void Scene::DestroyTree(Element& e) {
@@ -97,7 +106,8 @@ void Scene::DestroyTree(Element& e) {
     scheduler_.StopOwnedBy(c.get());
     std::erase(pendingStarts_, c.get());
   }
-  for (auto& child : e.children_) DestroyTree(*child);
+  for (auto& child : e.children_)
+    DestroyTree(*child);
 }
 
 void Scene::RunPendingStarts() {
@@ -118,7 +128,8 @@ void Scene::FixedTick(float dt_sec, Element& e) {
     Component& c = *e.components_[i];
     if (c.enabled_ && c.started_) c.FixedUpdate(dt_sec);
   }
-  for (std::size_t i = 0; i < e.children_.size(); ++i) FixedTick(dt_sec, *e.children_[i]);
+  for (std::size_t i = 0; i < e.children_.size(); ++i)
+    FixedTick(dt_sec, *e.children_[i]);
 }
 
 void Scene::Remove(Element& element) {
@@ -135,7 +146,8 @@ void Scene::ApplyRemovals() {
     std::vector<Element*> tops;
     for (Element* e : batch) {
       bool underRemoved = false;
-      for (Element* p = e->parent_; p != nullptr; p = p->parent_) underRemoved = underRemoved || p->pendingRemoval_;
+      for (Element* p = e->parent_; p != nullptr; p = p->parent_)
+        underRemoved = underRemoved || p->pendingRemoval_;
       if (!underRemoved) tops.push_back(e);
     }
     for (Element* e : tops) {
@@ -167,12 +179,15 @@ Element& Scene::Clone(const Element& original, Element& parent) {
       dup->element_ = &to;
       to.components_.push_back(std::move(dup));
     }
-    for (const auto& child : from.children_) copyTree(*child, to.AddChild(child->Name()));
+    for (const auto& child : from.children_)
+      copyTree(*child, to.AddChild(child->Name()));
   };
   copyTree(original, copy);
   std::function<void(Element&)> rewire = [&](Element& e) {
-    for (auto& c : e.components_) c->OnCloned(map);
-    for (auto& child : e.children_) rewire(*child);
+    for (auto& c : e.components_)
+      c->OnCloned(map);
+    for (auto& child : e.children_)
+      rewire(*child);
   };
   rewire(copy);
   loaded_ = wasLoaded;
@@ -202,9 +217,11 @@ std::vector<Element*> Scene::FindActiveByTag(std::string_view tag) const {
 void Scene::Walk(const std::function<void(Element&)>& visit) const {
   std::function<void(Element&)> walk = [&](Element& e) {
     visit(e);
-    for (std::size_t i = 0; i < e.children_.size(); ++i) walk(*e.children_[i]);
+    for (std::size_t i = 0; i < e.children_.size(); ++i)
+      walk(*e.children_[i]);
   };
-  for (std::size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
+  for (std::size_t i = 0; i < roots_.size(); ++i)
+    walk(*roots_[i]);
 }
 
 std::shared_ptr<const AudioClip> Scene::AddClip(AudioClip clip) {

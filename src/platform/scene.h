@@ -1,10 +1,11 @@
 // The scene: the screen tree, game time, the fixed tick, the sequence scheduler, the random generator and the
 // platform services.
 //
-// One frame (Step): advance game time by the frame's delta (not while paused); run pending Start calls; run fixed
-// ticks of 0.02 s until fixed time has caught up, each calling FixedUpdate on active components in tree order;
-// resume the timed sequences that are due; apply the removals asked for during the frame. Input is delivered
-// between frames, at the game time of the last frame: the same value a sequence resumed in that frame saw.
+// One frame (Step): advance game time by the frame's delta (not while paused); run pending Start calls; run
+// fixed ticks of 0.02 s until fixed time has caught up, each calling FixedUpdate on active components in tree
+// order; resume the timed sequences that are due; apply the removals asked for during the frame. Input is
+// delivered between frames, at the game time of the last frame: the same value a sequence resumed in that
+// frame saw.
 #pragma once
 
 #include <cstdint>
@@ -59,8 +60,8 @@ class Scene {
   double Time() const { return time_; }
   std::uint64_t FrameCount() const { return frame_; }
 
-  // Copies a template under a parent: the copy gets fresh components (Awake at once, Start before its next frame).
-  // The copy is named after the template with "#n" appended.
+  // Copies a template under a parent: the copy gets fresh components (Awake at once, Start before its next
+  // frame). The copy is named after the template with "#n" appended.
   Element& Clone(const Element& original, Element& parent);
   // Removes an element with its subtree at the end of the frame.
   void Remove(Element& element);

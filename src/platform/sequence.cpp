@@ -40,7 +40,8 @@ SequenceHandle Scheduler::Start(Sequence sequence, const void* owner) {
 }
 
 void Scheduler::Resume(std::size_t index) {
-  // The vector may grow while the sequence runs (it may start others), so the slot is looked up again afterwards.
+  // The vector may grow while the sequence runs (it may start others), so the slot is looked up again
+  // afterwards.
   const std::uint64_t id = slots_[index].id;
   Sequence::Handle h = slots_[index].handle;
   slots_[index].running = true;
@@ -95,9 +96,8 @@ void Scheduler::ResumeDue() {
 }
 
 std::size_t Scheduler::Count() const {
-  return static_cast<std::size_t>(std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) {
-    return s.handle && !s.stopRequested;
-  }));
+  return static_cast<std::size_t>(std::count_if(slots_.begin(), slots_.end(),
+                                                [](const Slot& s) { return s.handle && !s.stopRequested; }));
 }
 
 void Scheduler::Compact() {

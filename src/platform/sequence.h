@@ -6,13 +6,14 @@
 //     e->SetActive(false);
 //   }
 //
-// Starting a sequence runs it at once up to its first co_await. `WaitSeconds{n}` resumes on the first frame whose
-// game time is at least n past the moment of the wait; `NextFrame{}` resumes on the next frame. Only these two can
-// be awaited. Stopping a sequence ends it for good and frees its frame; a handle that outlives its sequence is safe
-// to stop. Sequences are resumed only from the scheduler's own loop, in the order they were started.
+// Starting a sequence runs it at once up to its first co_await. `WaitSeconds{n}` resumes on the first frame
+// whose game time is at least n past the moment of the wait; `NextFrame{}` resumes on the next frame. Only
+// these two can be awaited. Stopping a sequence ends it for good and frees its frame; a handle that outlives
+// its sequence is safe to stop. Sequences are resumed only from the scheduler's own loop, in the order they
+// were started.
 //
-// Coroutines take their parameters by value, and member coroutines are owned by their component, which stops them
-// when it is removed.
+// Coroutines take their parameters by value, and member coroutines are owned by their component, which stops
+// them when it is removed.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +45,8 @@ class [[nodiscard]] Sequence {
 
   struct promise_type {
     Scheduler* scheduler = nullptr;
-    double resumeAt = 0.0;           // game time at which a WaitSeconds is over
-    std::uint64_t resumeFrame = 0;   // frame after which a NextFrame is over
+    double resumeAt = 0.0;          // game time at which a WaitSeconds is over
+    std::uint64_t resumeFrame = 0;  // frame after which a NextFrame is over
     bool waitsForFrame = false;
 
     Sequence get_return_object() { return Sequence(Handle::from_promise(*this)); }
@@ -102,8 +103,8 @@ class Scheduler {
     now_ = now;
     frame_ = frame;
   }
-  // Resumes, in start order, every sequence whose wait is over. Sequences started during this call wait for the
-  // next one.
+  // Resumes, in start order, every sequence whose wait is over. Sequences started during this call wait for
+  // the next one.
   void ResumeDue();
 
   double Now() const { return now_; }

@@ -1,5 +1,5 @@
-// The platform services that the game core calls. Each has a headless implementation (headless.h) that records what
-// it is asked, and a desktop implementation in the SDL front end.
+// The platform services that the game core calls. Each has a headless implementation (headless.h) that
+// records what it is asked, and a desktop implementation in the SDL front end.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,8 @@
 
 namespace vorlune {
 
-// A mono clip of float samples. Key tones also carry the key and wave style they were rendered for, so logs and
-// traces can name them.
+// A mono clip of float samples. Key tones also carry the key and wave style they were rendered for, so logs
+// and traces can name them.
 struct AudioClip {
   std::string name;
   std::vector<float> samples;

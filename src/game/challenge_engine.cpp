@@ -1,0 +1,84 @@
+// The Challenge engine: the players build the sequence themselves. One player plays against the computer,
+// which adds a random key and plays the whole sequence back; two to four players take turns and nothing is
+// played back.
+#include <algorithm>
+#include <string>
+
+#include "game/game_manager.h"
+#include "platform/scene.h"
+#include "prefs/player_preferences.h"
+
+namespace vorlune {
+
+namespace {
+constexpr float kComputerFlash_sec = 0.4f;
+constexpr float kComputerGap_sec = 0.2f;
+constexpr float kPreWinPause_sec = 0.15f;
+constexpr float kWonRoundVolume = 0.45f;
+constexpr float kPreComputerPause_sec = 0.6f;
+constexpr int kComputer = 0;
+}  // namespace
+
+Sequence GameManager::PlayGameChallenge(int players) {
+  players = players > 4 ? 4 : (players < 2 ? 1 : players);
+  int currPlayer = 1;
+
+  for (;;) {
+    ShowPlayerTurn(currPlayer);
+
+    if (currPlayer != kComputer) {
+      // Repeat the whole sequence so far, three seconds per key.
+      for (std::size_t i = 0; i < gameSequence.size(); ++i) {
+        const int waitngForKey = gameSequence[i] - '0';
+        currentKeyPressed = -1;
+        timerUp = false;
+        awaitedKey_ = waitngForKey;
+        WaitingTimer = StartSequence(StartWaitTimer());
+        while (currentKeyPressed == -1 && !timerUp)
+          co_await NextFrame{};
+        StopSequence(WaitingTimer);
+        awaitedKey_ = -1;
+        if (timerUp || currentKeyPressed != waitngForKey) {
+          gameOver = true;
+          break;
+        }
+        if (PlayerPreferences::Instance->debugModeEnabled) CelebrateMilestone(thisSequenceStep - 1);
+      }
+      // Then add one key, with all the time in the world.
+      if (!gameOver) {
+        currentKeyPressed = -1;
+        timerUp = false;
+        while (currentKeyPressed == -1)
+          co_await NextFrame{};
+        gameSequence += static_cast<char>('0' + currentKeyPressed);
+      }
+    } else {
+      gameSequence += static_cast<char>('0' + GetScene().Rand().Range(0, 4));
+      for (const char digit : gameSequence) {
+        const int waitngForKey = digit - '0';
+        buttonShade[static_cast<std::size_t>(waitngForKey)]->SetActive(true);
+        PlayKey(waitngForKey);
+        co_await WaitSeconds{kComputerFlash_sec};
+        buttonShade[static_cast<std::size_t>(waitngForKey)]->SetActive(false);
+        co_await WaitSeconds{kComputerGap_sec};
+      }
+    }
+
+    if (!gameOver) {
+      co_await WaitSeconds{kPreWinPause_sec};
+      PlayOneShot(acWonRound, kWonRoundVolume);
+      SetIterationNumberText(std::to_string(thisSequenceStep));
+      ++thisSequenceStep;
+      currPlayer = GetNextPlayer(currPlayer, players);
+      if (currPlayer == kComputer) co_await WaitSeconds{kPreComputerPause_sec};
+    }
+
+    if (gameOver) {
+      GameEnded();
+      co_await NextFrame{};
+      co_return;
+    }
+  }
+}
+
+}  // namespace vorlune

@@ -1,0 +1,143 @@
+// The game controller: the hub of the game screen. It holds the state of the running game, connects itself to
+// the input events and the countdown, starts games, runs the round engines and routes every game-button press
+// both to the running engine and to the key tones.
+//
+// Its operations are grouped by concern across several files:
+//   game_manager.cpp     lifecycle, event wiring, start and menu operations, small helpers
+//   round_engine.cpp     PlayGame, the answer timer, Shift, Reverse and Speed rules
+//   challenge_engine.cpp PlayGameChallenge
+//   game_end.cpp         GameEnded, IncreasePlayCount, records and achievements
+//   key_tones.cpp        PlayKey, PlayAudio, PlayWelcomeSound
+//   language.cpp         ChangeGameLanguage, GetDeviceLanguage
+//   milestones.cpp       CelebrateMilestone
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/colour.h"
+#include "platform/components.h"
+#include "platform/element.h"
+#include "platform/event.h"
+#include "platform/sequence.h"
+#include "prefs/player_preferences.h"
+#include "sound/tone_synth.h"
+
+namespace vorlune {
+
+class StartMessage;
+
+class GameManager : public ComponentOf<GameManager>, public SoundSettingsListener {
+ public:
+  static inline StaticEvent<> GamesPlayedReachedSetpoint{"GamesPlayedReachedSetpoint"};
+  static inline StaticEvent<> GameLanguageChanged{"GameLanguageChanged"};
+
+  enum Mode : int { Classic = 0, Challenge = 1, Tune = 2, Shift = 3, Reverse = 4, Speed = 5 };
+
+  // --- Configured by the layout ---
+  Element* panel_Menu = nullptr;
+  Element* centerButton = nullptr;
+  Element* center_Game = nullptr;
+  Element* startMessage = nullptr;
+  std::vector<TextLabel*> tIterationNumber;
+  TextLabel* tLastScore = nullptr;
+  std::array<Element*, 4> gameButtons{};
+  std::array<Element*, 4> buttonShade{};
+  std::shared_ptr<const AudioClip> acLostRound, acWonRound, acClock_TIC, acClock_TOC;
+  AudioOutput* asAudioSource = nullptr;
+  TextLabel* tGameMode = nullptr;
+  std::array<Element*, 3> centerPlayData{};
+  TextLabel* tPlayerTurn = nullptr;
+  std::array<Colour, 4> keyColor{};
+  int displayAdSetpoint = 4;
+  std::array<float, 4> keyFrequency{};
+  float keySoundLength = 0.15f;
+  Colour cSelected{1, 1, 1, 1}, cUnselected{0.5f, 0.5f, 0.5f, 1};
+  std::vector<Toggle*> tglGameLanguage;
+  std::vector<TextLabel*> txtGameLanguage;
+  Element* CelebrateBadge_10 = nullptr;
+  Element* CelebrateBadge_14 = nullptr;
+  Element* CelebrateBadge_84 = nullptr;
+  Element* CelebrateBadge_SpawnParent = nullptr;
+
+  // --- State of the running game ---
+  SequenceHandle WaitingTimer;
+  std::string gameSequence;
+  bool gameOver = true;
+  bool timerUp = false;
+  int thisSequenceStep = 1;
+  float timer1_sp = 0.4f;
+  float timer2_sp = 0.2f;
+  float timer1 = 0.0f;
+  float timer2 = 0.0f;
+  float speedConstant = 0.015f;
+  float timerMin = 0.065f;
+  std::array<Colour, 4> buttonStartingColors{Colour{0, 0, 0, 0}, Colour{0, 0, 0, 0}, Colour{0, 0, 0, 0},
+                                             Colour{0, 0, 0, 0}};
+  int currentKeyPressed = -1;
+  int waveStyle = 1;
+  Curve volumeCurve, frequencyCurve;
+  int playersQty = 1;
+  int thisShiftMode = 1;
+  int gameMode = Classic;
+  bool celebrateOneShot_10 = false, celebrateOneShot_14 = false, celebrateOneShot_84 = false;
+
+  // --- Operations ---
+  void LoadPlayerPreferences();
+  void StartButtonPressed();
+  void MenuButtonPressed();
+  void CloseMenuButtonPressed();
+  void StartGame();
+  void ButtonPressed(int bIDX);
+  void SetIterationNumberText(const std::string& thisText);
+  std::string GetGameMode() const;
+  void ShowPlayerTurn(int player);
+  static int GetNextPlayer(int thisPlayer, int totalPlayers);
+  void ResetSpeedTimers();
+  void EndTuneMode();
+  void QuitGame();
+
+  Sequence PlayGame(int shiftMode);
+  Sequence StartWaitTimer();
+  Sequence PlayGameChallenge(int players);
+  static std::string ReverseGameSequence(std::string thisString);
+  void ResetButtonPositions();
+
+  void GameEnded();
+  void IncreasePlayCount();
+
+  void PlayKey(int keyIndex);
+  Sequence PlayWelcomeSound(std::string keys, float noteSpacing, float shortPause, float longPause);
+
+  void ChangeGameLanguage(int language);
+  int GetDeviceLanguage() const;
+
+  void CelebrateMilestone(int score);
+
+  // The key the running round engine waits for, or -1 while it waits for none (for tools and tests).
+  int AwaitedKey() const { return awaitedKey_; }
+
+  // After the sound settings are reset: the live tone parameters and wave style.
+  void ApplySoundSettings(const std::array<float, 4>& frequencies, std::int32_t style) override {
+    keyFrequency = frequencies;
+    waveStyle = style;
+  }
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+  void Start() override;
+
+ private:
+  void PlayAudio(int index);
+  void PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volume) const;
+  void ShiftColours(int shiftMode, std::array<Colour, 4>& buttonColors);
+  Colour ButtonColour(int key) const;
+  void SetButtonColour(int key, const Colour& colour);
+  int awaitedKey_ = -1;
+};
+
+}  // namespace vorlune

@@ -1,0 +1,170 @@
+// The round engine of Classic, Shift, Reverse and Speed, and the answer timer that every engine shares.
+#include <algorithm>
+#include <string>
+
+#include "game/game_manager.h"
+#include "platform/scene.h"
+
+namespace vorlune {
+
+namespace {
+
+constexpr float kAnswerTime_sec = 3.0f;
+constexpr float kClockTick_sec = 0.5f;
+constexpr float kClockVolume = 0.25f;
+constexpr float kPreWinPause_sec = 0.15f;
+constexpr float kWonRoundVolume = 0.45f;
+constexpr float kPostWinPause_sec = 0.6f;
+
+// Where each position's colour goes, and so where each recorded key goes, for the clockwise and the
+// counter-clockwise shift (buttons 0 top left, 1 top right, 3 bottom right, 2 bottom left).
+constexpr std::array<int, 4> kClockwise{1, 3, 0, 2};
+constexpr std::array<int, 4> kCounterClockwise{2, 0, 3, 1};
+
+int Digit(const std::string& sequence, std::size_t i) {
+  return sequence[i] - '0';
+}
+
+void AppendRandomKey(std::string& sequence, Random& random) {
+  sequence += static_cast<char>('0' + random.Range(0, 4));
+}
+
+void Remap(std::string& sequence, const std::array<int, 4>& to) {
+  for (char& c : sequence)
+    c = static_cast<char>('0' + to[static_cast<std::size_t>(c - '0')]);
+}
+
+}  // namespace
+
+Sequence GameManager::PlayGame(int shiftMode) {
+  // Game start.
+  std::array<Colour, 4> buttonColors;
+  for (int n = 0; n < 4; ++n)
+    buttonColors[static_cast<std::size_t>(n)] = ButtonColour(n);
+  buttonStartingColors = buttonColors;
+  ResetSpeedTimers();
+  AppendRandomKey(gameSequence, GetScene().Rand());
+
+  for (;;) {
+    // Playback.
+    for (std::size_t i = 0; i < gameSequence.size(); ++i) {
+      if (gameMode == Speed) {
+        timer1 = timer1 > timerMin ? timer1 - speedConstant : timerMin;
+        timer2 = timer2 > timerMin ? timer2 - speedConstant : timerMin;
+      }
+      const int thisKey = Digit(gameSequence, i);
+      buttonShade[static_cast<std::size_t>(thisKey)]->SetActive(true);
+      PlayKey(thisKey);
+      co_await WaitSeconds{timer1};
+      buttonShade[static_cast<std::size_t>(thisKey)]->SetActive(false);
+      co_await WaitSeconds{timer2};
+    }
+
+    // Answer: Reverse plays forwards and expects backwards.
+    const std::string expected = gameMode == Reverse ? ReverseGameSequence(gameSequence) : gameSequence;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const int thisKey = Digit(expected, i);
+      currentKeyPressed = -1;
+      timerUp = false;
+      awaitedKey_ = thisKey;
+      WaitingTimer = StartSequence(StartWaitTimer());
+      while (currentKeyPressed == -1 && !timerUp)
+        co_await NextFrame{};
+      StopSequence(WaitingTimer);
+      awaitedKey_ = -1;
+      // A time-out loses even when a correct press came in the same frame.
+      if (timerUp || currentKeyPressed != thisKey) {
+        gameOver = true;
+        break;
+      }
+      CelebrateMilestone(thisSequenceStep - 1);
+    }
+
+    // Won round.
+    if (!gameOver) {
+      co_await WaitSeconds{kPreWinPause_sec};
+      PlayOneShot(acWonRound, kWonRoundVolume);
+      SetIterationNumberText(std::to_string(thisSequenceStep));
+      ++thisSequenceStep;
+      co_await WaitSeconds{kPostWinPause_sec};
+    }
+
+    // Shift step, after every round, won or lost.
+    ShiftColours(shiftMode, buttonColors);
+
+    if (gameOver) {
+      GameEnded();
+      co_await NextFrame{};
+      co_return;
+    }
+    AppendRandomKey(gameSequence, GetScene().Rand());
+  }
+}
+
+void GameManager::ShiftColours(int shiftMode, std::array<Colour, 4>& buttonColors) {
+  switch (shiftMode) {
+    case 1:
+    case 2: {
+      const auto& to = shiftMode == 1 ? kClockwise : kCounterClockwise;
+      std::array<Colour, 4> now;
+      for (int n = 0; n < 4; ++n)
+        now[static_cast<std::size_t>(n)] = ButtonColour(n);
+      for (std::size_t a = 0; a < 4; ++a)
+        SetButtonColour(to[a], now[a]);
+      Remap(gameSequence, to);
+      break;
+    }
+    case 3: {
+      for (int n = 0; n < 4; ++n)
+        buttonColors[static_cast<std::size_t>(n)] = ButtonColour(n);
+      std::array<int, 4> p{0, 1, 2, 3};
+      for (int n = 4; n > 1;) {
+        const int k = GetScene().Rand().Range(0, n);
+        --n;
+        std::swap(p[static_cast<std::size_t>(n)], p[static_cast<std::size_t>(k)]);
+      }
+      for (std::size_t j = 0; j < 4; ++j)
+        SetButtonColour(p[j], buttonColors[j]);
+      Remap(gameSequence, p);
+      break;
+    }
+    default:
+      break;  // no shift
+  }
+}
+
+Sequence GameManager::StartWaitTimer() {
+  timerUp = false;
+  // The clip flag starts on the TIC clip and nothing turns it, so every tick sounds acClock_TIC.
+  const bool onTic = true;
+  const float waitTime = kAnswerTime_sec;
+  float currentWait = 0.0f;
+  for (;;) {
+    PlayOneShot(onTic ? acClock_TIC : acClock_TOC, kClockVolume);
+    co_await WaitSeconds{kClockTick_sec};
+    currentWait += kClockTick_sec;
+    if (currentWait >= waitTime) break;
+  }
+  timerUp = true;
+  co_await NextFrame{};
+}
+
+std::string GameManager::ReverseGameSequence(std::string thisString) {
+  std::reverse(thisString.begin(), thisString.end());
+  return thisString;
+}
+
+void GameManager::ResetButtonPositions() {
+  for (int n = 0; n < 4; ++n)
+    SetButtonColour(n, buttonStartingColors[static_cast<std::size_t>(n)]);
+}
+
+Colour GameManager::ButtonColour(int key) const {
+  return gameButtons[static_cast<std::size_t>(key)]->Get<Image>()->GetColour();
+}
+
+void GameManager::SetButtonColour(int key, const Colour& colour) {
+  gameButtons[static_cast<std::size_t>(key)]->Get<Image>()->SetColour(colour);
+}
+
+}  // namespace vorlune

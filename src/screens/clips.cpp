@@ -1,0 +1,63 @@
+#include "screens/clips.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace vorlune {
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// Appends a tone of the given pitch (gliding to pitchEnd) with a short attack and an exponential release.
+void AddNote(std::vector<float>& out, float pitch_hz, float pitchEnd_hz, float length_sec, float level,
+             bool square) {
+  const int n = static_cast<int>(length_sec * kRate);
+  float phase = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    const float f = pitch_hz + (pitchEnd_hz - pitch_hz) * t / length_sec;
+    phase += 2.0f * std::numbers::pi_v<float> * f / kRate;
+    const float attack = std::min(1.0f, t / 0.004f);
+    const float release = std::exp(-5.0f * t / length_sec);
+    const float s = std::sin(phase);
+    out.push_back(level * attack * release * (square ? (s >= 0.0f ? 0.6f : -0.6f) : s));
+  }
+}
+
+AudioClip Make(const char* name, std::vector<float> samples) {
+  AudioClip clip;
+  clip.name = name;
+  clip.sampleRate = kRate;
+  clip.samples = std::move(samples);
+  return clip;
+}
+
+}  // namespace
+
+AudioClip WonRoundClip() {
+  std::vector<float> s;
+  AddNote(s, 784.0f, 784.0f, 0.09f, 0.8f, false);
+  AddNote(s, 1175.0f, 1175.0f, 0.22f, 0.8f, false);
+  return Make("acWonRound", std::move(s));
+}
+
+AudioClip LostRoundClip() {
+  std::vector<float> s;
+  AddNote(s, 220.0f, 110.0f, 0.55f, 0.9f, true);
+  return Make("acLostRound", std::move(s));
+}
+
+AudioClip ClockTicClip() {
+  std::vector<float> s;
+  AddNote(s, 2000.0f, 1800.0f, 0.025f, 0.9f, false);
+  return Make("acClock_TIC", std::move(s));
+}
+
+AudioClip ClockTocClip() {
+  std::vector<float> s;
+  AddNote(s, 1400.0f, 1200.0f, 0.025f, 0.9f, false);
+  return Make("acClock_TOC", std::move(s));
+}
+
+}  // namespace vorlune

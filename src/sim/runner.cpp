@@ -1,0 +1,253 @@
+#include "sim/runner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "game/game_manager.h"
+#include "platform/components.h"
+#include "platform/sqlite_store.h"
+#include "screens/layout.h"
+
+namespace vorlune {
+
+namespace {
+
+std::optional<double> Number(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<int> Integer(const std::string& text) {
+  const auto v = Number(text);
+  if (!v || *v != std::floor(*v) || std::fabs(*v) > 2147483647.0) return std::nullopt;
+  return static_cast<int>(*v);
+}
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+std::string FormatNumber(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+  return buf;
+}
+
+}  // namespace
+
+Runner::Runner(std::ostream& out, std::ostream& err, std::string storePath)
+    : out_(out), err_(err), storePath_(std::move(storePath)) {
+  platform_.trace.onLine = [this](const std::string& line) { out_ << line << '\n'; };
+  platform_.trace.SetKeepLines(false);
+  if (!storePath_.empty()) {
+    fileStore_ = std::make_unique<SqliteStore>(storePath_, platform_);
+    platform_.UseStore(*fileStore_);
+  }
+}
+
+Runner::~Runner() {
+  // The scene goes first: its components still use the store and the trace while they shut down.
+  scene_.reset();
+}
+
+int Runner::Run(std::istream& script) {
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(script, line)) {
+    ++lineNo;
+    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    line = Trim(line);
+    if (line.empty()) continue;
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+      words.push_back(w);
+    const auto space = line.find_first_of(" \t");
+    const std::string rest = space == std::string::npos ? std::string() : Trim(line.substr(space));
+    if (auto failure = Execute(words, rest)) {
+      err_ << "line " << lineNo << ": " << failure->message << '\n';
+      out_.flush();
+      return failure->exitCode;
+    }
+  }
+  out_.flush();
+  return 0;
+}
+
+std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& words,
+                                               const std::string& rest) {
+  const std::string& cmd = words[0];
+  const auto bad = [](std::string what) { return std::optional<Failure>(Failure{2, std::move(what)}); };
+  const auto argc = words.size() - 1;
+
+  if (cmd == "seed") {
+    const auto n = argc == 1 ? Number(words[1]) : std::nullopt;
+    if (!n || *n < 0) return bad("seed wants one non-negative number");
+    seed_ = static_cast<std::uint64_t>(*n);
+    if (scene_) scene_->Rand().Seed(seed_);
+    return std::nullopt;
+  }
+  if (cmd == "frame-rate") {
+    const auto hz = argc == 1 ? Number(words[1]) : std::nullopt;
+    if (!hz || *hz < 1 || *hz > 100000) return bad("frame-rate wants a rate in hertz, 1 to 100000");
+    frameRate_ = *hz;
+    return std::nullopt;
+  }
+  if (cmd == "start") {
+    if (scene_) return bad("the game has already started");
+    scene_ = std::make_unique<Scene>(platform_.Services(), seed_);
+    platform_.Attach(*scene_);
+    observer_ = std::make_unique<TraceObserver>(platform_.trace);
+    BuildLayout(*scene_);
+    scene_->SetObserver(observer_.get());
+    scene_->Load();
+    return std::nullopt;
+  }
+
+  if (!scene_) return bad("'" + cmd + "' needs the game to be started first");
+
+  if (cmd == "wait") {
+    const auto s = argc == 1 ? Number(words[1]) : std::nullopt;
+    if (!s || *s < 0) return bad("wait wants a number of seconds");
+    const auto frames = static_cast<long long>(std::llround(*s * frameRate_));
+    for (long long i = 0; i < frames; ++i)
+      Step();
+    return std::nullopt;
+  }
+  if (cmd == "until") {
+    if (argc == 0) return bad("until wants a text to wait for");
+    return Until(rest);
+  }
+  if ((cmd == "tap" || cmd == "release") && argc == 1 && words[1] == "center") {
+    auto* control = Named("centerControl").Get<Control>();
+    if (cmd == "tap") {
+      control->Press();
+    } else {
+      control->Release();
+    }
+    return std::nullopt;
+  }
+  if (cmd == "press" && argc == 1) {
+    int key = -1;
+    if (words[1] == "expected" || words[1] == "wrong") {
+      const int awaited = Game().AwaitedKey();
+      if (awaited < 0) return bad("no key is awaited now");
+      key = words[1] == "expected" ? awaited : (awaited + 1) % 4;
+    } else {
+      const auto k = Integer(words[1]);
+      if (!k || *k < 0 || *k > 3) return bad("press wants a key 0 to 3, 'expected' or 'wrong'");
+      key = *k;
+    }
+    Game().gameButtons[static_cast<std::size_t>(key)]->Get<Control>()->Press();
+    return std::nullopt;
+  }
+  if (cmd == "call" && (argc == 1 || argc == 2)) {
+    const std::string argument = argc == 2 ? words[2] : std::string();
+    for (Control* c : scene_->AllOfKind<Control>()) {
+      if (c->Operation() == words[1] && (argc == 1 || c->Argument() == argument)) {
+        c->Invoke();
+        return std::nullopt;
+      }
+    }
+    return bad("no control is bound to " + words[1] + (argc == 2 ? " " + argument : ""));
+  }
+  if (cmd == "set" && argc == 2) {
+    const auto v = Integer(words[2]);
+    if (!v) return bad("set wants a whole number");
+    GameManager& gm = Game();
+    if (words[1] == "gameMode") {
+      gm.gameMode = *v;
+    } else if (words[1] == "playersQty") {
+      gm.playersQty = *v;
+    } else if (words[1] == "thisShiftMode") {
+      gm.thisShiftMode = *v;
+    } else {
+      return bad("set knows gameMode, playersQty and thisShiftMode");
+    }
+    return std::nullopt;
+  }
+  if ((cmd == "show" || cmd == "hide") && argc == 1) {
+    Element* e = scene_->FindByName(words[1]);
+    if (e == nullptr) return bad("no element is named " + words[1]);
+    e->SetActive(cmd == "show");
+    return std::nullopt;
+  }
+  if (cmd == "dump" && argc == 1 && words[1] == "state") {
+    DumpState();
+    return std::nullopt;
+  }
+  return bad("unknown command: " + (rest.empty() ? cmd : cmd + " " + rest));
+}
+
+std::optional<Runner::Failure> Runner::Until(const std::string& rest) {
+  std::string text = rest;
+  double limit = 60.0;
+  if (!text.empty() && text.front() == '"') {
+    const auto close = text.find('"', 1);
+    if (close == std::string::npos) return Failure{2, "until: the quoted text has no closing quote"};
+    const std::string after = Trim(text.substr(close + 1));
+    text = text.substr(1, close - 1);
+    if (!after.empty()) {
+      const auto s = Number(after);
+      if (!s || *s < 0) return Failure{2, "until: the limit must be a number of seconds"};
+      limit = *s;
+    }
+  } else if (const auto space = text.find_last_of(" \t"); space != std::string::npos) {
+    if (const auto s = Number(text.substr(space + 1)); s && *s >= 0) {
+      limit = *s;
+      text = Trim(text.substr(0, space));
+    }
+  }
+  if (text.empty()) return Failure{2, "until wants a text to wait for"};
+
+  bool seen = false;
+  auto previous = platform_.trace.onLine;
+  platform_.trace.onLine = [&](const std::string& line) {
+    previous(line);
+    if (line.find(text) != std::string::npos) seen = true;
+  };
+  const auto frames = static_cast<long long>(std::llround(limit * frameRate_));
+  for (long long i = 0; i < frames && !seen; ++i)
+    Step();
+  platform_.trace.onLine = previous;
+  if (!seen)
+    return Failure{
+        3, "until: no line with \"" + text + "\" within " + FormatNumber(static_cast<float>(limit)) + " s"};
+  return std::nullopt;
+}
+
+void Runner::Step() {
+  scene_->Step(1.0 / frameRate_);
+}
+
+GameManager& Runner::Game() const {
+  return *scene_->AllOfKind<GameManager>().front();
+}
+
+Element& Runner::Named(const std::string& name) const {
+  return *scene_->FindByName(name);
+}
+
+void Runner::DumpState() {
+  const GameManager& gm = Game();
+  std::string fields = "gameMode=" + std::to_string(gm.gameMode);
+  fields += " gameSequence=" + Trace::Quote(gm.gameSequence);
+  fields += " thisSequenceStep=" + std::to_string(gm.thisSequenceStep);
+  fields += " gameOver=" + std::string(gm.gameOver ? "1" : "0");
+  fields += " timer1=" + FormatNumber(gm.timer1);
+  fields += " timer2=" + FormatNumber(gm.timer2);
+  fields += " currentKeyPressed=" + std::to_string(gm.currentKeyPressed);
+  platform_.trace.Add("state", fields);
+}
+
+}  // namespace vorlune

@@ -1,0 +1,68 @@
+// The headless runner: reads a script of inputs and time steps and prints a trace of everything the game
+// does.
+//
+// Script commands, one per line; '#' starts a comment:
+//   seed N                       seeds the random generator
+//   frame-rate HZ                frame rate of the time steps (default 60)
+//   start                        builds the layout; creation, activation and scene start run at game time 0
+//   wait S                       advances game time by S seconds, frame by frame
+//   until TEXT [S]               advances frame by frame until a trace line containing TEXT is printed, at
+//   most S
+//                                seconds (default 60); TEXT may be "quoted", else a trailing number is S
+//   tap center, release center   the centre control, with true / false
+//   press K                      game button K (0 to 3)
+//   press expected, press wrong  the key the running round engine waits for, or another one
+//   call OPERATION [ARG]         the operation that a control of the layout is bound to
+//   set FIELD VALUE              gameMode, playersQty or thisShiftMode of the game controller
+//   show NAME, hide NAME         sets an element's own active flag
+//   dump state                   prints the controller's state
+// Exit status: 0 when the script ran, 2 on a bad line ("line N: ..." on standard error), 3 on an unmet
+// `until`.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/scene.h"
+
+namespace vorlune {
+
+class GameManager;
+
+class Runner {
+ public:
+  // An empty store path runs on a store in memory.
+  Runner(std::ostream& out, std::ostream& err, std::string storePath = {});
+  ~Runner();
+
+  int Run(std::istream& script);
+
+ private:
+  struct Failure {
+    int exitCode;
+    std::string message;
+  };
+
+  std::optional<Failure> Execute(const std::vector<std::string>& words, const std::string& rest);
+  std::optional<Failure> Until(const std::string& rest);
+  void Step();
+  GameManager& Game() const;
+  Element& Named(const std::string& name) const;
+  void DumpState();
+
+  std::ostream& out_;
+  std::ostream& err_;
+  std::string storePath_;
+  HeadlessPlatform platform_;
+  std::unique_ptr<KeyValueStore> fileStore_;
+  std::unique_ptr<TraceObserver> observer_;
+  std::unique_ptr<Scene> scene_;
+  std::uint64_t seed_ = 1;
+  double frameRate_ = 60.0;
+};
+
+}  // namespace vorlune

@@ -1,0 +1,305 @@
+// The engine layer's contract: static events, timed sequences, the component lifecycle and the frame loop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/components.h"
+#include "platform/headless.h"
+#include "platform/scene.h"
+
+namespace vorlune {
+namespace {
+
+// --- Static events ---
+
+struct Listener {
+  std::vector<std::string>* calls;
+  std::string name;
+  void OnA() { calls->push_back(name + ".A"); }
+  void OnB() { calls->push_back(name + ".B"); }
+  void OnKey(int k) { calls->push_back(name + ".key" + std::to_string(k)); }
+};
+
+TEST(StaticEvent, RaisesInSubscriptionOrderAndUnsubscribesTheLastEqualHandler) {
+  StaticEvent<> event("Test");
+  std::vector<std::string> calls;
+  Listener x{&calls, "x"}, y{&calls, "y"};
+  event.Raise();  // no handler: nothing happens
+  event.Subscribe(Delegate<>::Bind<&Listener::OnA>(&x));
+  event.Subscribe(Delegate<>::Bind<&Listener::OnA>(&y));
+  event.Subscribe(Delegate<>::Bind<&Listener::OnB>(&x));
+  event.Subscribe(Delegate<>::Bind<&Listener::OnA>(&x));
+  event.Raise();
+  EXPECT_EQ(calls, (std::vector<std::string>{"x.A", "y.A", "x.B", "x.A"}));
+
+  calls.clear();
+  event.Unsubscribe(Delegate<>::Bind<&Listener::OnA>(&x));  // the last x.A goes, the first stays
+  event.Unsubscribe(Delegate<>::Bind<&Listener::OnB>(&y));  // not subscribed: nothing
+  event.Raise();
+  EXPECT_EQ(calls, (std::vector<std::string>{"x.A", "y.A", "x.B"}));
+}
+
+TEST(StaticEvent, SameTargetDifferentMethodIsADifferentHandler) {
+  StaticEvent<int> event("Key");
+  std::vector<std::string> calls;
+  Listener x{&calls, "x"};
+  event.Subscribe(Delegate<int>::Bind<&Listener::OnKey>(&x));
+  event.Unsubscribe(Delegate<int>::Bind<&Listener::OnKey>(&x));
+  event.Unsubscribe(Delegate<int>::Bind<&Listener::OnKey>(&x));
+  EXPECT_EQ(event.HandlerCount(), 0u);
+  event.Subscribe(Delegate<int>::Bind<&Listener::OnKey>(&x));
+  event.Raise(2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"x.key2"}));
+  event.Unsubscribe(Delegate<int>::Bind<&Listener::OnKey>(&x));
+}
+
+TEST(StaticEvent, AHandlerMayUnsubscribeWhileTheEventIsRaised) {
+  static StaticEvent<> event("Reentrant");
+  struct Once {
+    int calls = 0;
+    void Fire() {
+      ++calls;
+      event.Unsubscribe(Delegate<>::Bind<&Once::Fire>(this));
+    }
+  } once;
+  event.Subscribe(Delegate<>::Bind<&Once::Fire>(&once));
+  event.Raise();
+  event.Raise();
+  EXPECT_EQ(once.calls, 1);
+}
+
+// --- Scene fixture ---
+
+class SceneTest : public ::testing::Test {
+ protected:
+  SceneTest() : scene(hp.Services(), 7), observer(hp.trace) {
+    hp.Attach(scene);
+    scene.SetObserver(&observer);
+  }
+  void Frames(int n, double dt = 1.0 / 60) {
+    for (int i = 0; i < n; ++i)
+      scene.Step(dt);
+  }
+
+  std::vector<std::string> log;  // outlives the scene: components still write to it while it shuts down
+  HeadlessPlatform hp;
+  Scene scene;
+  TraceObserver observer;
+};
+
+// Records its lifecycle calls.
+class Probe : public ComponentOf<Probe> {
+ public:
+  explicit Probe(std::vector<std::string>* log) : log_(log) {}
+  int ticks = 0;
+
+ protected:
+  void Awake() override { Note("Awake"); }
+  void OnEnable() override { Note("OnEnable"); }
+  void OnDisable() override { Note("OnDisable"); }
+  void Start() override { Note("Start"); }
+  void FixedUpdate(float) override { ++ticks; }
+  void OnDestroy() override { Note("OnDestroy"); }
+
+ private:
+  void Note(const char* what) { log_->push_back(GetElement().Name() + "." + what); }
+  std::vector<std::string>* log_;
+};
+
+TEST_F(SceneTest, LoadAwakesEverythingThenEnablesTheActiveThenStartsThem) {
+  Element& a = scene.AddRoot("a");
+  a.Add<Probe>(&log);
+  Element& b = a.AddChild("b");
+  b.Add<Probe>(&log);
+  Element& hidden = a.AddChild("hidden");
+  hidden.Add<Probe>(&log);
+  hidden.SetActive(false);
+  scene.Load();
+  EXPECT_EQ(log, (std::vector<std::string>{"a.Awake", "b.Awake", "hidden.Awake", "a.OnEnable", "b.OnEnable",
+                                           "a.Start", "b.Start"}));
+
+  log.clear();
+  hidden.SetActive(true);  // Start comes before its first frame
+  EXPECT_EQ(log, (std::vector<std::string>{"hidden.OnEnable"}));
+  Frames(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"hidden.OnEnable", "hidden.Start"}));
+
+  log.clear();
+  a.SetActive(false);
+  a.SetActive(true);
+  Frames(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"a.OnDisable", "b.OnDisable", "hidden.OnDisable", "a.OnEnable",
+                                           "b.OnEnable", "hidden.OnEnable"}));
+}
+
+TEST_F(SceneTest, RemovalWaitsForTheEndOfTheFrameAndStopsTheOwnersSequences) {
+  Element& root = scene.AddRoot("root");
+  Element& child = root.AddChild("child");
+  auto& probe = child.Add<Probe>(&log);
+  scene.Load();
+  int resumed = 0;
+  struct Runner : ComponentOf<Runner> {
+    int* resumed;
+    Sequence Loop(int* count) {
+      for (;;) {
+        co_await NextFrame{};
+        ++*count;
+      }
+    }
+    void Begin() { StartSequence(Loop(resumed)); }
+  };
+  auto& runner = child.Add<Runner>();
+  runner.resumed = &resumed;
+  runner.Begin();
+  Frames(2);
+  EXPECT_EQ(resumed, 2);
+  scene.Remove(child);
+  EXPECT_NE(scene.FindByName("child"), nullptr);  // still there until the frame ends
+  Frames(1);
+  EXPECT_EQ(scene.FindByName("child"), nullptr);
+  EXPECT_EQ(scene.Sequences().Count(), 0u);
+  Frames(3);
+  EXPECT_EQ(resumed, 3);  // resumed in the removal frame, never again
+  (void)probe;
+  EXPECT_EQ(log.back(), "child.OnDestroy");
+}
+
+TEST_F(SceneTest, FixedTicksFollowGameTimeInStepsOfTwentyMilliseconds) {
+  auto& probe = scene.AddRoot("p").Add<Probe>(&log);
+  scene.Load();
+  Frames(60);  // one second at 60 Hz
+  EXPECT_EQ(probe.ticks, 50);
+  Frames(10, 0.1);  // one second in long frames
+  EXPECT_EQ(probe.ticks, 100);
+  scene.SetPaused(true);
+  Frames(30);
+  EXPECT_EQ(probe.ticks, 100);
+  EXPECT_NEAR(scene.Time(), 2.0, 1e-9);
+}
+
+TEST_F(SceneTest, CloneCopiesTheTreeWithFreshComponentsAndNumberedNames) {
+  Element& parent = scene.AddRoot("parent");
+  Element& tmpl = parent.AddChild("Badge");
+  tmpl.Add<Probe>(&log);
+  tmpl.AddChild("label").Add<TextLabel>("hi");
+  tmpl.SetActive(false);
+  scene.Load();
+  log.clear();
+  Element& copy = scene.Clone(tmpl, parent);
+  EXPECT_EQ(copy.Name(), "Badge#1");
+  EXPECT_FALSE(copy.ActiveSelf());
+  EXPECT_EQ(log, (std::vector<std::string>{"Badge#1.Awake"}));
+  copy.SetActive(true);
+  Frames(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"Badge#1.Awake", "Badge#1.OnEnable", "Badge#1.Start"}));
+  EXPECT_EQ(copy.Children().at(0)->Get<TextLabel>()->GetText(), "hi");
+  EXPECT_EQ(scene.Clone(tmpl, parent).Name(), "Badge#2");
+}
+
+// --- Timed sequences ---
+
+struct Timeline : ComponentOf<Timeline> {
+  std::vector<std::string>* log;
+  void Note(const std::string& what) {
+    char t[16];
+    std::snprintf(t, sizeof t, "%.3f ", GetScene().Time());
+    log->push_back(t + what);
+  }
+  Sequence Waits(double first) {
+    Note("begin");
+    co_await WaitSeconds{first};
+    Note("after wait");
+    co_await NextFrame{};
+    Note("next frame");
+  }
+  Sequence Child() {
+    Note("child runs at once");
+    co_await WaitSeconds{0.1};
+    Note("child resumes");
+  }
+  Sequence Parent() {
+    StartSequence(Child());
+    Note("parent continues");
+    co_await NextFrame{};
+  }
+  SequenceHandle Begin(Sequence s) { return StartSequence(std::move(s)); }
+};
+
+TEST_F(SceneTest, ASequenceRunsAtOnceAndResumesOnTheFirstFrameItsWaitIsOver) {
+  auto& t = scene.AddRoot("t").Add<Timeline>();
+  t.log = &log;
+  scene.Load();
+  t.Begin(t.Waits(0.5));
+  Frames(40);
+  EXPECT_EQ(log, (std::vector<std::string>{"0.000 begin", "0.500 after wait", "0.517 next frame"}));
+}
+
+TEST_F(SceneTest, StartingFromASequenceRunsTheNewOneToItsFirstWait) {
+  auto& t = scene.AddRoot("t").Add<Timeline>();
+  t.log = &log;
+  scene.Load();
+  t.Begin(t.Parent());
+  Frames(10);
+  EXPECT_EQ(log, (std::vector<std::string>{"0.000 child runs at once", "0.000 parent continues",
+                                           "0.100 child resumes"}));
+}
+
+TEST_F(SceneTest, StoppedSequencesNeverResumeAndStaleHandlesAreHarmless) {
+  auto& t = scene.AddRoot("t").Add<Timeline>();
+  t.log = &log;
+  scene.Load();
+  const SequenceHandle h = t.Begin(t.Waits(0.2));
+  Frames(3);
+  scene.Sequences().Stop(h);
+  Frames(30);
+  EXPECT_EQ(log, (std::vector<std::string>{"0.000 begin"}));
+  scene.Sequences().Stop(h);  // already gone
+  const SequenceHandle done = t.Begin(t.Waits(0.0));
+  Frames(5);
+  EXPECT_FALSE(scene.Sequences().IsRunning(done));
+  scene.Sequences().Stop(done);
+  scene.Sequences().Stop(SequenceHandle{});
+}
+
+TEST(Random, TheSameSeedGivesTheSameKeys) {
+  Random a(42), b(42), c(43);
+  std::string sa, sb, sc;
+  for (int i = 0; i < 64; ++i) {
+    sa += static_cast<char>('0' + a.Range(0, 4));
+    sb += static_cast<char>('0' + b.Range(0, 4));
+    sc += static_cast<char>('0' + c.Range(0, 4));
+  }
+  EXPECT_EQ(sa, sb);
+  EXPECT_NE(sa, sc);
+  EXPECT_NE(sa.find_first_of("0"), std::string::npos);
+  EXPECT_NE(sa.find_first_of("3"), std::string::npos);
+  EXPECT_EQ(a.Range(5, 5), 5);
+}
+
+// --- Built-in components and the trace ---
+
+TEST_F(SceneTest, TheTraceSeesOnlyRealChanges) {
+  Element& root = scene.AddRoot("root");
+  auto& label = root.AddChild("tLabel").Add<TextLabel>("a");
+  auto& slider = root.AddChild("sld").Add<Slider>(1.0f, 4.0f, true);
+  int notes = 0;
+  slider.onValueChanged = [&](float) { ++notes; };
+  scene.Load();
+  label.SetText("a");
+  label.SetText("say \"hi\"\n");
+  label.SetColour({1, 0, 0, 1});
+  label.SetColour({1, 0, 0, 1});
+  root.SetActive(true);
+  root.SetActive(false);
+  slider.SetValue(2.4f);  // rounds to 2
+  slider.SetValue(2.2f);  // still 2: no notification
+  slider.SetValue(9.0f);  // clamps to 4
+  EXPECT_EQ(slider.Value(), 4.0f);
+  EXPECT_EQ(notes, 2);
+  EXPECT_EQ(hp.trace.Lines(), (std::vector<std::string>{"0.000 text tLabel \"say \\\"hi\\\"\\n\"",
+                                                        "0.000 colour tLabel FF0000FF", "0.000 hide root"}));
+}
+
+}  // namespace
+}  // namespace vorlune
