@@ -1,6 +1,8 @@
 // Lifecycle, event wiring and the controller's small operations.
 #include "game/game_manager.h"
 
+#include <cassert>
+
 #include "game/keypress_manager.h"
 #include "game/start_message.h"
 #include "i18n/game_dictionary.h"
@@ -17,6 +19,16 @@ std::string Localized(std::string_view key) {
                                              : std::string();
 }
 }  // namespace
+
+void GameManager::Awake() {
+  // The layout wires every field; a missing one is a programming error.
+  assert(panel_Menu && centerButton && center_Game && startMessage && startMessage->Get<StartMessage>());
+  assert(tLastScore && tGameMode && tPlayerTurn && asAudioSource && !tIterationNumber.empty());
+  for (std::size_t i = 0; i < 4; ++i)
+    assert(gameButtons[i] && gameButtons[i]->Get<Image>() && buttonShade[i]);
+  for (const Element* e : centerPlayData)
+    assert(e);
+}
 
 void GameManager::OnEnable() {
   KeypressManager::Button_Pressed_Center.Subscribe(Delegate<>::Bind<&GameManager::StartButtonPressed>(this));
@@ -80,7 +92,7 @@ void GameManager::StartButtonPressed() {
   centerPlayData[1]->SetActive(gameMode == Challenge);
   centerPlayData[2]->SetActive(gameMode == Tune);
 
-  LogGameplayEvent(gameMode, playersQty, thisShiftMode);
+  if (analytics != nullptr) analytics->LogGameplayEvent(gameMode, playersQty, thisShiftMode);
 
   if (plain || gameMode == Challenge) startMessage->Get<StartMessage>()->Reset_Restart();
 }

@@ -28,6 +28,7 @@
 
 namespace vorlune {
 
+class FirebaseInit;
 class StartMessage;
 
 class GameManager : public ComponentOf<GameManager>, public SoundSettingsListener {
@@ -55,6 +56,7 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   int displayAdSetpoint = 4;
   std::array<float, 4> keyFrequency{};
   float keySoundLength = 0.15f;
+  FirebaseInit* analytics = nullptr;  // where each started game is reported
   Colour cSelected{1, 1, 1, 1}, cUnselected{0.5f, 0.5f, 0.5f, 1};
   std::vector<Toggle*> tglGameLanguage;
   std::vector<TextLabel*> txtGameLanguage;
@@ -127,6 +129,7 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   }
 
  protected:
+  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
   void Start() override;

@@ -50,6 +50,10 @@ void Scene::Step(double dt_sec) {
     for (std::size_t i = 0; i < roots_.size(); ++i)
       FixedTick(static_cast<float>(kFixedTick), *roots_[i]);
   }
+  std::vector<std::function<void()>> input;
+  input.swap(pendingInput_);
+  for (auto& deliver : input)
+    deliver();
   scheduler_.ResumeDue();
   ApplyRemovals();
 }

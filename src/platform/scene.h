@@ -54,6 +54,8 @@ class Scene {
   void UnloadRoots();
 
   void Step(double dt_sec);
+  // Queues input (a control's press, a slider's move) for the input step of the next frame.
+  void PostInput(std::function<void()> input) { pendingInput_.push_back(std::move(input)); }
   // While paused (the app is in the background) game time stands still.
   void SetPaused(bool paused) { paused_ = paused; }
 
@@ -120,6 +122,7 @@ class Scene {
   std::vector<std::unique_ptr<Element>> roots_;
   std::vector<Component*> pendingStarts_;
   std::vector<Element*> pendingRemovals_;
+  std::vector<std::function<void()>> pendingInput_;
   std::vector<std::shared_ptr<const AudioClip>> clips_;
   SceneObserver* observer_ = nullptr;
   double time_ = 0.0;

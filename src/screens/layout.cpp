@@ -138,6 +138,7 @@ void BuildGameScreen(Scene& scene) {
   Element& tune = Box(playing, Indexed("centerPlayData", 2), {}, {kCentreSize, kCentreSize});
   Button(tune, "btnEndTune", {0, 40, 0}, {220, 110}, "Stop", "EndTuneMode", [&gm] { gm.EndTuneMode(); });
   gm.centerPlayData = {&plain, &challenge, &tune};
+  gm.center_Game = &playing;
   playing.SetActive(false);
 
   gm.tLastScore = &Label(screen, "tLastScore", {0, 720, 0}, 64.0f);

@@ -130,11 +130,8 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
   }
   if ((cmd == "tap" || cmd == "release") && argc == 1 && words[1] == "center") {
     auto* control = Named("centerControl").Get<Control>();
-    if (cmd == "tap") {
-      control->Press();
-    } else {
-      control->Release();
-    }
+    const bool tap = cmd == "tap";
+    scene_->PostInput([control, tap] { tap ? control->Press() : control->Release(); });
     return std::nullopt;
   }
   if (cmd == "press" && argc == 1) {
@@ -148,14 +145,15 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
       if (!k || *k < 0 || *k > 3) return bad("press wants a key 0 to 3, 'expected' or 'wrong'");
       key = *k;
     }
-    Game().gameButtons[static_cast<std::size_t>(key)]->Get<Control>()->Press();
+    auto* control = Game().gameButtons[static_cast<std::size_t>(key)]->Get<Control>();
+    scene_->PostInput([control] { control->Press(); });
     return std::nullopt;
   }
   if (cmd == "call" && (argc == 1 || argc == 2)) {
     const std::string argument = argc == 2 ? words[2] : std::string();
     for (Control* c : scene_->AllOfKind<Control>()) {
       if (c->Operation() == words[1] && (argc == 1 || c->Argument() == argument)) {
-        c->Invoke();
+        scene_->PostInput([c] { c->Invoke(); });
         return std::nullopt;
       }
     }
@@ -179,7 +177,8 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
   if ((cmd == "show" || cmd == "hide") && argc == 1) {
     Element* e = scene_->FindByName(words[1]);
     if (e == nullptr) return bad("no element is named " + words[1]);
-    e->SetActive(cmd == "show");
+    const bool show = cmd == "show";
+    scene_->PostInput([e, show] { e->SetActive(show); });
     return std::nullopt;
   }
   if (cmd == "dump" && argc == 1 && words[1] == "state") {
@@ -193,10 +192,20 @@ std::optional<Runner::Failure> Runner::Until(const std::string& rest) {
   std::string text = rest;
   double limit = 60.0;
   if (!text.empty() && text.front() == '"') {
-    const auto close = text.find('"', 1);
-    if (close == std::string::npos) return Failure{2, "until: the quoted text has no closing quote"};
-    const std::string after = Trim(text.substr(close + 1));
-    text = text.substr(1, close - 1);
+    // A quoted text, escaped as the trace escapes it: \" \\ \n.
+    std::string unquoted;
+    std::size_t i = 1;
+    for (; i < text.size() && text[i] != '"'; ++i) {
+      if (text[i] == '\\' && i + 1 < text.size()) {
+        ++i;
+        unquoted += text[i] == 'n' ? '\n' : text[i];
+      } else {
+        unquoted += text[i];
+      }
+    }
+    if (i >= text.size()) return Failure{2, "until: the quoted text has no closing quote"};
+    const std::string after = Trim(text.substr(i + 1));
+    text = unquoted;
     if (!after.empty()) {
       const auto s = Number(after);
       if (!s || *s < 0) return Failure{2, "until: the limit must be a number of seconds"};

@@ -16,8 +16,9 @@
 //   set FIELD VALUE              gameMode, playersQty or thisShiftMode of the game controller
 //   show NAME, hide NAME         sets an element's own active flag
 //   dump state                   prints the controller's state
-// Exit status: 0 when the script ran, 2 on a bad line ("line N: ..." on standard error), 3 on an unmet
-// `until`.
+// Input (tap, release, press, call, show, hide) reaches the game in the input step of the next frame, as a
+// touch would; `set` and `dump` act at once. Exit status: 0 when the script ran, 2 on a bad line ("line N:
+// ..." on standard error), 3 on an unmet `until`.
 #pragma once
 
 #include <iosfwd>
