@@ -7,6 +7,7 @@
 #include "platform/headless.h"
 #include "platform/scene.h"
 #include "screens/layout.h"
+#include "services/scripted_backends.h"
 
 namespace vorlune {
 namespace {
@@ -14,9 +15,10 @@ namespace {
 void BM_GameFrame(benchmark::State& state) {
   HeadlessPlatform hp;
   hp.trace.SetKeepLines(false);
+  ScriptedBackends backends(hp.trace);
   Scene scene(hp.Services(), 1);
   hp.Attach(scene);
-  BuildLayout(scene);
+  BuildLayout(scene, backends.Backends());
   scene.Load();
   GameManager& gm = *scene.AllOfKind<GameManager>().front();
   Control& centre = *scene.FindByName("centerControl")->Get<Control>();

@@ -65,6 +65,7 @@ class TracingStore : public KeyValueStore {
  public:
   TracingStore(KeyValueStore& inner, Trace& trace) : inner_(&inner), trace_(&trace) {}
   void SetInner(KeyValueStore& inner) { inner_ = &inner; }
+  KeyValueStore& Inner() const { return *inner_; }
 
   std::int32_t GetInt(std::string_view key, std::int32_t fallback) const override {
     return inner_->GetInt(key, fallback);
@@ -107,6 +108,8 @@ class HeadlessPlatform : public AudioDevice, public Haptics, public ConsoleLog, 
   std::optional<std::string> DeviceLanguage() const override { return deviceLanguage; }
 
   KeyValueStore& Store() { return tracingStore_; }
+  // The store behind the trace: writes here are not traced (for presets).
+  KeyValueStore& UntracedStore() { return tracingStore_.Inner(); }
   // Puts another store behind the traced one (for instance a store file opened after the console exists).
   void UseStore(KeyValueStore& store) { tracingStore_.SetInner(store); }
 

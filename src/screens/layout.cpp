@@ -14,6 +14,9 @@
 #include "platform/components.h"
 #include "prefs/player_preferences.h"
 #include "screens/clips.h"
+#include "services/ad_manager.h"
+#include "services/analytics.h"
+#include "services/gps_manager.h"
 
 namespace vorlune {
 
@@ -56,9 +59,35 @@ Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, con
   return e;
 }
 
-void BuildSingletons(Scene& scene) {
+GPSManager& BuildSingletons(Scene& scene, const ServiceBackends& backends) {
   scene.AddRoot("PlayerPreferences").Add<PlayerPreferences>();
   scene.AddRoot("GameDictionary").Add<GameDictionary>();
+  auto& gps = scene.AddRoot("GPSManager").Add<GPSManager>();
+  gps.backend = &backends.gameServices;
+  return gps;
+}
+
+// Drawn above every screen: the achievement pop-ups and the advertisement's cover.
+void BuildOverlays(Scene& scene, GameManager& gm, GPSManager& gps, const ServiceBackends& backends) {
+  Element& overlay = scene.AddRoot("overlay");
+  overlay.size = {kScreenWidth, kScreenHeight};
+
+  Element& popups = Box(overlay, "localAchievementParent", {}, {kScreenWidth, kScreenHeight});
+  gps.localAchievementParent = &popups;
+  gps.localAchievementTemplate = &BuildAchievementPopupTemplate(overlay, 0.0f, -700.0f);
+
+  Element& cover = Box(overlay, "displayObject", {}, {kScreenWidth, kScreenHeight});
+  cover.Add<Image>(Colour{0, 0, 0, 0.85f});
+  cover.SetActive(false);
+
+  Element& services = scene.AddRoot("services");
+  auto& ads = services.Add<AdManager>();
+  ads.backend = &backends.ads;
+  ads.displayObject = &cover;
+  ads.gamesPlayedReachedSetpoint = &GameManager::GamesPlayedReachedSetpoint;
+  auto& firebase = services.Add<FirebaseInit>();
+  firebase.backend = &backends.analytics;
+  gm.analytics = &firebase;
 }
 
 void BuildMenuPanel(Element& screen, GameManager& gm) {
@@ -72,7 +101,7 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
   panel.SetActive(false);
 }
 
-void BuildGameScreen(Scene& scene) {
+GameManager& BuildGameScreen(Scene& scene) {
   Element& screen = scene.AddRoot("gameScreen");
   screen.size = {kScreenWidth, kScreenHeight};
   screen.Add<Image>(kBackground);
@@ -147,13 +176,15 @@ void BuildGameScreen(Scene& scene) {
          [&gm] { gm.MenuButtonPressed(); });
 
   BuildMenuPanel(screen, gm);
+  return gm;
 }
 
 }  // namespace
 
-void BuildLayout(Scene& scene) {
-  BuildSingletons(scene);
-  BuildGameScreen(scene);
+void BuildLayout(Scene& scene, const ServiceBackends& backends) {
+  GPSManager& gps = BuildSingletons(scene, backends);
+  GameManager& gm = BuildGameScreen(scene);
+  BuildOverlays(scene, gm, gps, backends);
 }
 
 }  // namespace vorlune

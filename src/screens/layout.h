@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/scene.h"
+#include "services/backends.h"
 
 namespace vorlune {
 
@@ -10,7 +11,8 @@ namespace vorlune {
 inline constexpr float kScreenWidth = 1080.0f;
 inline constexpr float kScreenHeight = 1920.0f;
 
-// Builds the whole layout into an empty scene (before Scene::Load).
-void BuildLayout(Scene& scene);
+// Builds the whole layout into an empty scene (before Scene::Load); the online-service facades talk to the given
+// backends, which must outlive the scene.
+void BuildLayout(Scene& scene, const ServiceBackends& backends);
 
 }  // namespace vorlune

@@ -10,6 +10,7 @@
 #include "game/game_manager.h"
 #include "platform/components.h"
 #include "platform/sqlite_store.h"
+#include "prefs/player_preferences.h"
 #include "screens/layout.h"
 
 namespace vorlune {
@@ -108,11 +109,35 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
     scene_ = std::make_unique<Scene>(platform_.Services(), seed_);
     platform_.Attach(*scene_);
     observer_ = std::make_unique<TraceObserver>(platform_.trace);
-    BuildLayout(*scene_);
+    BuildLayout(*scene_, backends_.Backends());
     scene_->SetObserver(observer_.get());
     scene_->Load();
     return std::nullopt;
   }
+
+  if (cmd == "store-int" || cmd == "store-float" || cmd == "store-text") {
+    if (scene_) return bad(cmd + " presets the store before start");
+    if (argc < 2) return bad(cmd + " wants a key and a value");
+    KeyValueStore& store = platform_.UntracedStore();
+    if (cmd == "store-text") {
+      // The text is the rest of the line after the key, as it stands.
+      const std::string afterKey = Trim(rest.substr(words[1].size()));
+      store.SetText(words[1], afterKey);
+      return std::nullopt;
+    }
+    if (argc != 2) return bad(cmd + " wants a key and a value");
+    if (cmd == "store-int") {
+      const auto v = Integer(words[2]);
+      if (!v) return bad("store-int wants a whole number");
+      store.SetInt(words[1], *v);
+    } else {
+      const auto v = Number(words[2]);
+      if (!v) return bad("store-float wants a number");
+      store.SetFloat(words[1], static_cast<float>(*v));
+    }
+    return std::nullopt;
+  }
+  if (cmd == "gps" || cmd == "ads" || cmd == "analytics") return Backend(words);
 
   if (!scene_) return bad("'" + cmd + "' needs the game to be started first");
 
@@ -185,6 +210,18 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
     DumpState();
     return std::nullopt;
   }
+  if (cmd == "dump" && argc == 1 && words[1] == "store") {
+    for (const auto& entry : platform_.Store().Entries()) {
+      platform_.trace.Add("entry", entry.key + " " + FormatStoreValue(entry));
+    }
+    return std::nullopt;
+  }
+  if (cmd == "dump" && argc == 1 && words[1] == "log") {
+    if (PlayerPreferences::Instance != nullptr) {
+      platform_.trace.Add("log", Trace::Quote(PlayerPreferences::Instance->DebugLogEvents()));
+    }
+    return std::nullopt;
+  }
   return bad("unknown command: " + (rest.empty() ? cmd : cmd + " " + rest));
 }
 
@@ -233,6 +270,83 @@ std::optional<Runner::Failure> Runner::Until(const std::string& rest) {
     return Failure{
         3, "until: no line with \"" + text + "\" within " + FormatNumber(static_cast<float>(limit)) + " s"};
   return std::nullopt;
+}
+
+std::optional<Runner::Failure> Runner::Backend(const std::vector<std::string>& words) {
+  const auto bad = [](std::string what) { return std::optional<Failure>(Failure{2, std::move(what)}); };
+  const std::string& service = words[0];
+  const std::string what = words.size() > 1 ? words[1] : std::string();
+  const std::string arg = words.size() > 2 ? words[2] : std::string();
+  std::string text;  // the words after the first two, as one text
+  for (std::size_t i = 3; i < words.size(); ++i) text += (text.empty() ? "" : " ") + words[i];
+
+  if (service == "gps") {
+    ScriptedGameServices& gps = backends_.gameServices;
+    if (what == "sign-in" && words.size() == 3) {
+      if (arg == "success") {
+        gps.signInStatus = SignInStatus::Success;
+      } else if (arg == "error") {
+        gps.signInStatus = SignInStatus::InternalError;
+      } else if (arg == "cancel") {
+        gps.signInStatus = SignInStatus::Canceled;
+      } else if (arg != "refuse") {
+        return bad("gps sign-in wants success, error, cancel or refuse");
+      }
+      gps.refuseSignIn = arg == "refuse";
+      return std::nullopt;
+    }
+    if (what == "reports" && words.size() == 3) {
+      if (arg != "succeed" && arg != "fail" && arg != "refuse") {
+        return bad("gps reports wants succeed, fail or refuse");
+      }
+      gps.refuseProgressReports = arg == "refuse";
+      gps.reportsSucceed = arg == "succeed";
+      return std::nullopt;
+    }
+    if (what == "screens" && words.size() == 3 && (arg == "open" || arg == "refuse")) {
+      gps.refuseScreens = arg == "refuse";
+      return std::nullopt;
+    }
+    return bad("gps knows: sign-in success|error|cancel|refuse, reports succeed|fail|refuse, screens open|refuse");
+  }
+
+  if (service == "ads") {
+    ScriptedAds& ads = backends_.ads;
+    if (what == "load" && arg == "succeed" && words.size() == 3) {
+      ads.loadError.reset();
+      return std::nullopt;
+    }
+    if (what == "load" && arg == "fail" && !text.empty()) {
+      ads.loadError = text;
+      return std::nullopt;
+    }
+    if (what == "ready" && words.size() == 3 && (arg == "yes" || arg == "no")) {
+      ads.loadedAdsCanShow = arg == "yes";
+      for (const auto& ad : ads.Ads()) ad->SetCanShow(ads.loadedAdsCanShow);
+      return std::nullopt;
+    }
+    if ((what == "close" && words.size() == 2) || (what == "fail-open" && words.size() > 2)) {
+      if (!scene_) return bad("ads " + what + " needs the game to be started first");
+      const std::string error = arg + (text.empty() ? "" : " " + text);
+      const bool close = what == "close";
+      scene_->PostInput([&ads, close, error] { close ? ads.CloseShownAd() : ads.FailShownAd(error); });
+      return std::nullopt;
+    }
+    return bad("ads knows: load succeed, load fail TEXT, ready yes|no, close, fail-open TEXT");
+  }
+
+  ScriptedAnalytics& analytics = backends_.analytics;
+  if (what == "dependencies" && words.size() == 3) {
+    const auto status = ParseDependencyStatus(arg);
+    if (!status) return bad("analytics dependencies wants a status such as Available or UnavailableOther");
+    analytics.dependencyStatus = *status;
+    return std::nullopt;
+  }
+  if (what == "log-event" && words.size() == 3 && (arg == "succeed" || arg == "fail")) {
+    analytics.failLogEvent = arg == "fail";
+    return std::nullopt;
+  }
+  return bad("analytics knows: dependencies STATUS, log-event succeed|fail");
 }
 
 void Runner::Step() {

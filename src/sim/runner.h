@@ -16,6 +16,13 @@
 //   set FIELD VALUE              gameMode, playersQty or thisShiftMode of the game controller
 //   show NAME, hide NAME         sets an element's own active flag
 //   dump state                   prints the controller's state
+//   dump store, dump log         prints every store entry, the diagnostics log
+//   store-int KEY N, store-float KEY X, store-text KEY TEXT   presets a store entry (before start)
+//   gps sign-in success|error|cancel|refuse, gps reports succeed|fail|refuse, gps screens open|refuse
+//   ads load succeed, ads load fail TEXT, ads ready yes|no, ads close, ads fail-open TEXT
+//   analytics dependencies STATUS, analytics log-event succeed|fail
+//                                script the online services' answers (the ad commands close and fail-open act
+//                                on the advertisement being shown, as input)
 // Input (tap, release, press, call, show, hide) reaches the game in the input step of the next frame, as a
 // touch would; `set` and `dump` act at once. Exit status: 0 when the script ran, 2 on a bad line ("line N:
 // ..." on standard error), 3 on an unmet `until`.
@@ -29,6 +36,7 @@
 
 #include "platform/headless.h"
 #include "platform/scene.h"
+#include "services/scripted_backends.h"
 
 namespace vorlune {
 
@@ -50,6 +58,7 @@ class Runner {
 
   std::optional<Failure> Execute(const std::vector<std::string>& words, const std::string& rest);
   std::optional<Failure> Until(const std::string& rest);
+  std::optional<Failure> Backend(const std::vector<std::string>& words);
   void Step();
   GameManager& Game() const;
   Element& Named(const std::string& name) const;
@@ -59,6 +68,7 @@ class Runner {
   std::ostream& err_;
   std::string storePath_;
   HeadlessPlatform platform_;
+  ScriptedBackends backends_{platform_.trace};
   std::unique_ptr<KeyValueStore> fileStore_;
   std::unique_ptr<TraceObserver> observer_;
   std::unique_ptr<Scene> scene_;

@@ -14,19 +14,20 @@
 #include "platform/headless.h"
 #include "platform/scene.h"
 #include "screens/layout.h"
+#include "services/scripted_backends.h"
 
 namespace vorlune::testing {
 
 class GameFixture : public ::testing::Test {
  protected:
   explicit GameFixture(double frameRate = 60.0, std::uint64_t seed = 1)
-      : scene(hp.Services(), seed), observer(hp.trace), dt(1.0 / frameRate) {
+      : backends(hp.trace), scene(hp.Services(), seed), observer(hp.trace), dt(1.0 / frameRate) {
     hp.Attach(scene);
   }
 
   // Builds and loads the layout; tests may preset the store first.
   void Boot() {
-    BuildLayout(scene);
+    BuildLayout(scene, backends.Backends());
     scene.SetObserver(&observer);
     scene.Load();
     gm = scene.AllOfKind<GameManager>().front();
@@ -88,6 +89,7 @@ class GameFixture : public ::testing::Test {
   }
 
   HeadlessPlatform hp;
+  ScriptedBackends backends;
   Scene scene;
   TraceObserver observer;
   double dt;

@@ -1,0 +1,22 @@
+// The yardstick for the game's cold start: a bare SDL2 program that opens a window, presents one frame and says so
+// on standard error, as the game does.
+#include <SDL.h>
+
+#include <cstdio>
+
+int main(int /*argc*/, char* /*argv*/[]) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+  SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 504, 896,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+  if (renderer == nullptr) return 1;
+  SDL_SetRenderDrawColor(renderer, 18, 18, 26, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderPresent(renderer);
+  std::fprintf(stderr, "info: first frame shown\n");
+  std::fflush(stderr);
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}

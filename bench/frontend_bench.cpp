@@ -1,0 +1,257 @@
+// The desktop game under Xvfb (started here): cold start against a bare SDL2 window, the time from an input event
+// to the first sample of its tone handed to the audio device, and the peak resident memory of a running game.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/sdl/app.h"
+
+namespace vorlune {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Starts a program with extra environment; its standard error (and output) come back through a pipe.
+struct Spawned {
+  pid_t pid = -1;
+  int err = -1;
+
+  Spawned(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(fds[1], 1);
+      ::dup2(fds[1], 2);
+      ::close(fds[0]);
+      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execvp(args[0], args.data());
+      std::_Exit(127);
+    }
+    ::close(fds[1]);
+    err = fds[0];
+  }
+  Spawned(const Spawned&) = delete;
+  Spawned& operator=(const Spawned&) = delete;
+  ~Spawned() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+    if (err >= 0) ::close(err);
+  }
+
+  // Reads its output until a line contains `text`; false on end of output or after `limit`.
+  bool WaitForLine(const std::string& text, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    std::string seen;
+    while (Clock::now() < end) {
+      pollfd p{err, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buf[512];
+      const ssize_t n = ::read(err, buf, sizeof buf);
+      if (n <= 0) return false;
+      seen.append(buf, static_cast<std::size_t>(n));
+      if (seen.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+// One Xvfb for the whole run, on a display it picks itself.
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int devnull = ::open("/dev/null", O_WRONLY);
+      ::dup2(devnull, 1);
+      ::dup2(devnull, 2);
+      const std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      std::_Exit(127);
+    }
+    ::close(fds[1]);
+    char c = 0;
+    std::string number;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& Display() const { return display_; }
+
+  static Xvfb& Shared() {
+    static Xvfb xvfb;
+    return xvfb;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+std::string FreshFolder() {
+  std::string pattern = (fs::temp_directory_path() / "vorlune-bench-XXXXXX").string();
+  return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string("/tmp");
+}
+
+double StartToFirstFrame_ms(const std::string& program, const std::vector<std::string>& env) {
+  const auto start = Clock::now();
+  Spawned child({program}, env);
+  if (!child.WaitForLine("first frame shown", 30s)) return -1.0;
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Alternates the bare program and the game, each started cold on an empty store; the manual time is the game's.
+void BM_ColdStartVsBareSdl(benchmark::State& state) {
+  const std::string& display = Xvfb::Shared().Display();
+  if (display.empty()) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
+  std::vector<double> bare, game;
+  for (auto _ : state) {
+    const std::string data = FreshFolder();
+    const std::vector<std::string> env{"DISPLAY=" + display, "XDG_DATA_HOME=" + data};
+    bare.push_back(StartToFirstFrame_ms(BARE_SDL_WINDOW, env));
+    game.push_back(StartToFirstFrame_ms(VORLUNE_BINARY, env));
+    fs::remove_all(data);
+    if (bare.back() < 0 || game.back() < 0) {
+      state.SkipWithError("a program did not show its first frame");
+      return;
+    }
+    state.SetIterationTime(game.back() / 1000.0);
+  }
+  state.counters["bare_ms"] = Median(bare);
+  state.counters["game_ms"] = Median(game);
+  state.counters["ratio"] = Median(game) / Median(bare);
+}
+BENCHMARK(BM_ColdStartVsBareSdl)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Key presses pushed from another thread while the game's loop runs as it does for a player; each is timed from
+// the push to the end of the audio callback that started its tone.
+void BM_InputToToneLatency(benchmark::State& state) {
+  const std::string& display = Xvfb::Shared().Display();
+  const std::string data = FreshFolder();
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  // No sound card here: the dummy driver calls back at the pace of a real device.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  for (auto _ : state) {
+    std::vector<double> latency_ms;
+    int bufferFrames = 0;
+    {
+      DesktopApp app;
+      if (!app.Ready() || !app.Audio().Open()) {
+        state.SkipWithError("the game did not start with audio");
+        return;
+      }
+      bufferFrames = app.Audio().BufferFrames();
+      const Mixer& mixer = app.Audio().GetMixer();
+      std::atomic<bool> done{false};
+      std::thread presser([&] {
+        std::this_thread::sleep_for(1500ms);  // past the welcome jingle
+        std::mt19937 random(7);
+        for (int i = 0; i < 1000; ++i) {
+          const std::uint64_t before = mixer.VoicesStarted();
+          SDL_Event e{};
+          e.type = SDL_KEYDOWN;
+          e.key.keysym.scancode = SDL_SCANCODE_Q;
+          const auto pushed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
+          SDL_PushEvent(&e);
+          while (mixer.VoicesStarted() == before) std::this_thread::sleep_for(50us);
+          latency_ms.push_back(static_cast<double>(mixer.LastVoiceStartNs() - pushed.count()) / 1e6);
+          e.type = SDL_KEYUP;
+          SDL_PushEvent(&e);
+          // Presses land anywhere in the frame and in the audio buffer.
+          std::this_thread::sleep_for(std::chrono::microseconds(8000 + random() % 17000));
+        }
+        done = true;
+      });
+      while (!done.load() && app.Pump()) {
+      }
+      presser.join();
+    }
+    std::sort(latency_ms.begin(), latency_ms.end());
+    state.SetIterationTime(latency_ms[latency_ms.size() / 2] / 1000.0);
+    state.counters["median_ms"] = latency_ms[latency_ms.size() / 2];
+    state.counters["p99_ms"] = latency_ms[latency_ms.size() * 99 / 100];
+    state.counters["max_ms"] = latency_ms.back();
+    state.counters["buffer_ms"] = 1000.0 * bufferFrames / 44100.0;
+    state.counters["budget_ms"] = 1000.0 * bufferFrames / 44100.0 + 1.0;
+  }
+  fs::remove_all(data);
+}
+BENCHMARK(BM_InputToToneLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The game as a player runs it: started, a game begun by a click on the centre, keys played, menu opened; the
+// peak resident set is read from the kernel while it still runs.
+void BM_PeakResidentMemory(benchmark::State& state) {
+  const std::string& display = Xvfb::Shared().Display();
+  for (auto _ : state) {
+    const std::string data = FreshFolder();
+    Spawned game({VORLUNE_BINARY}, {"DISPLAY=" + display, "XDG_DATA_HOME=" + data});
+    if (!game.WaitForLine("first frame shown", 30s)) {
+      state.SkipWithError("the game did not start");
+      return;
+    }
+    const std::string x = "DISPLAY=" + display + " timeout 20 xdotool ";
+    const std::string window = x + "search --sync --onlyvisible --name '^Vorlune$' ";
+    std::system((window + "windowactivate --sync 2>/dev/null; true").c_str());
+    std::system((x + "mousemove --sync 640 540 click 1 >/dev/null 2>&1").c_str());
+    std::this_thread::sleep_for(4s);
+    for (int i = 0; i < 40; ++i) {
+      std::system((window + "key --window %1 " + "qwas"[i % 4] + " >/dev/null 2>&1").c_str());
+    }
+    std::system((window + "key --window %1 Escape >/dev/null 2>&1").c_str());
+    std::this_thread::sleep_for(1s);
+    std::ifstream status("/proc/" + std::to_string(game.pid) + "/status");
+    std::string line;
+    double peak_MB = 0.0;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmHWM:", 0) == 0) peak_MB = std::atof(line.c_str() + 6) / 1024.0;
+    }
+    state.SetIterationTime(peak_MB);  // shown as the "time" column, in MB
+    state.counters["peak_rss_MB"] = peak_MB;
+    state.counters["budget_MB"] = 60;
+    fs::remove_all(data);
+  }
+}
+BENCHMARK(BM_PeakResidentMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace vorlune

@@ -1,0 +1,316 @@
+#include "frontend/sdl/app.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <optional>
+
+#include "frontend/sdl/resources.h"
+#include "platform/headless.h"
+#include "screens/layout.h"
+
+namespace vorlune {
+
+namespace {
+
+constexpr double kLongestStep_sec = 0.1;  // a longer stall does not jump the game ahead
+constexpr InputRouter::PointerId kMousePointer = -1;
+
+std::optional<InputRouter::Key> KeyOf(SDL_Scancode code) {
+  // Placed on the keyboard like the buttons on the screen.
+  switch (code) {
+    case SDL_SCANCODE_Q: return InputRouter::Key::Button0;
+    case SDL_SCANCODE_W: return InputRouter::Key::Button1;
+    case SDL_SCANCODE_A: return InputRouter::Key::Button2;
+    case SDL_SCANCODE_S: return InputRouter::Key::Button3;
+    case SDL_SCANCODE_SPACE: return InputRouter::Key::Centre;
+    case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_AC_BACK: return InputRouter::Key::Menu;
+    default: return std::nullopt;
+  }
+}
+
+InputRouter::PointerId FingerPointer(SDL_TouchID touch, SDL_FingerID finger) {
+  return static_cast<InputRouter::PointerId>((static_cast<std::uint64_t>(touch) << 20) ^
+                                             static_cast<std::uint64_t>(finger));
+}
+
+// A small picture of the board for the window's icon.
+void SetIcon(SDL_Window* window) {
+  constexpr int kSide = 64;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA32);
+  if (icon == nullptr) return;
+  const Uint32 colours[4] = {SDL_MapRGBA(icon->format, 240, 200, 30, 255), SDL_MapRGBA(icon->format, 40, 180, 70, 255),
+                             SDL_MapRGBA(icon->format, 220, 50, 50, 255), SDL_MapRGBA(icon->format, 40, 90, 220, 255)};
+  const Uint32 centre = SDL_MapRGBA(icon->format, 40, 40, 52, 255);
+  SDL_LockSurface(icon);
+  for (int y = 0; y < kSide; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(icon->pixels) + y * icon->pitch);
+    for (int x = 0; x < kSide; ++x) {
+      const float dx = static_cast<float>(x) - kSide / 2.0f + 0.5f, dy = static_cast<float>(y) - kSide / 2.0f + 0.5f;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      if (r > kSide / 2.0f) {
+        row[x] = 0;
+      } else if (r < kSide / 5.0f) {
+        row[x] = centre;
+      } else {
+        row[x] = colours[(dy < 0 ? 0 : 2) + (dx < 0 ? 0 : 1)];
+      }
+    }
+  }
+  SDL_UnlockSurface(icon);
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+}  // namespace
+
+DesktopApp::SdlSession::SdlSession() {
+  // A touch counts as a touch only, never also as a mouse click, and the mouse never as a touch.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // The first click on a window that is not focused plays too.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_APP_NAME, "Vorlune");
+  video = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+}
+
+DesktopApp::SdlSession::~SdlSession() {
+  if (TTF_WasInit() > 0) TTF_Quit();
+  SDL_Quit();
+}
+
+DesktopApp::DesktopApp() {
+  if (!sdl_.video) {
+    console_.Error(std::string("no video (") + SDL_GetError() + "): the game cannot start");
+    return;
+  }
+  console_.Info("Vorlune " + app_.Version());
+
+  audio_ = std::make_unique<SdlAudio>(console_);
+  SDL_InitSubSystem(SDL_INIT_HAPTIC);  // without it there is simply no vibration
+  haptics_ = std::make_unique<SdlHaptics>(console_);
+
+  if (char* folder = SDL_GetPrefPath("", "vorlune")) {
+    auto sqlite = std::make_unique<SqliteStore>(std::string(folder) + "preferences.sqlite", console_);
+    SDL_free(folder);
+    sqlite_ = sqlite.get();
+    store_ = std::move(sqlite);
+  } else {
+    console_.Error(std::string("no folder for the preferences (") + SDL_GetError() +
+                   "): they are kept for this run only");
+    store_ = std::make_unique<MemoryStore>();
+  }
+
+  // Portrait 9:16, as tall as most of the screen allows.
+  int height = 800;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) height = std::clamp(usable.h * 7 / 8, 160, 1600);
+  const int width = height * 9 / 16;
+  window_ = SDL_CreateWindow("Vorlune", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) {
+    console_.Error(std::string("no window (") + SDL_GetError() + "): the game cannot start");
+    return;
+  }
+  SetIcon(window_);
+  // No vsync: presenting must never hold back input; the loop paces frames itself.
+  sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (sdlRenderer_ == nullptr) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (sdlRenderer_ == nullptr) {
+    console_.Error(std::string("no renderer (") + SDL_GetError() + "): the game cannot start");
+    return;
+  }
+  SDL_DisplayMode mode{};
+  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) framePeriod_sec_ = 1.0 / mode.refresh_rate;
+
+  if (TTF_Init() != 0) console_.Error(std::string("no text rendering (") + TTF_GetError() + ")");
+  const std::string resources = FindResourceDir();
+  if (resources.empty()) console_.Error("the resource folder was not found");
+  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, resources + "fonts/DejaVuSans.ttf", console_);
+
+  const auto seed = static_cast<std::uint64_t>(SDL_GetPerformanceCounter()) ^
+                    static_cast<std::uint64_t>(std::time(nullptr));
+  auto scene = std::make_unique<Scene>(Platform{*audio_, *haptics_, console_, app_, *store_}, seed);
+  BuildLayout(*scene, backends_.Backends());
+  scene->Load();
+  input_ = std::make_unique<InputRouter>(*scene, Vec2{kScreenWidth, kScreenHeight});
+  scene_ = std::move(scene);
+  lastStep_ = SDL_GetPerformanceCounter();
+  nextFrame_ = lastStep_;
+}
+
+DesktopApp::~DesktopApp() {
+  input_.reset();
+  scene_.reset();
+  if (sqlite_ != nullptr) sqlite_->Checkpoint();
+  renderer_.reset();
+  if (sdlRenderer_ != nullptr) SDL_DestroyRenderer(sdlRenderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  haptics_.reset();
+  audio_.reset();
+}
+
+int DesktopApp::Run() {
+  if (!Ready()) return 1;
+  while (Pump()) {
+  }
+  return 0;
+}
+
+bool DesktopApp::Pump() {
+  if (!Ready()) return false;
+  const std::uint64_t now = SDL_GetPerformanceCounter();
+  SDL_Event event;
+  bool got = false;
+  if (background_) {
+    // Nothing to draw: sleep until something happens.
+    got = SDL_WaitEventTimeout(&event, 500) == 1;
+  } else if (now < nextFrame_) {
+    const double wait_ms = static_cast<double>(nextFrame_ - now) * 1000.0 /
+                           static_cast<double>(SDL_GetPerformanceFrequency());
+    got = SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(std::ceil(wait_ms)))) == 1;
+  } else {
+    got = SDL_PollEvent(&event) == 1;
+  }
+  while (got) {
+    HandleEvent(event);
+    got = SDL_PollEvent(&event) == 1;
+  }
+  if (!running_) return false;
+
+  if (!background_ && SDL_GetPerformanceCounter() >= nextFrame_) {
+    DrawFrame();
+    const auto period = static_cast<std::uint64_t>(framePeriod_sec_ * static_cast<double>(SDL_GetPerformanceFrequency()));
+    nextFrame_ += period;
+    const std::uint64_t after = SDL_GetPerformanceCounter();
+    if (nextFrame_ < after) nextFrame_ = after + period;  // fell behind: start afresh
+  }
+  return running_;
+}
+
+void DesktopApp::DrawFrame() {
+  const std::uint64_t now = SDL_GetPerformanceCounter();
+  const double dt = static_cast<double>(now - lastStep_) / static_cast<double>(SDL_GetPerformanceFrequency());
+  lastStep_ = now;
+  scene_->Step(std::min(dt, kLongestStep_sec));
+  audio_->Collect();
+  renderer_->Draw(*scene_, CurrentLetterbox());
+  SDL_RenderPresent(sdlRenderer_);
+  if (framesShown_++ == 0) console_.Info("first frame shown");
+}
+
+Letterbox DesktopApp::CurrentLetterbox() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+  return Letterbox::Fit(w, h, kScreenWidth, kScreenHeight);
+}
+
+Vec2 DesktopApp::FromWindow(float x, float y) const {
+  int windowW = 0, windowH = 0, outputW = 0, outputH = 0;
+  SDL_GetWindowSize(window_, &windowW, &windowH);
+  SDL_GetRendererOutputSize(sdlRenderer_, &outputW, &outputH);
+  // High-DPI: the output may have more pixels than the window has coordinates.
+  const float sx = windowW > 0 ? static_cast<float>(outputW) / static_cast<float>(windowW) : 1.0f;
+  const float sy = windowH > 0 ? static_cast<float>(outputH) / static_cast<float>(windowH) : 1.0f;
+  return Letterbox::Fit(outputW, outputH, kScreenWidth, kScreenHeight).ToLogical({x * sx, y * sy});
+}
+
+Vec2 DesktopApp::FromFinger(float x, float y) const {
+  int outputW = 0, outputH = 0;
+  SDL_GetRendererOutputSize(sdlRenderer_, &outputW, &outputH);
+  return Letterbox::Fit(outputW, outputH, kScreenWidth, kScreenHeight)
+      .ToLogical({x * static_cast<float>(outputW), y * static_cast<float>(outputH)});
+}
+
+void DesktopApp::HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: running_ = false; return;
+    case SDL_WINDOWEVENT: HandleWindowEvent(event.window); return;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND: EnterBackground(); return;
+    case SDL_APP_DIDENTERFOREGROUND: LeaveBackground(); return;
+    default: break;
+  }
+  if (background_) return;  // a paused game takes no input
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
+        input_->PointerDown(kMousePointer, FromWindow(static_cast<float>(event.button.x),
+                                                      static_cast<float>(event.button.y)));
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if (event.motion.which != SDL_TOUCH_MOUSEID && (event.motion.state & SDL_BUTTON_LMASK) != 0) {
+        input_->PointerMove(kMousePointer, FromWindow(static_cast<float>(event.motion.x),
+                                                      static_cast<float>(event.motion.y)));
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
+        input_->PointerUp(kMousePointer, FromWindow(static_cast<float>(event.button.x),
+                                                    static_cast<float>(event.button.y)));
+      }
+      break;
+    case SDL_FINGERDOWN:
+      input_->PointerDown(FingerPointer(event.tfinger.touchId, event.tfinger.fingerId),
+                          FromFinger(event.tfinger.x, event.tfinger.y));
+      break;
+    case SDL_FINGERMOTION:
+      input_->PointerMove(FingerPointer(event.tfinger.touchId, event.tfinger.fingerId),
+                          FromFinger(event.tfinger.x, event.tfinger.y));
+      break;
+    case SDL_FINGERUP:
+      input_->PointerUp(FingerPointer(event.tfinger.touchId, event.tfinger.fingerId),
+                        FromFinger(event.tfinger.x, event.tfinger.y));
+      break;
+    case SDL_KEYDOWN:
+      if (event.key.repeat == 0) {
+        if (const auto key = KeyOf(event.key.keysym.scancode)) input_->KeyDown(*key);
+      }
+      break;
+    case SDL_KEYUP:
+      if (const auto key = KeyOf(event.key.keysym.scancode)) input_->KeyUp(*key);
+      break;
+    default: break;
+  }
+}
+
+void DesktopApp::HandleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: EnterBackground(); break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MAXIMIZED: LeaveBackground(); break;
+    case SDL_WINDOWEVENT_CLOSE: running_ = false; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // Releases that happen elsewhere never arrive: let go of everything held.
+      input_->CancelPointers();
+      break;
+    default: break;
+  }
+}
+
+void DesktopApp::EnterBackground() {
+  if (background_) return;
+  background_ = true;
+  input_->CancelPointers();
+  scene_->SetPaused(true);
+  audio_->SetPaused(true);
+  if (sqlite_ != nullptr) sqlite_->Checkpoint();
+}
+
+void DesktopApp::LeaveBackground() {
+  if (!background_) return;
+  background_ = false;
+  scene_->SetPaused(false);
+  audio_->SetPaused(false);
+  // The time away does not count as a frame.
+  lastStep_ = SDL_GetPerformanceCounter();
+  nextFrame_ = lastStep_;
+}
+
+}  // namespace vorlune

@@ -1,0 +1,89 @@
+// The desktop game: SDL set-up, the platform services, the screen layout, and the main loop.
+//
+// The loop draws a frame at the display's refresh rate and, between frames, waits for events: each input event is
+// handed to the game the moment it arrives, so a key tone reaches the mixer without waiting for the next frame.
+// While the window is minimised (or the app is in the background) game time stands still, audio is paused and the
+// store is checkpointed to disk; on return everything goes on.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "frontend/sdl/console_log.h"
+#include "frontend/sdl/input_router.h"
+#include "frontend/sdl/letterbox.h"
+#include "frontend/sdl/renderer.h"
+#include "frontend/sdl/sdl_app_info.h"
+#include "frontend/sdl/sdl_audio.h"
+#include "frontend/sdl/sdl_haptics.h"
+#include "platform/scene.h"
+#include "platform/sqlite_store.h"
+#include "services/desktop_backends.h"
+
+namespace vorlune {
+
+class DesktopApp {
+ public:
+  // Sets everything up and loads the game screen. Check Ready() before running.
+  DesktopApp();
+  DesktopApp(const DesktopApp&) = delete;
+  DesktopApp& operator=(const DesktopApp&) = delete;
+  ~DesktopApp();
+
+  bool Ready() const { return scene_ != nullptr; }
+  // Runs until the window is closed or the game quits; the process exit code.
+  int Run();
+  // One turn of the loop: handles the events that are there (waiting for one until the next frame is due), then
+  // draws the frame if it is due. False once the game should end.
+  bool Pump();
+
+  Scene& GetScene() { return *scene_; }
+  SdlAudio& Audio() { return *audio_; }
+  SDL_Window* Window() const { return window_; }
+  bool InBackground() const { return background_; }
+  std::uint64_t FramesShown() const { return framesShown_; }
+
+ private:
+  // SDL_Init and SDL_Quit.
+  struct SdlSession {
+    SdlSession();
+    ~SdlSession();
+    bool video = false;
+  };
+
+  void HandleEvent(const SDL_Event& event);
+  void HandleWindowEvent(const SDL_WindowEvent& event);
+  void DrawFrame();
+  void EnterBackground();
+  void LeaveBackground();
+  Letterbox CurrentLetterbox() const;
+  // A mouse position (window coordinates) or a finger position (0..1 of the window) on the logical screen.
+  Vec2 FromWindow(float x, float y) const;
+  Vec2 FromFinger(float x, float y) const;
+
+  StderrLog console_;
+  SdlSession sdl_;
+  SdlAppInfo app_;
+  std::unique_ptr<SdlAudio> audio_;
+  std::unique_ptr<SdlHaptics> haptics_;
+  std::unique_ptr<KeyValueStore> store_;
+  SqliteStore* sqlite_ = nullptr;  // the store, when it is a file
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdlRenderer_ = nullptr;
+  std::unique_ptr<SdlRenderer> renderer_;
+  DesktopBackends backends_;  // the online services as the desktop has them: none
+  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<InputRouter> input_;
+
+  bool running_ = true;
+  bool background_ = false;
+  double framePeriod_sec_ = 1.0 / 60.0;
+  std::uint64_t lastStep_ = 0;   // performance counter at the last scene step
+  std::uint64_t nextFrame_ = 0;  // performance counter when the next frame is due
+  std::uint64_t framesShown_ = 0;
+};
+
+}  // namespace vorlune

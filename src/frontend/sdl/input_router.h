@@ -1,0 +1,61 @@
+// Touch, mouse and keyboard input for the screen tree, in logical screen units and free of any SDL type.
+//
+// A pointer (a finger or the mouse) that goes down is hit-tested: the topmost active element under it that shows
+// something or takes input catches it, and the nearest control, slider or toggle on that element or above it in
+// the tree takes the pointer until it goes up. A control is pressed when the pointer goes down and released when
+// it goes up; a slider follows the pointer while it is held; a toggle switches when the pointer goes up over it.
+// Every pointer is tracked on its own, so several fingers can hold several buttons at once.
+//
+// Keys act as a pointer at the centre of their element (the four game buttons and the centre control), so a key
+// reaches only what a tap there would reach. The menu key presses the control that opens the menu panel, or, while
+// the panel is shown, the one that closes it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/components.h"
+#include "platform/scene.h"
+
+namespace vorlune {
+
+class InputRouter {
+ public:
+  using PointerId = std::int64_t;
+  enum class Key { Button0, Button1, Button2, Button3, Centre, Menu };
+
+  InputRouter(Scene& scene, Vec2 screenSize) : scene_(&scene), screenSize_(screenSize) {}
+
+  void PointerDown(PointerId id, Vec2 point);
+  void PointerMove(PointerId id, Vec2 point);
+  void PointerUp(PointerId id, Vec2 point);
+  // Lets go of every held pointer, releasing the controls they hold (focus lost, app sent to the background).
+  void CancelPointers();
+
+  void KeyDown(Key key);
+  void KeyUp(Key key);
+
+  // The element whose control, slider or toggle a pointer going down at the point would take, or nullptr.
+  Element* TargetAt(Vec2 point) const;
+  std::size_t HeldPointers() const { return held_.size(); }
+
+ private:
+  struct Held {
+    PointerId id;
+    Element* element;
+  };
+
+  // The topmost element at the point that catches pointers (shows an image or takes input), or nullptr.
+  Element* CatcherAt(Vec2 point) const;
+  bool StillInTree(const Element* element) const;
+  void SlideTo(Slider& slider, const Element& element, Vec2 point) const;
+  static PointerId KeyPointer(Key key);
+  Element* KeyElement(Key key) const;
+  void PressOperation(const char* operation) const;
+
+  Scene* scene_;
+  Vec2 screenSize_;
+  std::vector<Held> held_;
+};
+
+}  // namespace vorlune

@@ -1,0 +1,25 @@
+// Fits the portrait logical screen into a window of any shape: uniform scale, centred, bars on the two free sides.
+#pragma once
+
+#include "platform/element.h"
+
+namespace vorlune {
+
+struct Letterbox {
+  float scale = 1.0f;    // output pixels per logical unit
+  float offsetX = 0.0f;  // output pixel of logical x = 0
+  float offsetY = 0.0f;  // output pixel of logical y = 0
+  float logicalWidth = 0.0f;
+  float logicalHeight = 0.0f;
+
+  // The largest centred fit of a logical area into an output of the given pixel size. An empty output (a minimised
+  // window reports 0 x 0) gets a scale of zero: nothing is drawn and no point maps inside.
+  static Letterbox Fit(int outputWidth, int outputHeight, float logicalW, float logicalH);
+
+  Vec2 ToLogical(Vec2 pixel) const;
+  Vec2 ToPixels(Vec2 logical) const;
+  // Whether a logical point lies on the logical screen (not on a bar).
+  bool Inside(Vec2 logical) const;
+};
+
+}  // namespace vorlune

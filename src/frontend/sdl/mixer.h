@@ -1,0 +1,95 @@
+// A mixer of one-shot voices for the audio thread.
+//
+// The game thread hands clips in with Play(); the audio thread renders with Render(). The two threads meet only in
+// two fixed-size single-producer single-consumer rings of clip references: one carries new voices to the audio
+// thread, the other carries finished clips back, so the last reference to a clip is always dropped (and its samples
+// freed) on the game thread. Render takes no lock and allocates nothing.
+//
+// At most kCapacity clips are in flight (queued, sounding, or waiting to be handed back); a Play() beyond that is
+// refused, so neither ring can overflow.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/services.h"
+
+namespace vorlune {
+
+// A ring of N slots (one kept empty) for exactly one producer thread and one consumer thread.
+template <typename T, std::size_t N>
+class SpscRing {
+ public:
+  // Producer side. False when full (the value is left untouched).
+  bool Push(T& value) {
+    const std::size_t head = head_.load(std::memory_order_relaxed);
+    const std::size_t next = (head + 1) % N;
+    if (next == tail_.load(std::memory_order_acquire)) return false;
+    slots_[head] = std::move(value);
+    head_.store(next, std::memory_order_release);
+    return true;
+  }
+  // Consumer side. False when empty.
+  bool Pop(T& out) {
+    const std::size_t tail = tail_.load(std::memory_order_relaxed);
+    if (tail == head_.load(std::memory_order_acquire)) return false;
+    out = std::move(slots_[tail]);
+    tail_.store((tail + 1) % N, std::memory_order_release);
+    return true;
+  }
+
+ private:
+  std::array<T, N> slots_{};
+  std::atomic<std::size_t> head_{0};
+  std::atomic<std::size_t> tail_{0};
+};
+
+class Mixer {
+ public:
+  static constexpr int kSampleRate = 44100;
+  static constexpr std::size_t kCapacity = 64;
+
+  // Game thread. Starts the clip from its first sample on a voice of its own at the next Render. False (and nothing
+  // plays) when kCapacity clips are already in flight.
+  bool Play(std::shared_ptr<const AudioClip> clip, float volume);
+  // Game thread. Drops the clips whose voices have ended. Play() does this too; the game loop calls it every frame
+  // so that finished clips are freed promptly.
+  void Collect();
+  // Clips queued, sounding or not yet collected (game thread).
+  std::size_t InFlight() const { return inFlight_; }
+
+  // Audio thread. Fills `frames` mono float samples: the sum of every sounding voice times its volume, clipped to
+  // [-1, 1]; silence where no voice sounds.
+  void Render(float* out, int frames);
+
+  // For measurements: how many voices have started so far, and the steady-clock time (ns) at the end of the Render
+  // call that started the latest of them. Readable from any thread.
+  std::uint64_t VoicesStarted() const { return voicesStarted_.load(std::memory_order_acquire); }
+  std::int64_t LastVoiceStartNs() const { return lastVoiceStartNs_.load(std::memory_order_acquire); }
+
+ private:
+  struct Request {
+    std::shared_ptr<const AudioClip> clip;
+    float volume = 0.0f;
+  };
+  struct Voice {
+    std::shared_ptr<const AudioClip> clip;  // empty when the slot is free
+    float volume = 0.0f;
+    std::size_t position = 0;
+  };
+
+  // Game thread only.
+  std::size_t inFlight_ = 0;
+  // Audio thread only.
+  std::array<Voice, kCapacity> voices_{};
+  // Between the two. One more slot than kCapacity, since a ring keeps one slot empty.
+  SpscRing<Request, kCapacity + 1> incoming_;
+  SpscRing<std::shared_ptr<const AudioClip>, kCapacity + 1> finished_;
+  std::atomic<std::uint64_t> voicesStarted_{0};
+  std::atomic<std::int64_t> lastVoiceStartNs_{0};
+};
+
+}  // namespace vorlune

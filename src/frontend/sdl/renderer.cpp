@@ -1,0 +1,220 @@
+#include "frontend/sdl/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frontend/sdl/shapes.h"
+
+namespace vorlune {
+
+namespace {
+
+constexpr Colour kTrack{0.30f, 0.30f, 0.38f, 1.0f};
+constexpr Colour kAccent{0.86f, 0.86f, 0.95f, 1.0f};
+constexpr float kDisabledAlpha = 0.4f;
+
+Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+SDL_Color ToSdl(const Colour& c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+Colour Times(const Colour& a, const Colour& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, ConsoleLog& console)
+    : renderer_(renderer), console_(&console) {
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  // The whole file stays in memory for the font's lifetime; sizes change on the one font.
+  SDL_RWops* file = SDL_RWFromFile(fontPath.c_str(), "rb");
+  if (file != nullptr) {
+    const Sint64 size = SDL_RWsize(file);
+    if (size > 0) {
+      fontData_.resize(static_cast<std::size_t>(size));
+      if (SDL_RWread(file, fontData_.data(), 1, fontData_.size()) != fontData_.size()) fontData_.clear();
+    }
+    SDL_RWclose(file);
+  }
+  if (!fontData_.empty()) {
+    fontSize_ = 32;
+    font_ = TTF_OpenFontRW(SDL_RWFromConstMem(fontData_.data(), static_cast<int>(fontData_.size())), 1, fontSize_);
+  }
+  if (font_ == nullptr) {
+    console_->Error("font " + fontPath + " could not be loaded (" + SDL_GetError() + "): texts are not shown");
+    return;
+  }
+  TTF_SetFontWrappedAlign(font_, TTF_WRAPPED_ALIGN_CENTER);
+}
+
+SdlRenderer::~SdlRenderer() {
+  for (auto& [label, entry] : texts_) SDL_DestroyTexture(entry.texture);
+  if (font_ != nullptr) TTF_CloseFont(font_);
+}
+
+SDL_FPoint SdlRenderer::ToPixels(Vec2 logical) const {
+  const Vec2 p = box_.ToPixels(logical);
+  return {p.x, p.y};
+}
+
+void SdlRenderer::Draw(const Scene& scene, const Letterbox& box) {
+  box_ = box;
+  screen_ = {box.logicalWidth, box.logicalHeight};
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (box.scale <= 0.0f) return;
+
+  // Nothing spills onto the bars.
+  const SDL_Rect clip{static_cast<int>(std::floor(box.offsetX)), static_cast<int>(std::floor(box.offsetY)),
+                      static_cast<int>(std::ceil(box.logicalWidth * box.scale)),
+                      static_cast<int>(std::ceil(box.logicalHeight * box.scale))};
+  SDL_RenderSetClipRect(renderer_, &clip);
+
+  for (const auto& root : scene.Roots()) DrawTree(*root);
+  // Textures of labels that have left the tree are given back; hidden labels keep theirs for when they show.
+  for (auto& [label, entry] : texts_) entry.used = false;
+  scene.Walk([this](Element& e) {
+    if (const TextLabel* label = e.Get<TextLabel>()) {
+      if (auto it = texts_.find(label); it != texts_.end()) it->second.used = true;
+    }
+  });
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (it->second.used) {
+      ++it;
+    } else {
+      SDL_DestroyTexture(it->second.texture);
+      it = texts_.erase(it);
+    }
+  }
+}
+
+void SdlRenderer::DrawTree(const Element& element) {
+  if (!element.ActiveSelf() || element.PendingRemoval()) return;
+  const ScreenBox box = BoxOnScreen(element, screen_);
+  if (box.scale != 0.0f) {
+    if (const Image* image = element.Get<Image>()) DrawImage(*image, box);
+    if (const Slider* slider = element.Get<Slider>()) DrawSlider(*slider, box);
+    if (const Toggle* toggle = element.Get<Toggle>()) DrawToggle(*toggle, box);
+    if (const TextLabel* label = element.Get<TextLabel>()) DrawLabel(*label, box);
+  }
+  for (const auto& child : element.Children()) DrawTree(*child);
+}
+
+void SdlRenderer::FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& colour) {
+  if (colour.a <= 0.0f) return;
+  shape_.clear();
+  AppendShapeTriangles(shape, half, shape_);
+  if (shape_.empty()) return;
+  const SDL_Color c = ToSdl(colour);
+  vertices_.clear();
+  for (const Vec2& p : shape_) vertices_.push_back({ToPixels({centre.x + p.x, centre.y + p.y}), c, {0, 0}});
+  SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
+}
+
+void SdlRenderer::DrawImage(const Image& image, const ScreenBox& box) {
+  FillShape(image.GetShape(), box.centre, box.half, image.GetColour());
+}
+
+void SdlRenderer::DrawSlider(const Slider& slider, const ScreenBox& box) {
+  const ScreenBox touch = box.AtLeast(kMinTouchSize * box.scale);
+  const float alpha = slider.Interactable() ? 1.0f : kDisabledAlpha;
+  const float range = slider.Max() - slider.Min();
+  const float t = range > 0.0f ? std::clamp((slider.Value() - slider.Min()) / range, 0.0f, 1.0f) : 0.0f;
+  const bool horizontal = box.half.x >= box.half.y;
+  const float thick = 0.18f * (horizontal ? touch.half.y : touch.half.x);
+  const float knob = 0.7f * (horizontal ? touch.half.y : touch.half.x);
+  if (horizontal) {
+    const float left = box.centre.x - box.half.x;
+    const float at = left + t * 2.0f * box.half.x;
+    FillShape(Image::Shape::RoundedRectangle, box.centre, {box.half.x, thick}, kTrack.WithAlpha(alpha));
+    FillShape(Image::Shape::RoundedRectangle, {(left + at) * 0.5f, box.centre.y}, {(at - left) * 0.5f, thick},
+              kAccent.WithAlpha(alpha));
+    FillShape(Image::Shape::Circle, {at, box.centre.y}, {knob, knob}, kAccent.WithAlpha(alpha));
+  } else {
+    const float bottom = box.centre.y + box.half.y;
+    const float at = bottom - t * 2.0f * box.half.y;
+    FillShape(Image::Shape::RoundedRectangle, box.centre, {thick, box.half.y}, kTrack.WithAlpha(alpha));
+    FillShape(Image::Shape::RoundedRectangle, {box.centre.x, (bottom + at) * 0.5f}, {thick, (bottom - at) * 0.5f},
+              kAccent.WithAlpha(alpha));
+    FillShape(Image::Shape::Circle, {box.centre.x, at}, {knob, knob}, kAccent.WithAlpha(alpha));
+  }
+}
+
+void SdlRenderer::DrawToggle(const Toggle& toggle, const ScreenBox& box) {
+  // A check box at the left end of the toggle's touch area.
+  const ScreenBox touch = box.AtLeast(kMinTouchSize * box.scale);
+  const float alpha = toggle.Interactable() ? 1.0f : kDisabledAlpha;
+  const float side = 0.4f * std::min(touch.half.x, touch.half.y) * 2.0f;
+  const Vec2 at{touch.centre.x - touch.half.x + side, touch.centre.y};
+  FillShape(Image::Shape::RoundedRectangle, at, {side * 0.5f, side * 0.5f}, kTrack.WithAlpha(alpha));
+  if (toggle.IsOn()) {
+    FillShape(Image::Shape::RoundedRectangle, at, {side * 0.32f, side * 0.32f}, kAccent.WithAlpha(alpha));
+  }
+}
+
+SdlRenderer::TextTexture* SdlRenderer::TextureFor(const TextLabel& label, const ScreenBox& box) {
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(label.FontSize() * box_.scale)));
+  // Wrapped to the element's unscaled width, so an animated scale does not re-flow the text.
+  const float unscaledWidth = box.scale != 0.0f ? 2.0f * box.half.x / box.scale : 0.0f;
+  const int wrapPixels = std::max(0, static_cast<int>(std::lround(unscaledWidth * box_.scale)));
+  TextTexture& entry = texts_[&label];
+  if (entry.texture != nullptr && entry.text == label.GetText() && entry.pixelSize == pixelSize &&
+      entry.wrapPixels == wrapPixels) {
+    return &entry;
+  }
+  SDL_DestroyTexture(entry.texture);
+  entry.texture = nullptr;
+  entry.text = label.GetText();
+  entry.pixelSize = pixelSize;
+  entry.wrapPixels = wrapPixels;
+  ++textBuilds_;
+  if (pixelSize != fontSize_) {
+    TTF_SetFontSize(font_, pixelSize);
+    fontSize_ = pixelSize;
+  }
+  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font_, entry.text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                        static_cast<Uint32>(wrapPixels));
+  if (surface != nullptr) {
+    entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    entry.width = surface->w;
+    entry.height = surface->h;
+    SDL_FreeSurface(surface);
+  }
+  if (entry.texture == nullptr) {
+    if (!reportedTextError_) {
+      reportedTextError_ = true;
+      console_->Error(std::string("a text could not be drawn (") + SDL_GetError() + ")");
+    }
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+  return &entry;
+}
+
+void SdlRenderer::DrawLabel(const TextLabel& label, const ScreenBox& box) {
+  if (font_ == nullptr || label.GetText().empty() || label.GetColour().a <= 0.0f) return;
+  TextTexture* text = TextureFor(label, box);
+  if (text == nullptr) return;
+  // The texture's size in logical units, then the element's scale.
+  const float halfW = 0.5f * static_cast<float>(text->width) / box_.scale * box.scale;
+  const float halfH = 0.5f * static_cast<float>(text->height) / box_.scale * box.scale;
+  const Colour& base = label.GetColour();
+  Colour corners[4] = {base, base, base, base};  // top left, top right, bottom right, bottom left
+  if (const auto& g = label.GetGradient()) {
+    corners[0] = Times(base, g->topLeft);
+    corners[1] = Times(base, g->topRight);
+    corners[2] = Times(base, g->bottomRight);
+    corners[3] = Times(base, g->bottomLeft);
+  }
+  const Vec2 c = box.centre;
+  const SDL_Vertex quad[4] = {
+      {ToPixels({c.x - halfW, c.y - halfH}), ToSdl(corners[0]), {0, 0}},
+      {ToPixels({c.x + halfW, c.y - halfH}), ToSdl(corners[1]), {1, 0}},
+      {ToPixels({c.x + halfW, c.y + halfH}), ToSdl(corners[2]), {1, 1}},
+      {ToPixels({c.x - halfW, c.y + halfH}), ToSdl(corners[3]), {0, 1}},
+  };
+  const int indices[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, text->texture, quad, 4, indices, 6);
+}
+
+}  // namespace vorlune

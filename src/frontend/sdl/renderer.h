@@ -1,0 +1,76 @@
+// Draws the screen tree with an SDL_Renderer, letterboxed into the output.
+//
+// Elements are drawn in tree order (parents before children, siblings in order), skipping inactive subtrees. On
+// each element: its image as a filled shape, then its slider or toggle, then its text label. Shapes and text are
+// drawn as geometry with a colour per vertex. A label's text is rasterised once, in white, at its font size for the
+// current output scale, and the texture is kept until the label's text (or the output scale) changes or the label
+// leaves the tree; colour, gradient, alpha and the element's scale are applied when drawing.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "frontend/sdl/letterbox.h"
+#include "frontend/sdl/screen_geometry.h"
+#include "platform/components.h"
+#include "platform/scene.h"
+
+namespace vorlune {
+
+class SdlRenderer {
+ public:
+  // Needs TTF_Init. A font that cannot be loaded is reported once; labels are then left out.
+  SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, ConsoleLog& console);
+  SdlRenderer(const SdlRenderer&) = delete;
+  SdlRenderer& operator=(const SdlRenderer&) = delete;
+  ~SdlRenderer();
+
+  // Clears the output (the bars stay black) and draws the scene into the letterboxed screen. Does not present.
+  void Draw(const Scene& scene, const Letterbox& box);
+
+  // Text textures made so far, and those kept now.
+  std::size_t TextBuilds() const { return textBuilds_; }
+  std::size_t CachedTexts() const { return texts_.size(); }
+  bool HasFont() const { return font_ != nullptr; }
+
+ private:
+  struct TextTexture {
+    std::string text;
+    int pixelSize = 0;
+    int wrapPixels = 0;
+    SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+    bool used = false;  // its label is still in the tree
+  };
+
+  void DrawTree(const Element& element);
+  void DrawImage(const Image& image, const ScreenBox& box);
+  void DrawSlider(const Slider& slider, const ScreenBox& box);
+  void DrawToggle(const Toggle& toggle, const ScreenBox& box);
+  void DrawLabel(const TextLabel& label, const ScreenBox& box);
+  // Fills a shape of the given half extents centred on a logical point.
+  void FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& colour);
+  TextTexture* TextureFor(const TextLabel& label, const ScreenBox& box);
+  SDL_FPoint ToPixels(Vec2 logical) const;
+
+  SDL_Renderer* renderer_;
+  ConsoleLog* console_;
+  std::vector<unsigned char> fontData_;
+  TTF_Font* font_ = nullptr;
+  int fontSize_ = 0;
+  Letterbox box_;
+  Vec2 screen_;
+  std::unordered_map<const TextLabel*, TextTexture> texts_;
+  std::size_t textBuilds_ = 0;
+  bool reportedTextError_ = false;
+  std::vector<Vec2> shape_;
+  std::vector<SDL_Vertex> vertices_;
+};
+
+}  // namespace vorlune

@@ -1,0 +1,12 @@
+// Where the game's resources (font, localisation sheets) are: beside the install prefix of the running binary
+// (<prefix>/bin/vorlune -> <prefix>/share/vorlune), else the source tree the build came from.
+#pragma once
+
+#include <string>
+
+namespace vorlune {
+
+// The resource folder with a trailing slash, or an empty text when none is found.
+std::string FindResourceDir();
+
+}  // namespace vorlune

@@ -1,0 +1,36 @@
+#include "frontend/sdl/screen_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorlune {
+
+bool ScreenBox::Contains(Vec2 p) const {
+  return std::abs(p.x - centre.x) <= half.x && std::abs(p.y - centre.y) <= half.y;
+}
+
+ScreenBox ScreenBox::AtLeast(float side) const {
+  ScreenBox grown = *this;
+  grown.half.x = std::max(half.x, side * 0.5f);
+  grown.half.y = std::max(half.y, side * 0.5f);
+  return grown;
+}
+
+namespace {
+// Applies the ancestors' placement first, from the root down.
+void Place(const Element& e, Vec2& centre, float& scale) {
+  if (e.Parent() != nullptr) Place(*e.Parent(), centre, scale);
+  centre.x += e.position.x * scale;
+  centre.y += e.position.y * scale;
+  scale *= e.scale;
+}
+}  // namespace
+
+ScreenBox BoxOnScreen(const Element& element, Vec2 screenSize) {
+  Vec2 centre{screenSize.x * 0.5f, screenSize.y * 0.5f};
+  float scale = 1.0f;
+  Place(element, centre, scale);
+  return {centre, {element.size.x * 0.5f * scale, element.size.y * 0.5f * scale}, scale};
+}
+
+}  // namespace vorlune

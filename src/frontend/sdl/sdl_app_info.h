@@ -1,0 +1,33 @@
+// The application's version, quitting, and the device language (read once, from SDL's preferred locales).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/services.h"
+
+namespace vorlune {
+
+class SdlAppInfo : public AppInfo {
+ public:
+  // Reads the preferred locales now; needs SDL loaded, not initialised.
+  SdlAppInfo();
+
+  std::string Version() const override;
+  // Asks the main loop to end (it sees an SDL_QUIT event).
+  void Quit() override;
+  std::optional<std::string> DeviceLanguage() const override { return language_; }
+
+  bool QuitRequested() const { return quitRequested_; }
+
+  // An ISO 639 code from a locale's language part ("en", "EN_us" -> "en"); nothing for an empty, "C" or "POSIX"
+  // locale or anything that is not two or three letters.
+  static std::optional<std::string> LanguageCode(std::string_view language);
+
+ private:
+  std::optional<std::string> language_;
+  bool quitRequested_ = false;
+};
+
+}  // namespace vorlune

@@ -1,0 +1,404 @@
+#include "platform/sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "platform/headless.h"
+
+namespace vorlune {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 100;
+
+std::string Message(sqlite3* db, int rc) {
+  std::string text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  return text + " (code " + std::to_string(rc) + ")";
+}
+
+// Runs one statement to its end; the first row's first column, if any, goes to `firstColumn`.
+int Run(sqlite3* db, const char* sql, std::string* firstColumn = nullptr) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  bool first = true;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (first && firstColumn != nullptr) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      *firstColumn = text != nullptr ? text : "";
+    }
+    first = false;
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// A path as a file: URI (for opening read-only with URI parameters).
+std::string FileUri(const std::string& path) {
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (c == '?' || c == '#' || c == '%' || c < 0x20 || c >= 0x7f) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xF];
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri;
+}
+
+std::string Timestamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &utc);
+  return buf;
+}
+
+std::string FormatValue(const std::variant<std::int32_t, float, std::string>& v) {
+  if (const auto* i = std::get_if<std::int32_t>(&v)) return std::to_string(*i);
+  if (const auto* f = std::get_if<float>(&v)) return FormatFloat(*f);
+  return std::get<std::string>(v);
+}
+
+KeyValueStore::Kind KindOf(const std::variant<std::int32_t, float, std::string>& v) {
+  return static_cast<KeyValueStore::Kind>(v.index());
+}
+
+}  // namespace
+
+SqliteStore::SqliteStore(std::string path, ConsoleLog& console) : path_(std::move(path)), console_(&console) {
+  std::string error;
+  switch (OpenAt(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error)) {
+    case Opened::Ok:
+      return;
+    case Opened::ReadOnly:
+      unwritable_ = true;
+      ReportUnwritable(error);
+      return;
+    case Opened::Unwritable: {
+      Close();
+      unwritable_ = true;
+      std::string readError;
+      if (!OpenForReading(readError)) Close();
+      ReportUnwritable(error);
+      return;
+    }
+    case Opened::Damaged:
+      break;
+  }
+
+  Close();
+  std::string moveError;
+  const std::string aside = MoveAside(moveError);
+  if (aside.empty()) {
+    // Leave the file as it is: nothing stored may be lost.
+    console_->Error("store: " + path_ + " is not a readable database (" + error +
+                    ") and could not be moved aside (" + moveError +
+                    "); playing on defaults, changes are kept in memory for this run");
+    unwritable_ = true;
+    reportedUnwritable_ = true;
+    return;
+  }
+  console_->Error("store: " + path_ + " is not a readable database (" + error + "); moved it to " + aside +
+                  " and started an empty store");
+  std::string reopenError;
+  if (OpenAt(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, reopenError) != Opened::Ok) {
+    Close();
+    unwritable_ = true;
+    ReportUnwritable(reopenError);
+  }
+}
+
+SqliteStore::~SqliteStore() {
+  Close();
+}
+
+void SqliteStore::Close() {
+  for (sqlite3_stmt** stmt : {&select_, &upsert_, &list_}) {
+    sqlite3_finalize(*stmt);
+    *stmt = nullptr;
+  }
+  if (db_ != nullptr) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, std::string& error) {
+  const auto classify = [&](int rc) {
+    error = Message(db_, rc);
+    switch (rc & 0xFF) {
+      case SQLITE_NOTADB:
+      case SQLITE_CORRUPT:
+      case SQLITE_ERROR:  // a database, but not one whose entries table we can use
+        return Opened::Damaged;
+      default:  // read-only, cannot open, I/O error, full, busy: leave the file alone
+        return Opened::Unwritable;
+    }
+  };
+
+  int rc = sqlite3_open_v2(target.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    // A file that cannot be opened at all is not known to be damaged.
+    error = Message(db_, rc);
+    return Opened::Unwritable;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  const bool readOnly = sqlite3_db_readonly(db_, "main") == 1;
+
+  // The first statement reads the header: a file that is not a database fails here.
+  std::string mode;
+  if ((rc = Run(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return classify(rc);
+  if ((rc = Run(db_, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return classify(rc);
+  std::string check;
+  if ((rc = Run(db_, "PRAGMA quick_check", &check)) != SQLITE_OK) return classify(rc);
+  if (check != "ok") {
+    error = "integrity check: " + check;
+    return Opened::Damaged;
+  }
+  if ((rc = Run(db_, "CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY, kind INTEGER, value)")) !=
+      SQLITE_OK) {
+    return classify(rc);
+  }
+  const struct {
+    sqlite3_stmt** stmt;
+    const char* sql;
+  } statements[] = {
+      {&select_, "SELECT kind, value FROM entries WHERE key = ?1"},
+      {&upsert_,
+       "INSERT INTO entries(key, kind, value) VALUES(?1, ?2, ?3) "
+       "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
+      {&list_, "SELECT key, kind, value FROM entries ORDER BY key"},
+  };
+  for (const auto& s : statements) {
+    rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
+    if (rc != SQLITE_OK) return classify(rc);
+  }
+  if (readOnly) {
+    error = "the file is read-only";
+    return Opened::ReadOnly;
+  }
+  return Opened::Ok;
+}
+
+bool SqliteStore::OpenForReading(std::string& error) {
+  // A WAL database in a folder that cannot be written may not open even read-only (SQLite wants its
+  // shared-memory file); immutable mode reads the database file as it stands.
+  for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
+    Close();
+    const Opened opened = OpenAt(FileUri(path_) + query, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, error);
+    if (opened == Opened::Ok || opened == Opened::ReadOnly) return true;
+  }
+  return false;
+}
+
+std::string SqliteStore::MoveAside(std::string& error) const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string stem = path_ + ".damaged-" + Timestamp();
+  std::string aside = stem;
+  for (int n = 2; fs::exists(aside, ec); ++n)
+    aside = stem + "-" + std::to_string(n);
+  fs::rename(path_, aside, ec);
+  if (ec) {
+    error = ec.message();
+    return {};
+  }
+  // The write-ahead log belongs to the damaged file: keep it beside it. The shared-memory index is rebuilt.
+  for (const char* suffix : {"-wal", "-journal"}) {
+    if (fs::exists(path_ + suffix, ec)) fs::rename(path_ + suffix, aside + suffix, ec);
+  }
+  fs::remove(path_ + "-shm", ec);
+  return aside;
+}
+
+void SqliteStore::ReportUnwritable(std::string_view why) const {
+  if (reportedUnwritable_) return;
+  reportedUnwritable_ = true;
+  console_->Error("store: cannot write " + path_ + " (" + std::string(why) +
+                  "); changes are kept in memory for this run only");
+}
+
+bool SqliteStore::Decode(sqlite3_stmt* row, int kindColumn, std::string_view key, Value& out) const {
+  const int col = kindColumn + 1;  // the value follows the kind
+  const int kind = sqlite3_column_int(row, kindColumn);
+  const int type = sqlite3_column_type(row, col);
+  bool ok = false;
+  switch (static_cast<Kind>(kind)) {
+    case Kind::Int:
+      if (type == SQLITE_INTEGER) {
+        const sqlite3_int64 v = sqlite3_column_int64(row, col);
+        if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()) {
+          out = static_cast<std::int32_t>(v);
+          ok = true;
+        }
+      }
+      break;
+    case Kind::Float:
+      if (type == SQLITE_FLOAT) {
+        out = static_cast<float>(sqlite3_column_double(row, col));
+        ok = true;
+      } else if (type == SQLITE_BLOB && sqlite3_column_bytes(row, col) == sizeof(float)) {
+        float f;
+        std::memcpy(&f, sqlite3_column_blob(row, col), sizeof f);
+        out = f;
+        ok = true;
+      }
+      break;
+    case Kind::Text:
+      if (type == SQLITE_TEXT) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, col));
+        out = std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(row, col)));
+        ok = true;
+      }
+      break;
+  }
+  if (!ok && reportedMalformed_.find(key) == reportedMalformed_.end()) {
+    reportedMalformed_.emplace(key);
+    console_->Error("store: entry \"" + std::string(key) + "\" of " + path_ +
+                    " does not hold a value of its kind; it reads as absent");
+  }
+  return ok;
+}
+
+const SqliteStore::Value* SqliteStore::Lookup(std::string_view key, Value& scratch) const {
+  if (auto it = memoryOnly_.find(key); it != memoryOnly_.end()) return &it->second;
+  if (select_ == nullptr) return nullptr;
+  sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  const int rc = sqlite3_step(select_);
+  const Value* found = nullptr;
+  if (rc == SQLITE_ROW) {
+    if (Decode(select_, 0, key, scratch)) found = &scratch;
+  } else if (rc != SQLITE_DONE && !reportedReadError_) {
+    reportedReadError_ = true;
+    console_->Error("store: cannot read " + path_ + " (" + Message(db_, rc) + "); using defaults");
+  }
+  sqlite3_reset(select_);
+  sqlite3_clear_bindings(select_);
+  return found;
+}
+
+std::int32_t SqliteStore::GetInt(std::string_view key, std::int32_t fallback) const {
+  Value scratch;
+  const Value* v = Lookup(key, scratch);
+  const auto* i = v != nullptr ? std::get_if<std::int32_t>(v) : nullptr;
+  return i != nullptr ? *i : fallback;
+}
+
+float SqliteStore::GetFloat(std::string_view key, float fallback) const {
+  Value scratch;
+  const Value* v = Lookup(key, scratch);
+  const auto* f = v != nullptr ? std::get_if<float>(v) : nullptr;
+  return f != nullptr ? *f : fallback;
+}
+
+std::string SqliteStore::GetText(std::string_view key, std::string_view fallback) const {
+  Value scratch;
+  const Value* v = Lookup(key, scratch);
+  const auto* s = v != nullptr ? std::get_if<std::string>(v) : nullptr;
+  return s != nullptr ? *s : std::string(fallback);
+}
+
+bool SqliteStore::Has(std::string_view key) const {
+  Value scratch;
+  return Lookup(key, scratch) != nullptr;
+}
+
+void SqliteStore::SetInt(std::string_view key, std::int32_t value) {
+  Write(key, value);
+}
+void SqliteStore::SetFloat(std::string_view key, float value) {
+  Write(key, value);
+}
+void SqliteStore::SetText(std::string_view key, std::string_view value) {
+  Write(key, std::string(value));
+}
+
+bool SqliteStore::Persist(std::string_view key, const Value& value) {
+  sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  sqlite3_bind_int(upsert_, 2, static_cast<int>(value.index()));
+  if (const auto* i = std::get_if<std::int32_t>(&value)) {
+    sqlite3_bind_int(upsert_, 3, *i);
+  } else if (const auto* f = std::get_if<float>(&value)) {
+    if (std::isnan(*f)) {
+      sqlite3_bind_blob(upsert_, 3, f, sizeof *f, SQLITE_TRANSIENT);
+    } else {
+      sqlite3_bind_double(upsert_, 3, static_cast<double>(*f));
+    }
+  } else {
+    const auto& s = std::get<std::string>(value);
+    sqlite3_bind_text(upsert_, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+  }
+  const int rc = sqlite3_step(upsert_);
+  sqlite3_reset(upsert_);
+  sqlite3_clear_bindings(upsert_);
+  if (rc == SQLITE_DONE) return true;
+  ReportUnwritable(Message(db_, rc));
+  return false;
+}
+
+void SqliteStore::Write(std::string_view key, Value value) {
+  if (upsert_ != nullptr && !unwritable_ && Persist(key, value)) {
+    if (auto it = memoryOnly_.find(key); it != memoryOnly_.end()) memoryOnly_.erase(it);
+    // The file takes writes again (space was freed, a lock was let go): save what was kept in memory
+    // meanwhile.
+    for (auto it = memoryOnly_.begin(); it != memoryOnly_.end() && Persist(it->first, it->second);) {
+      it = memoryOnly_.erase(it);
+    }
+    return;
+  }
+  if (auto it = memoryOnly_.find(key); it != memoryOnly_.end()) {
+    it->second = std::move(value);
+  } else {
+    memoryOnly_.emplace(std::string(key), std::move(value));
+  }
+}
+
+std::vector<KeyValueStore::Entry> SqliteStore::Entries() const {
+  std::map<std::string, Entry, std::less<>> merged;
+  if (list_ != nullptr) {
+    int rc;
+    while ((rc = sqlite3_step(list_)) == SQLITE_ROW) {
+      const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(list_, 0));
+      std::string key(k != nullptr ? k : "", static_cast<std::size_t>(sqlite3_column_bytes(list_, 0)));
+      Value v;
+      if (Decode(list_, 1, key, v)) merged.insert_or_assign(key, Entry{key, KindOf(v), FormatValue(v)});
+    }
+    if (rc != SQLITE_DONE && !reportedReadError_) {
+      reportedReadError_ = true;
+      console_->Error("store: cannot read " + path_ + " (" + Message(db_, rc) + "); using defaults");
+    }
+    sqlite3_reset(list_);
+  }
+  for (const auto& [key, v] : memoryOnly_)
+    merged.insert_or_assign(key, Entry{key, KindOf(v), FormatValue(v)});
+  std::vector<Entry> out;
+  out.reserve(merged.size());
+  for (auto& [key, entry] : merged)
+    out.push_back(std::move(entry));
+  return out;
+}
+
+bool SqliteStore::Checkpoint() {
+  if (db_ == nullptr || unwritable_) return false;
+  // TRUNCATE copies every frame of the log into the database; under synchronous=NORMAL SQLite syncs the log
+  // before and the database file after the copy.
+  const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    console_->Error("store: checkpoint of " + path_ + " failed (" + Message(db_, rc) + ")");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vorlune

@@ -1,0 +1,88 @@
+// The persistent key-value store: one SQLite database file.
+//
+// Layout: one table `entries(key TEXT PRIMARY KEY, kind INTEGER, value)`; kind is KeyValueStore::Kind, value
+// an INTEGER, a REAL (a float widened to double, so it reads back bit for bit; a NaN, which SQLite cannot
+// hold as REAL, is kept as its four bytes in a BLOB) or TEXT. WAL journal with synchronous=NORMAL: every
+// write is its own transaction and survives a crash or kill of the game once it has returned; only a power
+// loss or OS crash can lose the writes since the last Checkpoint(). Reads go to the database every time
+// (SQLite's page cache makes that cheap). Keys and values only ever reach SQL as bound parameters of
+// statements prepared once.
+//
+// Failures never stop the game:
+// - a file that is not a database, or is damaged, is moved aside to "<path>.damaged-YYYYMMDD-HHMMSS" (its
+// write-ahead
+//   log with it), one console error line says so, and the store starts empty on a fresh file;
+// - a store that cannot be written (read-only file or folder, full disk) serves what it could read, keeps
+// later
+//   values in memory so the game still sees its own writes, and says so once on the console;
+// - an entry whose value is not of its kind (edited by hand) reads as absent, with one console line per key.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/services.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vorlune {
+
+class SqliteStore : public KeyValueStore {
+ public:
+  // Opens the database at `path`, creating it when absent. Problems are reported to `console`.
+  SqliteStore(std::string path, ConsoleLog& console);
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
+  ~SqliteStore() override;
+
+  std::int32_t GetInt(std::string_view key, std::int32_t fallback) const override;
+  float GetFloat(std::string_view key, float fallback) const override;
+  std::string GetText(std::string_view key, std::string_view fallback) const override;
+  void SetInt(std::string_view key, std::int32_t value) override;
+  void SetFloat(std::string_view key, float value) override;
+  void SetText(std::string_view key, std::string_view value) override;
+  bool Has(std::string_view key) const override;
+  std::vector<Entry> Entries() const override;
+
+  // Copies the write-ahead log into the database file and syncs both, so the writes so far survive a power
+  // loss too. Called when the app goes to the background and when it quits. False when it could not.
+  bool Checkpoint();
+
+  const std::string& Path() const { return path_; }
+  // False while some values live only in memory (the file could not be written).
+  bool AllWritesPersisted() const { return memoryOnly_.empty() && !unwritable_; }
+
+ private:
+  using Value = std::variant<std::int32_t, float, std::string>;
+  enum class Opened { Ok, ReadOnly, Damaged, Unwritable };
+
+  Opened OpenAt(const std::string& target, int flags, std::string& error);
+  bool OpenForReading(std::string& error);
+  void Close();
+  std::string MoveAside(std::string& error) const;
+  void ReportUnwritable(std::string_view why) const;
+  const Value* Lookup(std::string_view key, Value& scratch) const;
+  bool Decode(sqlite3_stmt* row, int kindColumn, std::string_view key, Value& out) const;
+  void Write(std::string_view key, Value value);
+  bool Persist(std::string_view key, const Value& value);  // one upsert; false (and reported) on failure
+
+  std::string path_;
+  ConsoleLog* console_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* select_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* list_ = nullptr;
+  bool unwritable_ = false;                  // known before any write: opened read-only or not at all
+  mutable bool reportedUnwritable_ = false;  // the one console line about it has been written
+  mutable bool reportedReadError_ = false;
+  mutable std::set<std::string, std::less<>> reportedMalformed_;
+  std::map<std::string, Value, std::less<>> memoryOnly_;  // writes that could not reach the file
+};
+
+}  // namespace vorlune

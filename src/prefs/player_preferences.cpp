@@ -1,0 +1,225 @@
+#include "prefs/player_preferences.h"
+
+#include <cassert>
+#include <cstddef>
+
+#include "platform/scene.h"
+#include "platform/services.h"
+
+namespace vorlune {
+
+PlayerPreferences* PlayerPreferences::Instance = nullptr;
+
+namespace {
+bool ValidIndex(int i, std::size_t count) {
+  const bool valid = i >= 0 && static_cast<std::size_t>(i) < count;
+  assert(valid && "preference index out of range");
+  return valid;
+}
+}  // namespace
+
+PlayerPreferences::~PlayerPreferences() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void PlayerPreferences::Awake() {
+  if (Instance != nullptr && Instance != this) {
+    GetScene().Remove(GetElement());
+    return;
+  }
+  Instance = this;
+  GetElement().KeepAcrossLoads();
+}
+
+KeyValueStore& PlayerPreferences::Store() const {
+  return GetScene().Services().store;
+}
+
+bool PlayerPreferences::GetBool(std::string_view key, bool fallback) const {
+  return Store().GetInt(key, fallback ? 1 : 0) == 1;
+}
+void PlayerPreferences::SetBool(std::string_view key, bool value) {
+  Store().SetInt(key, value ? 1 : 0);
+}
+
+std::int32_t PlayerPreferences::GetRecord(std::string_view key) const {
+  return Store().GetInt(key, 0);
+}
+void PlayerPreferences::SetRecord(std::string_view key, std::int32_t score) {
+  if (score > Store().GetInt(key, 0)) Store().SetInt(key, score);
+}
+
+bool PlayerPreferences::FirstGameplayTick() const {
+  return GetBool(kFirstGameplayTick, false);
+}
+void PlayerPreferences::SetFirstGameplayTick(bool value) {
+  SetBool(kFirstGameplayTick, value);
+}
+std::int32_t PlayerPreferences::TotalGamesPlayed() const {
+  return Store().GetInt(kTotalGamesPlayed, 0);
+}
+void PlayerPreferences::SetTotalGamesPlayed(std::int32_t value) {
+  Store().SetInt(kTotalGamesPlayed, value);
+}
+
+Colour PlayerPreferences::Button_Color(int key) const {
+  if (!ValidIndex(key, kButtonColor.size())) return Colour{};
+  const auto k = static_cast<std::size_t>(key);
+  const std::string fallback = ToHexRgb(kFirstRunColor[k]);
+  Colour colour;
+  // The game writes only six hex digits here. Anything else reads as the key's first-run colour; it is read
+  // too often to log.
+  if (!ParseHtmlColour("#" + Store().GetText(kButtonColor[k], fallback), colour)) {
+    ParseHtmlColour("#" + fallback, colour);
+  }
+  colour.a = 1.0f;  // alpha is not stored
+  return colour;
+}
+void PlayerPreferences::SetButton_Color(int key, const Colour& colour) {
+  if (!ValidIndex(key, kButtonColor.size())) return;
+  Store().SetText(kButtonColor[static_cast<std::size_t>(key)], ToHexRgb(colour));
+}
+
+float PlayerPreferences::Button_Frequency(int key) const {
+  if (!ValidIndex(key, kButtonFrequency.size())) return 0.0f;
+  const auto k = static_cast<std::size_t>(key);
+  return Store().GetFloat(kButtonFrequency[k], kDefaultFrequency[k]);
+}
+void PlayerPreferences::SetButton_Frequency(int key, float value) {
+  if (!ValidIndex(key, kButtonFrequency.size())) return;
+  Store().SetFloat(kButtonFrequency[static_cast<std::size_t>(key)], value);
+}
+
+std::int32_t PlayerPreferences::SoundWaveStyle() const {
+  return Store().GetInt(kSoundWaveStyle, kDefaultWaveStyle);
+}
+void PlayerPreferences::SetSoundWaveStyle(std::int32_t value) {
+  Store().SetInt(kSoundWaveStyle, value);
+}
+bool PlayerPreferences::SoundDecay() const {
+  return GetBool(kSoundDecay, false);
+}
+void PlayerPreferences::SetSoundDecay(bool value) {
+  SetBool(kSoundDecay, value);
+}
+std::int32_t PlayerPreferences::GameMode() const {
+  return Store().GetInt(kGameMode, 0);
+}
+void PlayerPreferences::SetGameMode(std::int32_t value) {
+  Store().SetInt(kGameMode, value);
+}
+std::int32_t PlayerPreferences::GameLanguage() const {
+  return Store().GetInt(kGameLanguage, kDefaultGameLanguage);
+}
+void PlayerPreferences::SetGameLanguage(std::int32_t value) {
+  Store().SetInt(kGameLanguage, value);
+}
+bool PlayerPreferences::VibrationEnabled() const {
+  return GetBool(kVibrationEnabled, true);
+}
+void PlayerPreferences::SetVibrationEnabled(bool value) {
+  SetBool(kVibrationEnabled, value);
+}
+
+std::int32_t PlayerPreferences::HighScore_Classic() const {
+  return GetRecord(kHighScore_Classic);
+}
+void PlayerPreferences::SetHighScore_Classic(std::int32_t score) {
+  SetRecord(kHighScore_Classic, score);
+}
+std::int32_t PlayerPreferences::HighScore_Challenge(int players) const {
+  if (!ValidIndex(players - 1, kHighScore_Challenge.size())) return 0;
+  return GetRecord(kHighScore_Challenge[static_cast<std::size_t>(players - 1)]);
+}
+void PlayerPreferences::SetHighScore_Challenge(int players, std::int32_t score) {
+  if (!ValidIndex(players - 1, kHighScore_Challenge.size())) return;
+  SetRecord(kHighScore_Challenge[static_cast<std::size_t>(players - 1)], score);
+}
+std::int32_t PlayerPreferences::HighScore_Shift(int shiftMode) const {
+  if (!ValidIndex(shiftMode - 1, kHighScore_Shift.size())) return 0;
+  return GetRecord(kHighScore_Shift[static_cast<std::size_t>(shiftMode - 1)]);
+}
+void PlayerPreferences::SetHighScore_Shift(int shiftMode, std::int32_t score) {
+  if (!ValidIndex(shiftMode - 1, kHighScore_Shift.size())) return;
+  SetRecord(kHighScore_Shift[static_cast<std::size_t>(shiftMode - 1)], score);
+}
+std::int32_t PlayerPreferences::HighScore_Reverse() const {
+  return GetRecord(kHighScore_Reverse);
+}
+void PlayerPreferences::SetHighScore_Reverse(std::int32_t score) {
+  SetRecord(kHighScore_Reverse, score);
+}
+std::int32_t PlayerPreferences::HighScore_Speed() const {
+  return GetRecord(kHighScore_Speed);
+}
+void PlayerPreferences::SetHighScore_Speed(std::int32_t score) {
+  SetRecord(kHighScore_Speed, score);
+}
+
+bool PlayerPreferences::PlayedMode(int mode) const {
+  if (!ValidIndex(mode, kPlayedMode.size())) return false;
+  return GetBool(kPlayedMode[static_cast<std::size_t>(mode)], false);
+}
+void PlayerPreferences::SetPlayedMode(int mode, bool value) {
+  if (!ValidIndex(mode, kPlayedMode.size())) return;
+  SetBool(kPlayedMode[static_cast<std::size_t>(mode)], value);
+}
+
+bool PlayerPreferences::GetAchievementState(Achievement thisAchievement) const {
+  const std::string_view id = AchievementId(thisAchievement);
+  if (id.empty()) return false;
+  return GetBool(id, false);
+}
+
+void PlayerPreferences::SetAchievementState(Achievement thisAchievement, bool thisValue) {
+  const std::string_view id = AchievementId(thisAchievement);
+  if (id.empty()) return;
+  SetBool(id, thisValue);
+  if (thisValue && unlocker_ != nullptr) unlocker_->UnlockAchievement(thisAchievement);
+}
+
+std::string PlayerPreferences::DebugLogEvents() const {
+  std::size_t size = kDebugLogInitial.size();
+  for (const auto& line : logLines_)
+    size += line.size() + 1;
+  std::string text;
+  text.reserve(size);
+  for (auto it = logLines_.rbegin(); it != logLines_.rend(); ++it) {
+    text += *it;
+    text += '\n';
+  }
+  text += kDebugLogInitial;
+  return text;
+}
+
+void PlayerPreferences::DebugLogEvent(std::string_view newLine) {
+  logLines_.emplace_back(newLine);
+  if (auto* o = GetScene().Observer()) o->OnDiagnostic(newLine);
+}
+
+void PlayerPreferences::ResetColors() {
+  for (int key = 0; key < 4; ++key)
+    SetButton_Color(key, kResetColor[static_cast<std::size_t>(key)]);
+  if (auto* view = GetScene().FirstActive<ButtonColourView>()) {
+    for (int key = 0; key < 4; ++key)
+      view->ShowButtonColour(key, Button_Color(key));
+  }
+}
+
+void PlayerPreferences::ResetSounds() {
+  for (int key = 0; key < 4; ++key)
+    SetButton_Frequency(key, kDefaultFrequency[static_cast<std::size_t>(key)]);
+  SetSoundWaveStyle(kDefaultWaveStyle);
+  SetSoundDecay(false);
+  SetVibrationEnabled(true);
+
+  if (auto* listener = GetScene().FirstActive<SoundSettingsListener>()) {
+    listener->ApplySoundSettings(
+        {Button_Frequency(0), Button_Frequency(1), Button_Frequency(2), Button_Frequency(3)},
+        SoundWaveStyle());
+  }
+  if (auto* decay = GetScene().FirstActive<SoundDecayIndicator>()) decay->LoadState();
+  if (auto* vibration = GetScene().FirstActive<VibrationIndicator>()) vibration->LoadState();
+}
+
+}  // namespace vorlune

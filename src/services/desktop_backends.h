@@ -1,0 +1,51 @@
+// The backends the desktop game ships. None of the online services exists on the desktop: sign-in answers
+// that it is not available, every advertisement load fails with a clear error, the analytics check reports
+// the service unavailable and event logging fails. Every answer comes at once, on the caller's thread, so the
+// facades write the outcomes to their logs exactly as on a phone whose service is down.
+#pragma once
+
+#include "services/backends.h"
+
+namespace vorlune {
+
+class DesktopGameServices : public GameServicesBackend {
+ public:
+  bool Authenticate(std::function<void(SignInStatus)> onResult) override;
+  bool ReportProgress(std::string_view achievementId, double progress,
+                      std::function<void(bool)> onResult) override;
+  void IncrementAchievement(std::string_view achievementId, int steps,
+                            std::function<void(bool)> onResult) override;
+  void ReportScore(std::int64_t score, std::string_view leaderboardId,
+                   std::function<void(bool)> onResult) override;
+  bool ShowAchievementsUI() override { return false; }
+  bool ShowLeaderboardUI() override { return false; }
+};
+
+class DesktopAds : public AdsBackend {
+ public:
+  static constexpr std::string_view kLoadError = "advertising is not available on the desktop";
+
+  void SetRaiseEventsOnMainThread(bool /*onMainThread*/) override {}
+  void SetRequestConfiguration(const AdRequestConfiguration& /*configuration*/) override {}
+  void Initialize(std::function<void()> onComplete) override;
+  void LoadInterstitial(std::string_view adUnitId, const AdRequest& request, LoadCallback onLoaded) override;
+};
+
+class DesktopAnalytics : public AnalyticsBackend {
+ public:
+  void CheckAndFixDependencies(std::function<void(DependencyStatus)> onResult) override;
+  void SetAnalyticsCollectionEnabled(bool /*enabled*/) override {}
+  AnalyticsApp* DefaultInstance() override { return nullptr; }
+  bool LogEvent(std::string_view /*name*/) override { return false; }
+};
+
+// The three desktop backends, owned together, and handed out as one bundle.
+struct DesktopBackends {
+  DesktopGameServices gameServices;
+  DesktopAds ads;
+  DesktopAnalytics analytics;
+
+  ServiceBackends Backends() { return ServiceBackends{gameServices, ads, analytics}; }
+};
+
+}  // namespace vorlune

@@ -1,0 +1,276 @@
+#include "services/gps_manager.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <utility>
+
+#include "i18n/game_dictionary.h"
+#include "platform/scene.h"
+
+namespace vorlune {
+
+namespace {
+
+void LogDiagnostic(std::string_view line) {
+  if (PlayerPreferences::Instance != nullptr) PlayerPreferences::Instance->DebugLogEvent(line);
+}
+
+std::string Localized(const std::string& key) {
+  return GameDictionary::Instance != nullptr ? GameDictionary::Instance->GetLocalizedText(key)
+                                             : std::string();
+}
+
+}  // namespace
+
+// --- GPSManager ---
+
+GPSManager::~GPSManager() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void GPSManager::Awake() {
+  if (Instance == nullptr) {
+    Instance = this;
+    GetElement().KeepAcrossLoads();
+    RegisterWithPreferences();
+  } else if (Instance != this) {
+    GetScene().Remove(GetElement());
+  }
+  RequestSignIn();
+}
+
+void GPSManager::Start() {
+  // The preference store may wake after this component; by the first start step every component is awake.
+  if (Instance == this) RegisterWithPreferences();
+}
+
+void GPSManager::FixedUpdate(float /*dt_sec*/) {
+  inbox_.Drain();
+}
+
+void GPSManager::OnDestroy() {
+  if (Instance != this) return;
+  Instance = nullptr;
+  if (PlayerPreferences::Instance != nullptr) PlayerPreferences::Instance->SetAchievementUnlocker(nullptr);
+}
+
+void GPSManager::RegisterWithPreferences() {
+  if (PlayerPreferences::Instance != nullptr) PlayerPreferences::Instance->SetAchievementUnlocker(this);
+}
+
+void GPSManager::RequestSignIn() {
+  assert(backend != nullptr && "GPSManager needs its game-services backend");
+  const bool requested =
+      backend != nullptr && backend->Authenticate(inbox_.Wrap<SignInStatus>(
+                                [this](SignInStatus status) { ProcessAuthentication(status); }));
+  if (!requested) LogDiagnostic("*Error in PGP.Authenticate !!");
+}
+
+void GPSManager::ProcessAuthentication(SignInStatus status) {
+  isConnected = status == SignInStatus::Success;
+  LogDiagnostic(std::string("GPSAuthentication: isConnected==") + (isConnected ? "True" : "False") +
+                " | status==" + std::string(SignInStatusName(status)));
+}
+
+std::string_view GPSManager::IDLookup(Achievement thisAchievement) {
+  return AchievementId(thisAchievement);
+}
+
+std::string_view GPSManager::IDLookup(Leaderboard thisLeaderboard) {
+  return LeaderboardId(thisLeaderboard);
+}
+
+void GPSManager::UnlockAchievement(Achievement thisAchievement) {
+  const std::string id(IDLookup(thisAchievement));
+  if (isConnected) {
+    const bool requested = backend->ReportProgress(id, 100.0, inbox_.Wrap<bool>([id](bool success) {
+      LogDiagnostic((success ? "Achievement unlocked successfully - " : "Failed to unlock achievement - ") +
+                    id);
+    }));
+    if (!requested) LogDiagnostic("*Error in Social.ReportProgress for: " + id);
+  } else {
+    LogDiagnostic("Unable to UnlockAchievement: Not Connected");
+  }
+
+  PlayerPreferences* prefs = PlayerPreferences::Instance;
+  if (prefs == nullptr || prefs->GetAchievementState(thisAchievement)) return;
+
+  assert(localAchievementTemplate != nullptr && localAchievementParent != nullptr);
+  Element& popup = GetScene().Clone(*localAchievementTemplate, *localAchievementParent);
+  if (auto* panel = popup.Get<AchievementPanel>()) panel->aType = thisAchievement;
+  // The template stays inactive so that it never runs itself; its copy comes to life here.
+  popup.SetActive(true);
+  // Stores the state and calls UnlockAchievement once more, which reports again and stops above.
+  prefs->SetAchievementState(thisAchievement, true);
+}
+
+void GPSManager::IncrementAchievement(Achievement thisAchievement) {
+  if (!isConnected) {
+    LogDiagnostic("Unable to IncrementAchievement: Not Connected");
+    return;
+  }
+  backend->IncrementAchievement(IDLookup(thisAchievement), 5, [](bool /*success*/) {});
+}
+
+void GPSManager::PostToLeaderboard(Leaderboard thisLeaderboard, int thisScore) {
+  if (!isConnected) {
+    LogDiagnostic("Unable to PostToLeaderboard: Not Connected");
+    return;
+  }
+  const std::string id(IDLookup(thisLeaderboard));
+  backend->ReportScore(static_cast<std::int64_t>(thisScore), id, inbox_.Wrap<bool>([id](bool success) {
+    LogDiagnostic((success ? "Reported score successfully - " : "Failed to report score - ") + id);
+  }));
+}
+
+void GPSManager::ShowAchievements() {
+  if (!isConnected) RequestSignIn();
+  if (!backend->ShowAchievementsUI()) LogDiagnostic("*Error in ShowAchievements()");
+}
+
+void GPSManager::ShowLeaderboards() {
+  if (!isConnected) RequestSignIn();
+  if (!backend->ShowLeaderboardUI()) LogDiagnostic("*Error in ShowLeaderboards()");
+}
+
+// --- AchievementPanel ---
+
+void AchievementPanel::Start() {
+  GetElement().position = startPosition;
+  const std::string id(AchievementId(aType));
+  tTitle->SetText(Localized(id + ".L1"));
+  tDesc->SetText(Localized(id + ".L2"));
+}
+
+void AchievementPanel::StepToward(const Vec3& target, float rate, float dt_sec) {
+  const float t = std::clamp(rate * dt_sec, 0.0f, 1.0f);
+  Vec3& p = GetElement().position;
+  p.x += (target.x - p.x) * t;
+  p.y += (target.y - p.y) * t;
+  p.z += (target.z - p.z) * t;
+}
+
+void AchievementPanel::FixedUpdate(float dt_sec) {
+  const Vec3& p = GetElement().position;
+  if (state == 0) {
+    StepToward(ovewrshootPosition, speed_In, dt_sec);
+    if (p.x <= ovewrshootPosition.x + 0.5f) state = 1;
+  }
+  if (state == 1 && !waiting) {
+    StepToward(endPosition, speed_In, dt_sec);
+    if (p.x >= endPosition.x - 0.5f) {
+      waiting = true;
+      StartSequence(CloseAfterDelay());
+    }
+  }
+  if (state == 2) {
+    StepToward(ovewrshootPosition, speed_Out, dt_sec);
+    if (p.x <= ovewrshootPosition.x + 0.5f) state = 3;
+  }
+  if (state == 3) {
+    StepToward(startPosition, speed_Out, dt_sec);
+    if (p.x >= startPosition.x - 0.5f) state = 4;
+  }
+  if (state == 4) GetScene().Remove(GetElement());
+}
+
+Sequence AchievementPanel::CloseAfterDelay() {
+  co_await WaitSeconds{static_cast<double>(delay)};
+  state = 2;
+  waiting = false;
+}
+
+void AchievementPanel::OnCloned(const CloneMap& map) {
+  tTitle = map.Map(tTitle);
+  tDesc = map.Map(tDesc);
+}
+
+// --- AchievementItem ---
+
+void AchievementItem::OnEnable() {
+  const bool unlocked =
+      PlayerPreferences::Instance != nullptr && PlayerPreferences::Instance->GetAchievementState(aType);
+  stateOn->SetActive(unlocked);
+  stateOff->SetActive(!unlocked);
+  const std::string id(AchievementId(aType));
+  tTitleOn->SetText(Localized(id + ".L1"));
+  tDescOn->SetText(Localized(id + ".L2"));
+  tTitleOff->SetText(tTitleOn->GetText());
+  tDescOff->SetText(tDescOn->GetText());
+}
+
+void AchievementItem::OnCloned(const CloneMap& map) {
+  stateOn = map.Map(stateOn);
+  stateOff = map.Map(stateOff);
+  tTitleOn = map.Map(tTitleOn);
+  tDescOn = map.Map(tDescOn);
+  tTitleOff = map.Map(tTitleOff);
+  tDescOff = map.Map(tDescOff);
+}
+
+// --- Builders ---
+
+namespace {
+
+TextLabel& AddLabel(Element& parent, std::string name, Vec3 position, Vec2 size, float fontSize,
+                    Colour colour) {
+  Element& e = parent.AddChild(std::move(name));
+  e.position = position;
+  e.size = size;
+  return e.Add<TextLabel>("", fontSize, colour);
+}
+
+}  // namespace
+
+Element& BuildAchievementPopupTemplate(Element& parent, float restX, float y) {
+  // Far enough right of the resting point that the whole pop-up starts off screen.
+  constexpr float kOffScreen = 1200.0f;
+  constexpr float kOvershoot = 60.0f;
+
+  Element& e = parent.AddChild("AchievementPanel");
+  e.size = {900.0f, 240.0f};
+  e.Add<Image>(Colour{0.10f, 0.10f, 0.14f, 0.94f}, Image::Shape::RoundedRectangle);
+  TextLabel& title =
+      AddLabel(e, "tTitle", {0.0f, -50.0f, 0.0f}, {840.0f, 80.0f}, 56.0f, {1.0f, 0.85f, 0.2f, 1.0f});
+  TextLabel& desc =
+      AddLabel(e, "tDesc", {0.0f, 45.0f, 0.0f}, {840.0f, 110.0f}, 40.0f, {1.0f, 1.0f, 1.0f, 1.0f});
+
+  auto& panel = e.Add<AchievementPanel>();
+  panel.tTitle = &title;
+  panel.tDesc = &desc;
+  panel.endPosition = {restX, y, 0.0f};
+  panel.ovewrshootPosition = {restX - kOvershoot, y, 0.0f};
+  panel.startPosition = {restX + kOffScreen, y, 0.0f};
+  e.position = panel.startPosition;
+  e.SetActive(false);
+  return e;
+}
+
+AchievementItem& BuildAchievementRow(Element& parent, std::string name, Achievement achievement) {
+  Element& row = parent.AddChild(std::move(name));
+  row.size = {1000.0f, 200.0f};
+  auto& item = row.Add<AchievementItem>();
+  item.aType = achievement;
+
+  Element& on = row.AddChild("stateOn");
+  on.size = row.size;
+  on.Add<Image>(Colour{0.16f, 0.42f, 0.20f, 1.0f}, Image::Shape::RoundedRectangle);
+  item.stateOn = &on;
+  item.tTitleOn =
+      &AddLabel(on, "tTitleOn", {0.0f, -45.0f, 0.0f}, {940.0f, 70.0f}, 48.0f, {1.0f, 1.0f, 1.0f, 1.0f});
+  item.tDescOn =
+      &AddLabel(on, "tDescOn", {0.0f, 40.0f, 0.0f}, {940.0f, 90.0f}, 36.0f, {1.0f, 1.0f, 1.0f, 1.0f});
+
+  Element& off = row.AddChild("stateOff");
+  off.size = row.size;
+  off.Add<Image>(Colour{0.22f, 0.22f, 0.24f, 1.0f}, Image::Shape::RoundedRectangle);
+  item.stateOff = &off;
+  item.tTitleOff =
+      &AddLabel(off, "tTitleOff", {0.0f, -45.0f, 0.0f}, {940.0f, 70.0f}, 48.0f, {0.6f, 0.6f, 0.6f, 1.0f});
+  item.tDescOff =
+      &AddLabel(off, "tDescOff", {0.0f, 40.0f, 0.0f}, {940.0f, 90.0f}, 36.0f, {0.6f, 0.6f, 0.6f, 1.0f});
+  return item;
+}
+
+}  // namespace vorlune

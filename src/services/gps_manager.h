@@ -1,0 +1,127 @@
+// The game-services facade and the game's own achievement pop-up and list rows.
+//
+// GPSManager signs the player in when it wakes, unlocks achievements (showing the local pop-up the first time
+// each is earned on this device), posts record scores and opens the service's own screens. Every outcome is
+// written to the diagnostics log (PlayerPreferences::DebugLogEvent); nothing reaches the player but the
+// pop-up. Service answers are handled on the main thread, at once when they come on it, else at the next
+// fixed tick.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/components.h"
+#include "platform/element.h"
+#include "prefs/player_preferences.h"
+#include "prefs/service_ids.h"
+#include "services/backends.h"
+#include "services/callback_inbox.h"
+
+namespace vorlune {
+
+class GPSManager : public ComponentOf<GPSManager>, public AchievementUnlocker {
+ public:
+  using Achievement = vorlune::Achievement;
+  using Leaderboard = vorlune::Leaderboard;
+
+  // The live facade, published when it wakes; a later duplicate removes its own element.
+  static inline GPSManager* Instance = nullptr;
+
+  ~GPSManager() override;
+
+  // Configured by the layout.
+  GameServicesBackend* backend = nullptr;
+  Element* localAchievementTemplate = nullptr;  // holds an AchievementPanel; kept inactive
+  Element* localAchievementParent = nullptr;
+
+  // True only after the last sign-in attempt reported success.
+  bool isConnected = false;
+
+  // Reports the achievement complete and, the first time on this device, shows the pop-up.
+  void UnlockAchievement(Achievement thisAchievement) override;
+  // Advances an incremental achievement by 5 steps.
+  void IncrementAchievement(Achievement thisAchievement);
+  void PostToLeaderboard(Leaderboard thisLeaderboard, int thisScore);
+  void ShowAchievements();
+  void ShowLeaderboards();
+
+  // The service identifier; empty for `Leaderboard::None` or any value outside the tables.
+  static std::string_view IDLookup(Achievement thisAchievement);
+  static std::string_view IDLookup(Leaderboard thisLeaderboard);
+
+  // The result of a sign-in attempt.
+  void ProcessAuthentication(SignInStatus status);
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void FixedUpdate(float dt_sec) override;
+  void OnDestroy() override;
+
+ private:
+  void RequestSignIn();
+  void RegisterWithPreferences();
+
+  CallbackInbox inbox_;
+};
+
+// The sliding pop-up of one newly earned achievement. It comes in toward smaller x, overshoots, settles,
+// rests for `delay` seconds, swings past its resting point again, leaves the way it came and removes its
+// element.
+class AchievementPanel : public ComponentOf<AchievementPanel> {
+ public:
+  // Set by GPSManager right after the copy is made.
+  Achievement aType = Achievement::achievement_tried_it_all;
+
+  // Configured on the template.
+  TextLabel* tTitle = nullptr;
+  TextLabel* tDesc = nullptr;
+  Vec3 startPosition;       // off screen
+  Vec3 ovewrshootPosition;  // x below both endPosition.x and startPosition.x
+  Vec3 endPosition;         // resting point
+  float speed_In = 8.0f;    // approach rate per second while coming in
+  float speed_Out = 10.0f;  // approach rate per second while going out
+  float delay = 2.5f;       // seconds at rest
+
+  // 0 coming in, 1 settling / resting, 2 swinging back, 3 leaving, 4 done.
+  int state = 0;
+  bool waiting = false;  // the closing delay runs
+
+ protected:
+  void Start() override;
+  void FixedUpdate(float dt_sec) override;
+  void OnCloned(const CloneMap& map) override;
+
+ private:
+  void StepToward(const Vec3& target, float rate, float dt_sec);
+  Sequence CloseAfterDelay();
+};
+
+// One row of the local achievement list: the unlocked or the locked look, both with the achievement's texts.
+class AchievementItem : public ComponentOf<AchievementItem> {
+ public:
+  // Configured by the layout.
+  Achievement aType = Achievement::achievement_tried_it_all;
+  Element* stateOn = nullptr;
+  Element* stateOff = nullptr;
+  TextLabel* tTitleOn = nullptr;
+  TextLabel* tDescOn = nullptr;
+  TextLabel* tTitleOff = nullptr;
+  TextLabel* tDescOff = nullptr;
+
+ protected:
+  void OnEnable() override;
+  void OnCloned(const CloneMap& map) override;
+};
+
+// Builds the pop-up template under `parent`: an inactive element "AchievementPanel" with an Image background,
+// the labels "tTitle" and "tDesc" and a configured AchievementPanel. Positions are in the coordinates of the
+// element the copies go under (GPSManager::localAchievementParent): the pop-up rests with its centre at
+// (restX, y).
+Element& BuildAchievementPopupTemplate(Element& parent, float restX, float y);
+
+// Builds one list row under `parent`: an element `name` with an AchievementItem for `achievement` and the
+// children "stateOn" (labels "tTitleOn", "tDescOn") and "stateOff" (labels "tTitleOff", "tDescOff").
+AchievementItem& BuildAchievementRow(Element& parent, std::string name, Achievement achievement);
+
+}  // namespace vorlune

@@ -1,0 +1,254 @@
+// Pointer and key routing over a small screen: what a pointer hits, which control gets the press and the release,
+// several fingers at once, slider drags, toggles, keys, and elements that vanish while held.
+#include "frontend/sdl/input_router.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "frontend/sdl/screen_geometry.h"
+#include "platform/headless.h"
+
+namespace vorlune {
+namespace {
+
+constexpr Vec2 kScreen{1080, 1920};
+
+// A logical point given relative to the screen centre, as the layout places things.
+Vec2 At(float x, float y) { return {540 + x, 960 + y}; }
+
+class InputRouterTest : public ::testing::Test {
+ protected:
+  InputRouterTest() : scene(hp.Services(), 1) {
+    Element& screen = scene.AddRoot("screen");
+    screen.size = kScreen;
+    screen.Add<Image>(Colour{0, 0, 0, 1});
+
+    AddControl(screen, "a", {-300, -600}, {300, 300});
+    Element& shade = scene.FindByName("a")->AddChild("aShade");
+    shade.size = {300, 300};
+    shade.Add<Image>(Colour{1, 1, 1, 0.5f});
+    AddControl(screen, "b", {300, -600}, {300, 300});
+    AddControl(screen, "hidden", {0, -200}, {200, 200}).SetActive(false);
+    AddControl(screen, "ring", {0, -200}, {300, 300});  // under "hidden"
+
+    Element& s = screen.AddChild("slider");
+    s.position = {0, 200, 0};
+    s.size = {600, 40};
+    slider = &s.Add<Slider>(0.0f, 100.0f, false);
+    Element& v = screen.AddChild("vslider");
+    v.position = {400, 500, 0};
+    v.size = {40, 400};
+    vslider = &v.Add<Slider>(0.0f, 10.0f, true);
+    Element& t = screen.AddChild("toggle");
+    t.position = {-300, 500, 0};
+    t.size = {60, 60};
+    toggle = &t.Add<Toggle>(false);
+
+    for (int k = 0; k < 4; ++k) {
+      AddControl(screen, "gameButtons[" + std::to_string(k) + "]",
+                 {k % 2 == 0 ? -300.0f : 300.0f, k < 2 ? 700.0f : 850.0f}, {200, 120});
+    }
+    AddControl(screen, "centerControl", {0, 775}, {150, 150});
+    AddControl(screen, "btnMenu", {440, -860}, {150, 120}, "MenuButtonPressed",
+               [this] { scene.FindByName("panel_Menu")->SetActive(true); });
+
+    Element& panel = screen.AddChild("panel_Menu");
+    panel.size = kScreen;
+    panel.Add<Image>(Colour{0.1f, 0.1f, 0.1f, 1});
+    AddControl(panel, "btnClose", {0, 600}, {400, 150}, "CloseMenuButtonPressed",
+               [this] { scene.FindByName("panel_Menu")->SetActive(false); });
+    panel.SetActive(false);
+
+    scene.Load();
+  }
+
+  Element& AddControl(Element& parent, const std::string& name, Vec2 at, Vec2 size,
+                      const std::string& operation = "Count", std::function<void()> extra = {}) {
+    Element& e = parent.AddChild(name);
+    e.position = {at.x, at.y, 0};
+    e.size = size;
+    e.Add<Image>(Colour{0.5f, 0.5f, 0.5f, 1});
+    e.Add<Control>(
+        operation,
+        [this, name, extra] {
+          log += name + "+ ";
+          if (extra) extra();
+        },
+        [this, name] { log += name + "- "; });
+    return e;
+  }
+
+  std::string Take() { return std::exchange(log, {}); }
+
+  HeadlessPlatform hp;
+  Scene scene;
+  InputRouter input{scene, kScreen};
+  std::string log;
+  Slider* slider = nullptr;
+  Slider* vslider = nullptr;
+  Toggle* toggle = nullptr;
+};
+
+TEST_F(InputRouterTest, TheTopmostThingUnderThePointerDecides) {
+  struct Case {
+    Vec2 point;
+    const char* target;  // nullptr: nothing takes it
+  };
+  const Case cases[] = {
+      {At(-300, -600), "a"},        // through its shade, an image without a control of its own
+      {At(-160, -460), "a"},        // near its corner
+      {At(-100, -600), nullptr},    // the background between a and b
+      {At(300, -600), "b"},
+      {At(0, -200), "ring"},        // "hidden" lies on top but is not shown
+      {At(0, 200 + 55), "slider"},  // a thin slider catches within the least touch size
+      {At(0, 200 + 70), nullptr},
+      {{-5, 10}, nullptr},          // off the screen
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target != nullptr ? c.target : "nothing");
+    const Element* hit = input.TargetAt(c.point);
+    if (c.target == nullptr) {
+      EXPECT_EQ(hit, nullptr) << hit->Name();
+    } else {
+      ASSERT_NE(hit, nullptr);
+      EXPECT_EQ(hit->Name(), c.target);
+    }
+  }
+  // A shown panel covers everything below it; only its own control takes input.
+  scene.FindByName("panel_Menu")->SetActive(true);
+  EXPECT_EQ(input.TargetAt(At(-300, -600)), nullptr);
+  EXPECT_EQ(input.TargetAt(At(0, 600))->Name(), "btnClose");
+}
+
+TEST_F(InputRouterTest, EachFingerPressesOnDownAndReleasesOnItsOwnUp) {
+  input.PointerDown(1, At(-300, -600));
+  input.PointerDown(2, At(300, -600));
+  EXPECT_EQ(Take(), "a+ b+ ");
+  // The first finger slides off its button: the release still goes to the button it pressed.
+  input.PointerMove(1, At(0, 0));
+  input.PointerUp(1, At(0, 0));
+  EXPECT_EQ(Take(), "a- ");
+  input.PointerDown(3, At(300, -600));  // a second finger on the same button
+  input.PointerUp(2, At(300, -600));
+  input.PointerUp(3, At(300, -600));
+  EXPECT_EQ(Take(), "b+ b- b- ");
+  // Ups of unknown pointers and downs on nothing do nothing.
+  input.PointerUp(9, At(300, -600));
+  input.PointerDown(4, At(-100, -600));
+  input.PointerUp(4, At(300, -600));
+  EXPECT_EQ(Take(), "");
+  EXPECT_EQ(input.HeldPointers(), 0u);
+}
+
+TEST_F(InputRouterTest, ADownWithoutItsUpIsReleasedBeforeTheNextDown) {
+  input.PointerDown(1, At(-300, -600));
+  input.PointerDown(1, At(300, -600));
+  EXPECT_EQ(Take(), "a+ a- b+ ");
+  input.CancelPointers();
+  EXPECT_EQ(Take(), "b- ");
+  EXPECT_EQ(input.HeldPointers(), 0u);
+}
+
+TEST_F(InputRouterTest, AnElementRemovedWhileHeldIsLeftAlone) {
+  input.PointerDown(1, At(-300, -600));
+  input.PointerDown(2, At(300, -600));
+  Take();
+  scene.Remove(*scene.FindByName("a"));
+  scene.Step(1.0 / 60);
+  input.PointerMove(1, At(-290, -600));
+  input.PointerUp(1, At(-290, -600));
+  input.CancelPointers();
+  EXPECT_EQ(Take(), "b- ");
+}
+
+TEST_F(InputRouterTest, ASliderFollowsThePointerWhileHeld) {
+  input.PointerDown(1, At(-150, 200));  // a quarter of the way along
+  EXPECT_FLOAT_EQ(slider->Value(), 25.0f);
+  input.PointerMove(1, At(0, 400));  // far below: only the position along the slider counts
+  EXPECT_FLOAT_EQ(slider->Value(), 50.0f);
+  input.PointerMove(1, At(900, 200));
+  EXPECT_FLOAT_EQ(slider->Value(), 100.0f);
+  input.PointerUp(1, At(-900, 200));
+  EXPECT_FLOAT_EQ(slider->Value(), 0.0f);
+  input.PointerMove(1, At(0, 200));  // no longer held
+  EXPECT_FLOAT_EQ(slider->Value(), 0.0f);
+
+  // Upright: the minimum at the bottom, whole numbers rounded.
+  input.PointerDown(2, At(400, 500 + 200 - 0.33f * 400));
+  EXPECT_FLOAT_EQ(vslider->Value(), 3.0f);
+  input.PointerUp(2, At(400, 300));
+  EXPECT_FLOAT_EQ(vslider->Value(), 10.0f);
+
+  slider->SetInteractable(false);
+  input.PointerDown(3, At(0, 200));
+  input.PointerUp(3, At(0, 200));
+  EXPECT_FLOAT_EQ(slider->Value(), 0.0f);
+}
+
+TEST_F(InputRouterTest, AToggleSwitchesWhenThePointerGoesUpOverIt) {
+  int notified = 0;
+  toggle->onValueChanged = [&](bool) { ++notified; };
+  input.PointerDown(1, At(-300, 500));
+  EXPECT_FALSE(toggle->IsOn());
+  input.PointerUp(1, At(-300 + 50, 500));  // still within its touch area
+  EXPECT_TRUE(toggle->IsOn());
+  input.PointerDown(1, At(-300, 500));
+  input.PointerUp(1, At(300, 0));  // moved away: no switch
+  EXPECT_TRUE(toggle->IsOn());
+  toggle->SetInteractable(false);
+  input.PointerDown(1, At(-300, 500));
+  input.PointerUp(1, At(-300, 500));
+  EXPECT_TRUE(toggle->IsOn());
+  EXPECT_EQ(notified, 1);
+}
+
+TEST_F(InputRouterTest, KeysTapTheirButtonsAndTheMenuKeyOpensAndClosesTheMenu) {
+  using Key = InputRouter::Key;
+  input.KeyDown(Key::Button2);
+  input.KeyDown(Key::Centre);
+  input.KeyUp(Key::Button2);
+  input.KeyUp(Key::Centre);
+  input.KeyDown(Key::Button0);
+  input.KeyDown(Key::Button1);
+  input.KeyDown(Key::Button3);
+  input.KeyUp(Key::Button3);
+  EXPECT_EQ(Take(), "gameButtons[2]+ centerControl+ gameButtons[2]- centerControl- gameButtons[0]+ "
+                    "gameButtons[1]+ gameButtons[3]+ gameButtons[3]- ");
+  input.CancelPointers();
+  Take();
+
+  input.KeyDown(Key::Menu);
+  EXPECT_EQ(Take(), "btnMenu+ btnMenu- ");
+  EXPECT_TRUE(scene.FindByName("panel_Menu")->ActiveInTree());
+  // Under the shown panel the keys reach nothing, as a tap would not.
+  input.KeyDown(Key::Button0);
+  input.KeyUp(Key::Button0);
+  EXPECT_EQ(Take(), "");
+  input.KeyDown(Key::Menu);
+  input.KeyUp(Key::Menu);
+  // The press hides the panel, and with it the control, which then ignores its release.
+  EXPECT_EQ(Take(), "btnClose+ ");
+  EXPECT_FALSE(scene.FindByName("panel_Menu")->ActiveInTree());
+}
+
+TEST(ScreenGeometry, PositionsAreCentresRelativeToTheParentScaledFromAbove) {
+  HeadlessPlatform hp;
+  Scene scene(hp.Services(), 1);
+  Element& root = scene.AddRoot("root");
+  root.position = {100, 0, 0};
+  root.scale = 2.0f;
+  Element& child = root.AddChild("child");
+  child.position = {10, -20, 0};
+  child.size = {30, 40};
+  child.scale = 0.5f;
+  const ScreenBox box = BoxOnScreen(child, kScreen);
+  EXPECT_FLOAT_EQ(box.centre.x, 540 + 100 + 20);
+  EXPECT_FLOAT_EQ(box.centre.y, 960 - 40);
+  EXPECT_FLOAT_EQ(box.half.x, 15);
+  EXPECT_FLOAT_EQ(box.half.y, 20);
+}
+
+}  // namespace
+}  // namespace vorlune

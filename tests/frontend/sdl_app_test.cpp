@@ -1,0 +1,424 @@
+// The desktop game on SDL's dummy video driver and its dummy or disk audio driver: key tones in the device stream,
+// touch and mouse routing in a resized window, life cycle, quitting, the device language and text drawing.
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/sdl/app.h"
+#include "frontend/sdl/console_log.h"
+#include "frontend/sdl/renderer.h"
+#include "frontend/sdl/sdl_app_info.h"
+#include "frontend/sdl/screen_geometry.h"
+#include "game/game_manager.h"
+#include "platform/headless.h"
+#include "screens/layout.h"
+#include "services/desktop_backends.h"
+#include "sound/tone_synth.h"
+
+namespace vorlune {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for the store (and the audio file), removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vorlune-sdl-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Runs the loop for a span of real time.
+void PumpFor(DesktopApp& app, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) ASSERT_TRUE(app.Pump());
+}
+
+void PushKey(SDL_Scancode code, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = code;
+  SDL_PushEvent(&e);
+}
+
+void PushWindowEvent(DesktopApp& app, Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SDL_GetWindowID(app.Window());
+  e.window.event = what;
+  SDL_PushEvent(&e);
+}
+
+class SdlApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.Path().empty());
+    setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
+    setenv("SDL_DISKAUDIOFILE", (dir.Path() / "audio.raw").c_str(), 1);
+  }
+  // Where an element of the game screen is, in window coordinates (the dummy window has as many pixels).
+  static Vec2 InWindow(DesktopApp& app, const std::string& name) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(app.Window(), &w, &h);
+    const Element* e = app.GetScene().FindByName(name);
+    EXPECT_NE(e, nullptr) << name;
+    if (e == nullptr) return {};
+    return Letterbox::Fit(w, h, kScreenWidth, kScreenHeight)
+        .ToPixels(BoxOnScreen(*e, {kScreenWidth, kScreenHeight}).centre);
+  }
+
+  TempDir dir;
+};
+
+std::vector<float> ReadFloats(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+// Where `part` starts inside `whole`, or -1.
+long Find(const std::vector<float>& whole, const std::vector<float>& part) {
+  if (part.empty() || whole.size() < part.size()) return -1;
+  for (std::size_t i = 0; i + part.size() <= whole.size(); ++i) {
+    if (std::equal(part.begin(), part.end(), whole.begin() + static_cast<long>(i))) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+TEST_F(SdlApp, AKeyPressPutsTheRenderedToneIntoTheDeviceStream) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  std::vector<float> expected;
+  {
+    DesktopApp app;
+    ASSERT_TRUE(app.Ready());
+    ASSERT_TRUE(app.Audio().Open());
+    EXPECT_EQ(app.Audio().SampleRate(), 44100);
+    EXPECT_EQ(app.Audio().BufferFrames(), 256);
+    PumpFor(app, 1.5);  // the welcome jingle is over
+    PushKey(SDL_SCANCODE_Q, true);
+    PushKey(SDL_SCANCODE_Q, false);
+    PumpFor(app, 0.05);
+    const auto* gm = app.GetScene().FirstActive<GameManager>();
+    ASSERT_NE(gm, nullptr);
+    // What the synthesiser makes of the curves the press used.
+    expected = RenderTone(gm->volumeCurve, gm->frequencyCurve, gm->waveStyle, 44100);
+    PumpFor(app, 0.5);
+  }
+  ASSERT_GT(expected.size(), 1000u);
+  const std::vector<float> stream = ReadFloats(dir.Path() / "audio.raw");
+  EXPECT_GE(Find(stream, expected), 0) << "the tone's " << expected.size() << " samples are not in the "
+                                       << stream.size() << " samples of the stream";
+}
+
+TEST_F(SdlApp, WithoutAnAudioDeviceTheGameGoesOnSilentlyAndSaysSoOnce) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ::testing::internal::CaptureStderr();
+  {
+    DesktopApp app;
+    ASSERT_TRUE(app.Ready());
+    EXPECT_FALSE(app.Audio().Open());
+    for (int i = 0; i < 5; ++i) {
+      PushKey(SDL_SCANCODE_W, true);
+      PushKey(SDL_SCANCODE_W, false);
+      PumpFor(app, 0.05);
+    }
+    EXPECT_GT(app.FramesShown(), 0u);
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  std::size_t lines = 0;
+  for (std::size_t at = err.find("no audio device"); at != std::string::npos;
+       at = err.find("no audio device", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u) << err;
+  EXPECT_NE(err.find("error: no audio device"), std::string::npos) << err;
+}
+
+TEST_F(SdlApp, TouchesAndClicksInALandscapeWindowReachTheRightControlsOnce) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  DesktopApp app;
+  ASSERT_TRUE(app.Ready());
+  SDL_SetWindowSize(app.Window(), 800, 300);
+  PumpFor(app, 1.2);  // the jingle is over
+  int w = 0, h = 0;
+  SDL_GetWindowSize(app.Window(), &w, &h);
+  ASSERT_EQ(w, 800);
+  ASSERT_EQ(h, 300);
+
+  HeadlessPlatform hp;
+  TraceObserver observer(hp.trace);
+  app.GetScene().SetObserver(&observer);
+
+  auto finger = [&](Uint32 type, SDL_FingerID id, const std::string& name) {
+    const Vec2 at = InWindow(app, name);
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = at.x / static_cast<float>(w);
+    e.tfinger.y = at.y / static_cast<float>(h);
+    SDL_PushEvent(&e);
+  };
+  auto mouse = [&](Uint32 type, Uint32 which, const std::string& name) {
+    const Vec2 at = InWindow(app, name);
+    SDL_Event e{};
+    e.type = type;
+    e.button.which = which;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = static_cast<Sint32>(at.x);
+    e.button.y = static_cast<Sint32>(at.y);
+    SDL_PushEvent(&e);
+  };
+
+  // Two fingers hold two buttons at once.
+  finger(SDL_FINGERDOWN, 7, "gameButtons[1]");
+  finger(SDL_FINGERDOWN, 8, "gameButtons[2]");
+  finger(SDL_FINGERUP, 7, "gameButtons[1]");
+  finger(SDL_FINGERUP, 8, "gameButtons[2]");
+  // The mouse event SDL makes of a touch is not a second press; a real click is.
+  mouse(SDL_MOUSEBUTTONDOWN, SDL_TOUCH_MOUSEID, "gameButtons[0]");
+  mouse(SDL_MOUSEBUTTONUP, SDL_TOUCH_MOUSEID, "gameButtons[0]");
+  mouse(SDL_MOUSEBUTTONDOWN, 0, "gameButtons[3]");
+  mouse(SDL_MOUSEBUTTONUP, 0, "gameButtons[3]");
+  PumpFor(app, 0.05);
+  EXPECT_EQ(hp.trace.Matching("event Button_Pressed").size(), 3u);
+  EXPECT_EQ(hp.trace.Matching("event Button_Pressed 1").size(), 1u);
+  EXPECT_EQ(hp.trace.Matching("event Button_Pressed 2").size(), 1u);
+  EXPECT_EQ(hp.trace.Matching("event Button_Pressed 3").size(), 1u);
+
+  // The small menu button in the corner, and then the menu's own close control.
+  mouse(SDL_MOUSEBUTTONDOWN, 0, "btnMenu");
+  mouse(SDL_MOUSEBUTTONUP, 0, "btnMenu");
+  PumpFor(app, 0.05);
+  EXPECT_EQ(hp.trace.Matching("show panel_Menu").size(), 1u);
+  finger(SDL_FINGERDOWN, 9, "btnCloseMenu");
+  finger(SDL_FINGERUP, 9, "btnCloseMenu");
+  PumpFor(app, 0.05);
+  EXPECT_EQ(hp.trace.Matching("hide panel_Menu").size(), 1u);
+  app.GetScene().SetObserver(nullptr);
+}
+
+TEST_F(SdlApp, InTheBackgroundTimeStandsStillAudioPausesAndTheStoreIsOnDisk) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  DesktopApp app;
+  ASSERT_TRUE(app.Ready());
+  PumpFor(app, 0.2);
+  app.GetScene().Services().store.SetInt("probe", 1);
+  const fs::path wal = dir.Path() / "vorlune" / "preferences.sqlite-wal";
+  ASSERT_TRUE(fs::exists(wal));
+  ASSERT_GT(fs::file_size(wal), 0u);
+  EXPECT_TRUE(app.Audio().Playing());
+
+  PushWindowEvent(app, SDL_WINDOWEVENT_MINIMIZED);
+  PumpFor(app, 0.05);
+  ASSERT_TRUE(app.InBackground());
+  const double frozen = app.GetScene().Time();
+  const auto frames = app.FramesShown();
+  PumpFor(app, 0.3);
+  EXPECT_EQ(app.GetScene().Time(), frozen);
+  EXPECT_EQ(app.FramesShown(), frames);
+  EXPECT_FALSE(app.Audio().Playing());
+  EXPECT_EQ(fs::file_size(wal), 0u);  // every write is in the database file
+
+  PushWindowEvent(app, SDL_WINDOWEVENT_RESTORED);
+  PumpFor(app, 0.3);
+  EXPECT_FALSE(app.InBackground());
+  EXPECT_TRUE(app.Audio().Playing());
+  // Going on from where it stood, without the time away.
+  EXPECT_GT(app.GetScene().Time(), frozen + 0.1);
+  EXPECT_LT(app.GetScene().Time(), frozen + 0.5);
+  EXPECT_EQ(app.GetScene().Services().store.GetInt("probe", 0), 1);
+}
+
+TEST_F(SdlApp, TheQuitControlAndTheWindowsCloseEndTheLoop) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  {
+    DesktopApp app;
+    ASSERT_TRUE(app.Ready());
+    PumpFor(app, 0.1);
+    Control* quit = nullptr;
+    for (Control* c : app.GetScene().AllOfKind<Control>()) {
+      if (c->Operation() == "QuitGame") quit = c;
+    }
+    ASSERT_NE(quit, nullptr);
+    app.GetScene().FindByName("panel_Menu")->SetActive(true);
+    quit->Press();
+    EXPECT_FALSE(app.Pump());
+  }
+  {
+    DesktopApp app;
+    ASSERT_TRUE(app.Ready());
+    PumpFor(app, 0.1);
+    PushWindowEvent(app, SDL_WINDOWEVENT_CLOSE);
+    EXPECT_FALSE(app.Pump());
+  }
+}
+
+TEST(SdlLocale, TheDeviceLanguageComesFromTheLocaleAndCGivesNothing) {
+  unsetenv("LANGUAGE");
+  unsetenv("LC_ALL");
+  const struct {
+    const char* lang;
+    std::optional<std::string> language;
+  } cases[] = {{"de_DE.UTF-8", "de"}, {"fr_FR", "fr"}, {"ga_IE.UTF-8", "ga"}, {"C.UTF-8", std::nullopt},
+               {"C", std::nullopt}, {"POSIX", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    setenv("LANG", c.lang, 1);
+    EXPECT_EQ(SdlAppInfo().DeviceLanguage(), c.language);
+  }
+  // The codes as SDL hands them over.
+  EXPECT_EQ(SdlAppInfo::LanguageCode("EN"), "en");
+  EXPECT_EQ(SdlAppInfo::LanguageCode("fil"), "fil");
+  EXPECT_EQ(SdlAppInfo::LanguageCode("zh-Hans"), "zh");
+  EXPECT_EQ(SdlAppInfo::LanguageCode(""), std::nullopt);
+  EXPECT_EQ(SdlAppInfo::LanguageCode("e1"), std::nullopt);
+}
+
+// A window of the dummy driver with its software renderer, and the renderer under test.
+class SdlDrawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_EQ(TTF_Init(), 0);
+    window = SDL_CreateWindow("test", 0, 0, 540, 960, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr);
+    sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(sdl, nullptr);
+    renderer = std::make_unique<SdlRenderer>(sdl, std::string(VORLUNE_SOURCE_DIR) + "/resources/fonts/DejaVuSans.ttf",
+                                             console);
+    ASSERT_TRUE(renderer->HasFont());
+  }
+  void TearDown() override {
+    renderer.reset();
+    if (sdl != nullptr) SDL_DestroyRenderer(sdl);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    TTF_Quit();
+    SDL_Quit();
+  }
+
+  // Draws into a target of the given size and reads it back as RGBA.
+  std::vector<Uint32> DrawAt(const Scene& scene, int w, int h) {
+    SDL_Texture* target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    EXPECT_NE(target, nullptr) << SDL_GetError();
+    SDL_SetRenderTarget(sdl, target);
+    renderer->Draw(scene, Letterbox::Fit(w, h, kScreenWidth, kScreenHeight));
+    std::vector<Uint32> pixels(static_cast<std::size_t>(w * h));
+    SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGBA8888, pixels.data(), w * 4);
+    SDL_SetRenderTarget(sdl, nullptr);
+    SDL_DestroyTexture(target);
+    return pixels;
+  }
+
+  StderrLog console;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* sdl = nullptr;
+  std::unique_ptr<SdlRenderer> renderer;
+};
+
+struct Rgb {
+  int r, g, b;
+};
+Rgb At(const std::vector<Uint32>& pixels, int w, Vec2 p) {
+  const Uint32 v = pixels[static_cast<std::size_t>(static_cast<int>(p.y) * w + static_cast<int>(p.x))];
+  return {static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255)};
+}
+
+TEST_F(SdlDrawing, TextIsRasterisedOnceUntilItsLabelChanges) {
+  HeadlessPlatform hp;
+  Scene scene(hp.Services(), 1);
+  Element& root = scene.AddRoot("root");
+  root.size = {kScreenWidth, kScreenHeight};
+  Element& e = root.AddChild("label");
+  e.size = {1000, 100};
+  TextLabel& label = e.Add<TextLabel>("Ready", 64.0f);
+  Element& other = root.AddChild("other");
+  other.position = {0, 300, 0};
+  other.size = {1000, 100};
+  other.Add<TextLabel>("Steady", 64.0f);
+  scene.Load();
+
+  DrawAt(scene, 540, 960);
+  EXPECT_EQ(renderer->TextBuilds(), 2u);
+  // Colour, gradient, alpha and scale are drawing matters, and a label shown again keeps its text.
+  label.SetColour({1, 0, 0, 0.5f});
+  label.SetGradient(TextLabel::Gradient{{1, 1, 1, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}, {0, 1, 0, 1}});
+  e.scale = 2.5f;
+  DrawAt(scene, 540, 960);
+  e.SetActive(false);
+  DrawAt(scene, 540, 960);
+  e.SetActive(true);
+  DrawAt(scene, 540, 960);
+  EXPECT_EQ(renderer->TextBuilds(), 2u);
+
+  label.SetText("Go");
+  DrawAt(scene, 540, 960);
+  DrawAt(scene, 540, 960);
+  EXPECT_EQ(renderer->TextBuilds(), 3u);
+
+  // A label that leaves the tree gives its texture back.
+  EXPECT_EQ(renderer->CachedTexts(), 2u);
+  scene.Remove(other);
+  scene.Step(1.0 / 60);
+  DrawAt(scene, 540, 960);
+  EXPECT_EQ(renderer->CachedTexts(), 1u);
+}
+
+TEST_F(SdlDrawing, EveryControlShowsInItsColourInLandscapeAndTinyOutputs) {
+  HeadlessPlatform hp;
+  DesktopBackends backends;  // outlives the scene
+  Scene scene(hp.Services(), 1);
+  BuildLayout(scene, backends.Backends());
+  scene.Load();
+  for (int i = 0; i < 90; ++i) scene.Step(1.0 / 60);  // past the welcome jingle, which lights the buttons
+  const Rgb firstRun[4] = {{255, 235, 4}, {0, 255, 0}, {255, 0, 0}, {0, 0, 255}};
+  for (const auto& [w, h] : {std::pair{960, 540}, std::pair{2000, 300}, std::pair{90, 160}, std::pair{45, 80}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const auto pixels = DrawAt(scene, w, h);
+    const Letterbox box = Letterbox::Fit(w, h, kScreenWidth, kScreenHeight);
+    for (int k = 0; k < 4; ++k) {
+      const Element* button = scene.FindByName("gameButtons[" + std::to_string(k) + "]");
+      const Rgb c = At(pixels, w, box.ToPixels(BoxOnScreen(*button, {kScreenWidth, kScreenHeight}).centre));
+      EXPECT_NEAR(c.r, firstRun[k].r, 8) << k;
+      EXPECT_NEAR(c.g, firstRun[k].g, 8) << k;
+      EXPECT_NEAR(c.b, firstRun[k].b, 8) << k;
+    }
+    // The menu button and the centre control show (not the background, not a bar).
+    for (const char* name : {"btnMenu", "centerControl"}) {
+      const ScreenBox b = BoxOnScreen(*scene.FindByName(name), {kScreenWidth, kScreenHeight});
+      const Rgb c = At(pixels, w, box.ToPixels({b.centre.x, b.centre.y + 0.5f * b.half.y}));
+      const Rgb background = At(pixels, w, box.ToPixels({20, 1900}));
+      EXPECT_NE(c.r + c.g + c.b, background.r + background.g + background.b) << name;
+    }
+    // The bars are black, the screen is not.
+    if (box.offsetX >= 2.0f) {
+      const Rgb bar = At(pixels, w, {box.offsetX * 0.5f, static_cast<float>(h) * 0.5f});
+      EXPECT_EQ(bar.r + bar.g + bar.b, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorlune

@@ -1,0 +1,294 @@
+// The real game in a real X window (Xvfb, started here): what a player sees, checked by sampling screenshots, and
+// clicks sent through the X server.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/sdl/letterbox.h"
+#include "frontend/sdl/screen_geometry.h"
+#include "platform/headless.h"
+#include "screens/layout.h"
+#include "services/desktop_backends.h"
+
+namespace vorlune {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A child process, ended (SIGTERM, then SIGKILL) and reaped when it goes out of scope.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, int outFd) {
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    if (outFd >= 0) {
+      ::dup2(outFd, 1);
+      ::dup2(outFd, 2);
+    }
+    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    std::_Exit(127);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 50; ++i) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+      std::this_thread::sleep_for(50ms);
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  pid_t Pid() const { return pid_; }
+  bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Output of a shell command.
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    std::array<char, 4096> buf{};
+    std::size_t n = 0;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+bool Have(const std::string& tool) { return !Shell("command -v " + tool).empty(); }
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+// A screenshot of the whole X screen.
+class Screenshot {
+ public:
+  explicit Screenshot(const std::string& display) {
+    const std::string ppm = Shell("import -display " + display + " -window root -depth 8 ppm:- 2>/dev/null");
+    std::istringstream in(ppm);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> width_ >> height_ >> maxValue;
+    in.get();
+    if (magic != "P6" || maxValue != 255) return;
+    pixels_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bool Valid() const { return pixels_.size() >= static_cast<std::size_t>(width_ * height_ * 3) && width_ > 0; }
+  Rgb At(int x, int y) const {
+    if (!Valid() || x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+    const auto i = static_cast<std::size_t>((y * width_ + x) * 3);
+    return {static_cast<unsigned char>(pixels_[i]), static_cast<unsigned char>(pixels_[i + 1]),
+            static_cast<unsigned char>(pixels_[i + 2])};
+  }
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::string pixels_;
+};
+
+enum class Hue { Yellow, Green, Red, Blue, Other };
+Hue HueOf(Rgb c) {
+  if (c.r > 200 && c.g > 180 && c.b < 80) return Hue::Yellow;
+  if (c.g > 200 && c.r < 60 && c.b < 60) return Hue::Green;
+  if (c.r > 200 && c.g < 60 && c.b < 60) return Hue::Red;
+  if (c.b > 200 && c.r < 60 && c.g < 60) return Hue::Blue;
+  return Hue::Other;
+}
+// A button under its bright shade: every channel well up.
+bool Lit(Rgb c) { return std::min({c.r, c.g, c.b}) > 100; }
+
+class XvfbGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      ASSERT_TRUE(Have(tool)) << tool << " is missing: scripts/deps.sh installs it";
+    }
+    std::string pattern = (fs::temp_directory_path() / "vorlune-xvfb-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+
+    // Xvfb picks a free display and writes its number to the pipe.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    xvfb_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                                             "0", "1280x1024x24", "-nolisten", "tcp"},
+                                    std::vector<std::string>{}, devnull);
+    ::close(fds[1]);
+    ::close(devnull);
+    std::string number;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
+
+    logFile_ = dir_ / "game.log";
+    const int log = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    game_ = std::make_unique<Child>(std::vector<std::string>{VORLUNE_BINARY},
+                                    std::vector<std::string>{"DISPLAY=" + display_, "XDG_DATA_HOME=" + dir_.string(),
+                                                             "SDL_AUDIODRIVER=dummy"},
+                                    log);
+    ::close(log);
+    ASSERT_TRUE(WaitFor([&] { return Log().find("first frame shown") != std::string::npos; }, 30s)) << Log();
+    window_ = X("timeout 20 xdotool search --sync --onlyvisible --name '^Vorlune$' 2>/dev/null | head -1");
+    while (!window_.empty() && (window_.back() == '\n' || window_.back() == ' ')) window_.pop_back();
+    ASSERT_FALSE(window_.empty());
+    UpdateGeometry();
+
+    // The screen's layout, to know where each control is drawn.
+    scene_ = std::make_unique<Scene>(platform_.Services(), 1);
+    BuildLayout(*scene_, backends_.Backends());
+  }
+
+  void TearDown() override {
+    game_.reset();
+    xvfb_.reset();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  template <typename Condition>
+  static bool WaitFor(Condition done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return done();
+  }
+
+  // A command run against the test's X display.
+  std::string X(const std::string& command) const { return Shell("DISPLAY=" + display_ + " " + command); }
+
+  std::string Log() const {
+    std::ifstream in(logFile_);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  void UpdateGeometry() {
+    const std::string shell = X("xdotool getwindowgeometry --shell " + window_);
+    auto value = [&](const std::string& key) {
+      const auto at = shell.find(key + "=");
+      return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + key.size() + 1);
+    };
+    x_ = value("X");
+    y_ = value("Y");
+    w_ = value("WIDTH");
+    h_ = value("HEIGHT");
+  }
+
+  // Where a point of an element is on the X screen: its centre, moved by a fraction of its half size.
+  std::pair<int, int> OnScreen(const std::string& name, float dx = 0.0f, float dy = 0.0f) const {
+    const Element* e = scene_->FindByName(name);
+    EXPECT_NE(e, nullptr) << name;
+    if (e == nullptr) return {0, 0};
+    const ScreenBox box = BoxOnScreen(*e, {kScreenWidth, kScreenHeight});
+    const Vec2 p = Letterbox::Fit(w_, h_, kScreenWidth, kScreenHeight)
+                       .ToPixels({box.centre.x + dx * box.half.x, box.centre.y + dy * box.half.y});
+    return {x_ + static_cast<int>(p.x), y_ + static_cast<int>(p.y)};
+  }
+
+  Rgb Sample(const Screenshot& shot, const std::string& name) const {
+    const auto [x, y] = OnScreen(name);
+    return shot.At(x, y);
+  }
+
+  void Click(const std::string& name) const {
+    const auto [x, y] = OnScreen(name);
+    X("timeout 10 xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  }
+
+  void ExpectFirstRunColours(const Screenshot& shot) const {
+    ASSERT_TRUE(shot.Valid());
+    EXPECT_EQ(HueOf(Sample(shot, "gameButtons[0]")), Hue::Yellow);  // top left
+    EXPECT_EQ(HueOf(Sample(shot, "gameButtons[1]")), Hue::Green);   // top right
+    EXPECT_EQ(HueOf(Sample(shot, "gameButtons[2]")), Hue::Red);     // bottom left
+    EXPECT_EQ(HueOf(Sample(shot, "gameButtons[3]")), Hue::Blue);    // bottom right
+  }
+
+  fs::path dir_;
+  fs::path logFile_;
+  std::string display_;
+  std::string window_;
+  int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
+  std::unique_ptr<Child> xvfb_;
+  std::unique_ptr<Child> game_;
+  HeadlessPlatform platform_;
+  DesktopBackends backends_;
+  std::unique_ptr<Scene> scene_;
+};
+
+TEST_F(XvfbGame, ShowsTheFirstRunColoursAndLightsAButtonInTheFirstRound) {
+  std::this_thread::sleep_for(1500ms);  // the welcome jingle lights the buttons too: let it end
+  const Screenshot first(display_);
+  ExpectFirstRunColours(first);
+  for (int k = 0; k < 4; ++k) EXPECT_FALSE(Lit(Sample(first, "gameButtons[" + std::to_string(k) + "]"))) << k;
+
+  Click("centerControl");
+  // The single-tap delay, the countdown, then the first key of the sequence flashes.
+  int lit = -1;
+  const bool seen = WaitFor(
+      [&] {
+        const Screenshot shot(display_);
+        for (int k = 0; k < 4; ++k) {
+          if (Lit(Sample(shot, "gameButtons[" + std::to_string(k) + "]"))) lit = k;
+        }
+        return lit >= 0;
+      },
+      20s);
+  EXPECT_TRUE(seen) << "no button lit after the tap\n" << Log();
+  EXPECT_TRUE(game_->Running());
+}
+
+TEST_F(XvfbGame, ALandscapeWindowShowsEveryControlLetterboxedAndClicksReachThem) {
+  X("timeout 10 xdotool windowsize --sync " + window_ + " 900 400");
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        UpdateGeometry();
+        return w_ == 900 && h_ == 400;
+      },
+      10s));
+  std::this_thread::sleep_for(1500ms);  // redrawn, and the jingle over
+  const Screenshot shot(display_);
+  ExpectFirstRunColours(shot);
+  // Black bars left and right of the portrait screen.
+  const Rgb leftBar = shot.At(x_ + 20, y_ + h_ / 2), rightBar = shot.At(x_ + w_ - 20, y_ + h_ / 2);
+  EXPECT_EQ(leftBar.r + leftBar.g + leftBar.b, 0);
+  EXPECT_EQ(rightBar.r + rightBar.g + rightBar.b, 0);
+
+  // The small menu button opens the menu panel over the board; the panel's close control closes it.
+  Click("btnMenu");
+  EXPECT_TRUE(WaitFor([&] { return HueOf(Sample(Screenshot(display_), "gameButtons[0]")) != Hue::Yellow; }, 5s))
+      << "the menu did not open";
+  Click("btnCloseMenu");
+  EXPECT_TRUE(WaitFor([&] { return HueOf(Sample(Screenshot(display_), "gameButtons[0]")) == Hue::Yellow; }, 5s))
+      << "the menu did not close";
+}
+
+}  // namespace
+}  // namespace vorlune

@@ -1,0 +1,397 @@
+#include "platform/sqlite_store.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "store_test_support.h"
+
+namespace vorlune {
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::RecordingConsole;
+using testing_support::ScratchDir;
+using testing_support::WriteBytes;
+
+std::uint32_t Bits(float f) {
+  return std::bit_cast<std::uint32_t>(f);
+}
+
+TEST(SqliteStore, ValuesReadBackExactlyAfterReopen) {
+  ScratchDir dir;
+  RecordingConsole console;
+  const std::string path = dir.File("store.db");
+
+  const std::vector<float> floats = {
+      0.0022f,
+      0.00138591f,
+      1.0f / 3.0f,
+      -0.0f,
+      std::numeric_limits<float>::denorm_min(),
+      std::numeric_limits<float>::max(),
+      -std::numeric_limits<float>::infinity(),
+      std::bit_cast<float>(std::uint32_t{0x7FC12345})};  // a NaN with a payload
+  const std::vector<std::int32_t> ints = {std::numeric_limits<std::int32_t>::min(), -1, 0,
+                                          std::numeric_limits<std::int32_t>::max()};
+  const std::vector<std::string> texts = {"",           "ED660D",    "it's \"quoted\"",
+                                          "two\nlines", "Ünïcødé ñ", std::string("nul\0inside", 10)};
+  // Keys reach SQL only as bound parameters, so any text is a key.
+  const std::string hostileKey = "x'); DROP TABLE entries; --";
+  {
+    SqliteStore store(path, console);
+    for (std::size_t i = 0; i < floats.size(); ++i)
+      store.SetFloat("f" + std::to_string(i), floats[i]);
+    for (std::size_t i = 0; i < ints.size(); ++i)
+      store.SetInt("i" + std::to_string(i), ints[i]);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      store.SetText("t" + std::to_string(i), texts[i]);
+    store.SetInt(hostileKey, 5);
+    store.SetInt("changesKind", 1);
+    store.SetText("changesKind", "now text");
+  }
+  SqliteStore store(path, console);
+  for (std::size_t i = 0; i < floats.size(); ++i) {
+    EXPECT_EQ(Bits(store.GetFloat("f" + std::to_string(i), 99.0f)), Bits(floats[i])) << "float " << i;
+  }
+  for (std::size_t i = 0; i < ints.size(); ++i)
+    EXPECT_EQ(store.GetInt("i" + std::to_string(i), 99), ints[i]);
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    EXPECT_EQ(store.GetText("t" + std::to_string(i), "?"), texts[i]);
+  EXPECT_EQ(store.GetInt(hostileKey, 0), 5);
+  EXPECT_EQ(store.GetText("changesKind", "?"), "now text");
+  EXPECT_EQ(store.GetInt("changesKind", -7), -7);
+  EXPECT_TRUE(console.errors.empty());
+}
+
+TEST(SqliteStore, ReadsOfAbsentKeysOrOtherKindsGiveTheDefault) {
+  ScratchDir dir;
+  RecordingConsole console;
+  SqliteStore store(dir.File("store.db"), console);
+  store.SetFloat("f", 0.5f);
+  store.SetInt("i", 3);
+
+  EXPECT_FALSE(store.Has("absent"));
+  EXPECT_EQ(store.GetInt("absent", 42), 42);
+  EXPECT_EQ(store.GetText("absent", "dflt"), "dflt");
+  EXPECT_EQ(store.GetInt("f", 42), 42);
+  EXPECT_EQ(store.GetFloat("i", 2.5f), 2.5f);
+  EXPECT_EQ(store.GetText("i", "dflt"), "dflt");
+  EXPECT_TRUE(store.Has("f"));
+}
+
+TEST(SqliteStore, EntriesAreInKeyOrderAndFormattedAsTheTracePrintsThem) {
+  ScratchDir dir;
+  RecordingConsole console;
+  SqliteStore store(dir.File("store.db"), console);
+  store.SetText("c", "say \"hi\"");
+  store.SetFloat("b", 0.1f);
+  store.SetInt("a", -3);
+  store.SetFloat("B", 0.0022f);  // byte order: uppercase before lowercase
+
+  const auto entries = store.Entries();
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].key, "B");
+  EXPECT_EQ(entries[0].value, "0.00219999999");
+  EXPECT_EQ(entries[1].key, "a");
+  EXPECT_EQ(entries[1].kind, KeyValueStore::Kind::Int);
+  EXPECT_EQ(entries[1].value, "-3");
+  EXPECT_EQ(entries[2].key, "b");
+  EXPECT_EQ(entries[2].kind, KeyValueStore::Kind::Float);
+  EXPECT_EQ(entries[2].value, "0.100000001");
+  EXPECT_EQ(entries[3].key, "c");
+  EXPECT_EQ(entries[3].kind, KeyValueStore::Kind::Text);
+  EXPECT_EQ(entries[3].value, "say \"hi\"");
+}
+
+// Rows edited by hand into shapes the store never writes read as absent, are reported once per key, and stay
+// in the file.
+TEST(SqliteStore, MalformedRowsReadAsAbsentAndAreKept) {
+  ScratchDir dir;
+  RecordingConsole console;
+  const std::string path = dir.File("store.db");
+  { SqliteStore create(path, console); }
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "INSERT INTO entries VALUES('intAsText', 0, 'abc'), ('tooBig', 0, 5000000000),"
+                           "('floatAsText', 1, 'x'), ('unknownKind', 9, 1), ('good', 0, 8)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  SqliteStore store(path, console);
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(store.GetInt("intAsText", -1), -1);
+    EXPECT_EQ(store.GetInt("tooBig", -1), -1);
+    EXPECT_EQ(store.GetFloat("floatAsText", -1.0f), -1.0f);
+    EXPECT_EQ(store.GetInt("unknownKind", -1), -1);
+  }
+  EXPECT_EQ(store.GetInt("good", -1), 8);
+  EXPECT_EQ(console.errors.size(), 4u);
+  const auto entries = store.Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].key, "good");
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* count = nullptr;
+  sqlite3_prepare_v2(db, "SELECT count(*) FROM entries", -1, &count, nullptr);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(count, 0), 5);
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+}
+
+TEST(SqliteStore, CheckpointPutsEveryWriteInTheDatabaseFile) {
+  ScratchDir dir;
+  RecordingConsole console;
+  const std::string path = dir.File("store.db");
+  SqliteStore store(path, console);
+  store.SetInt("HighScore_Classic", 12);
+  ASSERT_TRUE(store.Checkpoint());
+
+  // The database file alone, without its write-ahead log, holds the write.
+  const std::string copy = dir.File("copy.db");
+  std::filesystem::copy_file(path, copy);
+  EXPECT_FALSE(std::filesystem::exists(copy + "-wal"));
+  SqliteStore copied(copy, console);
+  EXPECT_EQ(copied.GetInt("HighScore_Classic", 0), 12);
+  EXPECT_TRUE(console.errors.empty());
+}
+
+// Files that are not a usable store are kept, byte for byte, under a new name; the game starts on a fresh
+// store.
+TEST(SqliteStore, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  };
+  const auto makeStore = [](const std::string& path) {
+    RecordingConsole quiet;
+    SqliteStore store(path, quiet);
+    for (int i = 0; i < 400; ++i)
+      store.SetText("key" + std::to_string(i), std::string(40, 'v'));
+  };
+  const std::vector<Case> cases = {
+      {"text file", [](const std::string& p) { WriteBytes(p, "GameMode=3\nthis is not a database\n"); }},
+      {"header wiped",
+       [&](const std::string& p) {
+         makeStore(p);
+         std::string bytes = ReadBytes(p);
+         std::memset(bytes.data(), 0, 100);
+         WriteBytes(p, bytes);
+       }},
+      {"page overwritten",
+       [&](const std::string& p) {
+         makeStore(p);
+         std::string bytes = ReadBytes(p);
+         ASSERT_GT(bytes.size(), 3 * 4096u);
+         std::memset(bytes.data() + 4096, 0xAB, 4096);
+         WriteBytes(p, bytes);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string path = dir.File("store.db");
+    c.make(path);
+    const std::string original = ReadBytes(path);
+
+    RecordingConsole console;
+    {
+      SqliteStore store(path, console);
+      EXPECT_TRUE(store.Entries().empty());
+      store.SetInt("GameMode", 2);
+    }
+    ASSERT_EQ(console.errors.size(), 1u);
+    EXPECT_NE(console.errors[0].find("moved it to"), std::string::npos) << console.errors[0];
+    const auto aside = dir.Matching("store.db.damaged-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(console.errors[0].find(aside[0]), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir.File(aside[0])), original);
+
+    SqliteStore reopened(path, console);
+    EXPECT_EQ(reopened.GetInt("GameMode", 0), 2);
+    EXPECT_EQ(console.errors.size(), 1u);
+  }
+}
+
+// Runs `body` in a child process and returns what it reports (empty when every check held). With
+// `withoutPrivileges`, a child running as root drops to `nobody`, so file permissions bind it.
+std::string InChild(bool withoutPrivileges, const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string report;
+    if (withoutPrivileges && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+      report = "could not drop privileges";
+    } else {
+      report = body();
+    }
+    const char* p = report.data();
+    std::size_t left = report.size();
+    while (left > 0) {
+      const ssize_t n = write(fds[1], p, left);
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string report;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0)
+    report.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += " [child ended abnormally]";
+  return report;
+}
+
+void Check(std::string& failures, bool ok, const char* what, int line) {
+  if (!ok) failures += std::string(" failed: ") + what + " (line " + std::to_string(line) + ");";
+}
+#define CHILD_CHECK(cond) Check(failures, (cond), #cond, __LINE__)
+
+// What a store that cannot write must do: serve what it read, show the game its own writes, say so once.
+std::string CheckUnwritableStore(const std::string& path, bool hasPresets) {
+  std::string failures;
+  RecordingConsole console;
+  SqliteStore store(path, console);
+  if (hasPresets) {
+    CHILD_CHECK(store.GetInt("GameMode", -1) == 4);
+    CHILD_CHECK(store.GetText("Button_0_Color", "") == "ED660D");
+  }
+  store.SetInt("GameMode", 5);
+  store.SetText("NewKey", "x");
+  store.SetInt("GameMode", 1);
+  CHILD_CHECK(store.GetInt("GameMode", -1) == 1);
+  CHILD_CHECK(store.GetText("NewKey", "") == "x");
+  CHILD_CHECK(store.Has("NewKey"));
+  CHILD_CHECK(store.Entries().size() == (hasPresets ? 3u : 2u));
+  CHILD_CHECK(!store.AllWritesPersisted());
+  CHILD_CHECK(!store.Checkpoint());
+  CHILD_CHECK(console.errors.size() == 1);
+  if (!failures.empty()) {
+    for (const auto& e : console.errors)
+      failures += " console: " + e;
+  }
+  return failures;
+}
+
+TEST(SqliteStore, ReadOnlyStoreKeepsTheGameRunningOnWhatItRead) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    bool fileExists;
+    bool folderWritable;
+    bool fileWritable;
+  };
+  const Case cases[] = {
+      {"read-only file", true, true, false},
+      {"read-only folder", true, false, true},
+      {"read-only file and folder", true, false, false},
+      {"no file, read-only folder", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string path = dir.File("store.db");
+    if (c.fileExists) {
+      RecordingConsole console;
+      SqliteStore store(path, console);
+      store.SetInt("GameMode", 4);
+      store.SetText("Button_0_Color", "ED660D");
+    }
+    // Mode bits for the owner (a normal user) and for others (root's child running as nobody) alike.
+    if (c.fileExists) fs::permissions(path, c.fileWritable ? fs::perms(0666) : fs::perms(0444));
+    fs::permissions(dir.Path(), c.folderWritable ? fs::perms(0777) : fs::perms(0555));
+
+    EXPECT_EQ(InChild(true, [&] { return CheckUnwritableStore(path, c.fileExists); }), "");
+
+    fs::permissions(dir.Path(), fs::perms(0755));
+    if (c.fileExists) {
+      fs::permissions(path, fs::perms(0644));
+      RecordingConsole console;
+      SqliteStore store(path, console);
+      EXPECT_EQ(store.GetInt("GameMode", -1), 4);
+      EXPECT_FALSE(store.Has("NewKey"));
+      EXPECT_TRUE(console.errors.empty());
+    }
+    EXPECT_TRUE(dir.Matching("store.db.damaged").empty());
+  }
+}
+
+// A disk that fills up during the run: writes fail, the game sees its values, the file stays sound; once
+// space is freed, the next write saves what was kept in memory.
+TEST(SqliteStore, FullDiskKeepsWritesInMemoryUntilTheyGoThrough) {
+  ScratchDir dir;
+  const std::string path = dir.File("store.db");
+  const std::string report = InChild(false, [&] {
+    std::string failures;
+    RecordingConsole console;
+    SqliteStore store(path, console);
+    store.SetInt("HighScore_Classic", 7);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlim_t unlimited = limit.rlim_cur;
+    limit.rlim_cur = 1;  // no file may grow past one byte: every write fails as on a full disk
+    setrlimit(RLIMIT_FSIZE, &limit);
+    for (int i = 0; i < 50; ++i)
+      store.SetText("filler" + std::to_string(i), std::string(200, 'x'));
+    store.SetInt("HighScore_Classic", 9);
+    CHILD_CHECK(store.GetInt("HighScore_Classic", 0) == 9);
+    CHILD_CHECK(store.GetText("filler49", "") == std::string(200, 'x'));
+    CHILD_CHECK(!store.AllWritesPersisted());
+    CHILD_CHECK(console.errors.size() == 1);
+    if (!failures.empty()) {
+      for (const auto& e : console.errors)
+        failures += " console: " + e;
+      return failures;
+    }
+    RecordingConsole quiet;
+    {
+      SqliteStore reopened(path, quiet);
+      CHILD_CHECK(reopened.GetInt("HighScore_Classic", 0) == 7);
+    }
+    limit.rlim_cur = unlimited;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    store.SetInt("GameMode", 3);
+    CHILD_CHECK(store.AllWritesPersisted());
+    CHILD_CHECK(console.errors.size() == 1);
+    return failures;
+  });
+  EXPECT_EQ(report, "");
+
+  RecordingConsole console;
+  SqliteStore store(path, console);
+  EXPECT_EQ(store.GetInt("HighScore_Classic", 0), 9);
+  EXPECT_EQ(store.GetText("filler49", ""), std::string(200, 'x'));
+  EXPECT_EQ(store.GetInt("GameMode", 0), 3);
+  EXPECT_TRUE(console.errors.empty());
+}
+
+}  // namespace
+}  // namespace vorlune

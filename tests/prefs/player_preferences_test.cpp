@@ -1,0 +1,317 @@
+#include "prefs/player_preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/scene.h"
+
+namespace vorlune {
+namespace {
+
+class PlayerPreferencesTest : public ::testing::Test {
+ protected:
+  PlayerPreferencesTest() : scene(hp.Services(), 1), observer(hp.trace) {
+    hp.Attach(scene);
+    scene.SetObserver(&observer);
+    prefs = &scene.AddRoot("PlayerPreferences").Add<PlayerPreferences>();
+    scene.Load();
+  }
+
+  KeyValueStore& Store() { return hp.Store(); }
+  std::vector<std::string> StoreWrites() const { return hp.trace.Matching(" store "); }
+
+  HeadlessPlatform hp;
+  Scene scene;
+  TraceObserver observer;
+  PlayerPreferences* prefs = nullptr;
+};
+
+Colour Bytes(int r, int g, int b) {
+  return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
+          1.0f};
+}
+
+TEST_F(PlayerPreferencesTest, EmptyStoreReadsTheFirstRunValues) {
+  EXPECT_EQ(PlayerPreferences::Instance, prefs);
+  EXPECT_EQ(prefs->Button_0_Color(), (Colour{1.0f, 0.92156863f, 0.015686275f, 1.0f}));
+  EXPECT_EQ(prefs->Button_1_Color(), (Colour{0.0f, 1.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(prefs->Button_2_Color(), (Colour{1.0f, 0.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(prefs->Button_3_Color(), (Colour{0.0f, 0.0f, 1.0f, 1.0f}));
+  EXPECT_EQ(prefs->Button_0_Frequency(), 0.00138591f);
+  EXPECT_EQ(prefs->Button_1_Frequency(), 0.00082407f);
+  EXPECT_EQ(prefs->Button_2_Frequency(), 0.0022f);
+  EXPECT_EQ(prefs->Button_3_Frequency(), 0.00164814f);
+  EXPECT_EQ(prefs->SoundWaveStyle(), 1);
+  EXPECT_EQ(prefs->GameLanguage(), 1);
+  EXPECT_EQ(prefs->GameMode(), 0);
+  EXPECT_EQ(prefs->TotalGamesPlayed(), 0);
+  EXPECT_TRUE(prefs->VibrationEnabled());
+  EXPECT_FALSE(prefs->SoundDecay());
+  EXPECT_FALSE(prefs->FirstGameplayTick());
+  for (int players = 1; players <= 4; ++players)
+    EXPECT_EQ(prefs->HighScore_Challenge(players), 0);
+  for (int shift = 1; shift <= 3; ++shift)
+    EXPECT_EQ(prefs->HighScore_Shift(shift), 0);
+  EXPECT_EQ(prefs->HighScore_Classic() + prefs->HighScore_Reverse() + prefs->HighScore_Speed(), 0);
+  for (int mode = 0; mode < 6; ++mode)
+    EXPECT_FALSE(prefs->PlayedMode(mode));
+  for (std::size_t a = 0; a < kAchievementCount; ++a) {
+    EXPECT_FALSE(prefs->GetAchievementState(static_cast<Achievement>(a)));
+  }
+  EXPECT_EQ(prefs->DebugLogEvents(), "Debug Log Events");
+  EXPECT_FALSE(prefs->debugModeEnabled);
+  EXPECT_TRUE(StoreWrites().empty()) << "reads must not write";
+}
+
+// The keys and encodings are the store's external format: each setter writes its own key, and the getter
+// reads it.
+TEST_F(PlayerPreferencesTest, EachPropertyWritesItsKeyInItsEncoding) {
+  using P = PlayerPreferences;
+  struct Case {
+    std::function<void(P&)> set;
+    const char* written;
+    std::function<bool(const P&)> readBack;
+  };
+  const std::vector<Case> cases = {
+      {[](P& p) { p.SetFirstGameplayTick(true); }, "FirstGameplayTick 1",
+       [](const P& p) { return p.FirstGameplayTick(); }},
+      {[](P& p) { p.SetTotalGamesPlayed(3); }, "TotalGamesPlayed 3",
+       [](const P& p) { return p.TotalGamesPlayed() == 3; }},
+      {[](P& p) { p.SetButton_1_Color(Bytes(1, 2, 3)); }, "Button_1_Color \"010203\"",
+       [](const P& p) { return p.Button_1_Color() == Bytes(1, 2, 3); }},
+      {[](P& p) { p.SetButton_3_Frequency(0.004f); }, "Button_3_Frequency 0.00400000019",
+       [](const P& p) { return p.Button_3_Frequency() == 0.004f; }},
+      {[](P& p) { p.SetSoundWaveStyle(7); }, "SoundWaveStyle 7",
+       [](const P& p) { return p.SoundWaveStyle() == 7; }},
+      {[](P& p) { p.SetSoundDecay(true); }, "SoundDecay 1", [](const P& p) { return p.SoundDecay(); }},
+      {[](P& p) { p.SetGameMode(-2); }, "GameMode -2", [](const P& p) { return p.GameMode() == -2; }},
+      {[](P& p) { p.SetGameLanguage(6); }, "GameLanguage 6",
+       [](const P& p) { return p.GameLanguage() == 6; }},
+      {[](P& p) { p.SetVibrationEnabled(false); }, "VibrationEnabled 0",
+       [](const P& p) { return !p.VibrationEnabled(); }},
+      {[](P& p) { p.SetHighScore_Classic(4); }, "HighScore_Classic 4",
+       [](const P& p) { return p.HighScore_Classic() == 4; }},
+      {[](P& p) { p.SetHighScore_Challenge_3(5); }, "HighScore_Challenge_3 5",
+       [](const P& p) { return p.HighScore_Challenge(3) == 5; }},
+      {[](P& p) { p.SetHighScore_Shift_CW(6); }, "HighScore_Shift_CW 6",
+       [](const P& p) { return p.HighScore_Shift_CW() == 6; }},
+      {[](P& p) { p.SetHighScore_Shift_CCW(7); }, "HighScore_Shift_CCW 7",
+       [](const P& p) { return p.HighScore_Shift(2) == 7; }},
+      {[](P& p) { p.SetHighScore_Shift_R(8); }, "HighScore_Shift_R 8",
+       [](const P& p) { return p.HighScore_Shift(3) == 8; }},
+      {[](P& p) { p.SetHighScore_Reverse(9); }, "HighScore_Reverse 9",
+       [](const P& p) { return p.HighScore_Reverse() == 9; }},
+      {[](P& p) { p.SetHighScore_Speed(10); }, "HighScore_Speed 10",
+       [](const P& p) { return p.HighScore_Speed() == 10; }},
+      {[](P& p) { p.SetPlayedMode_5(true); }, "PlayedMode_5 1", [](const P& p) { return p.PlayedMode(5); }},
+      {[](P& p) { p.SetAchievementState(Achievement::achievement_speedster, true); }, "CgkI8fX2t4wZEAIQDQ 1",
+       [](const P& p) { return p.GetAchievementState(Achievement::achievement_speedster); }},
+  };
+  for (const auto& c : cases) {
+    hp.trace.Clear();
+    c.set(*prefs);
+    const auto writes = StoreWrites();
+    ASSERT_EQ(writes.size(), 1u) << c.written;
+    EXPECT_EQ(writes[0], std::string("0.000 store ") + c.written);
+    EXPECT_TRUE(c.readBack(*prefs)) << c.written;
+  }
+}
+
+TEST_F(PlayerPreferencesTest, ColourSurvivesOnlyToEightBitsAndOpaque) {
+  prefs->SetButton_2_Color({0.5f, 0.05f, 1.0f, 0.3f});
+  EXPECT_EQ(Store().GetText("Button_2_Color", ""), "800DFF");
+  EXPECT_EQ(prefs->Button_2_Color(), Bytes(128, 13, 255));
+}
+
+TEST_F(PlayerPreferencesTest, UnparsableColourTextReadsAsTheFirstRunColour) {
+  for (const char* text : {"", "12345", "GGGGGG", "#FF00FF", "red", " 00FF00"}) {
+    Store().SetText("Button_0_Color", text);
+    EXPECT_EQ(prefs->Button_0_Color(), Bytes(255, 235, 4)) << '"' << text << '"';
+  }
+  Store().SetInt("Button_1_Color", 5);  // another kind under the key: absent, so the default
+  EXPECT_EQ(prefs->Button_1_Color(), Bytes(0, 255, 0));
+  Store().SetText("Button_3_Color", "00FF0080");  // a stored alpha is not honoured
+  EXPECT_EQ(prefs->Button_3_Color(), Bytes(0, 255, 0));
+  EXPECT_TRUE(hp.trace.Matching(" console ").empty());
+  EXPECT_TRUE(hp.trace.Matching(" diag ").empty());
+}
+
+TEST_F(PlayerPreferencesTest, RecordIsKeptAtItsMaximumWithOneWrite) {
+  prefs->SetHighScore_Classic(10);
+  prefs->SetHighScore_Classic(9);
+  prefs->SetHighScore_Classic(10);
+  EXPECT_EQ(prefs->HighScore_Classic(), 10);
+  EXPECT_EQ(StoreWrites(), std::vector<std::string>{"0.000 store HighScore_Classic 10"});
+
+  Store().SetInt("HighScore_Challenge_2", -4);  // a stored value below the default is still the one compared
+  prefs->SetHighScore_Challenge(2, -5);
+  EXPECT_EQ(prefs->HighScore_Challenge_2(), -4);
+}
+
+TEST_F(PlayerPreferencesTest, BoolReadsTrueOnlyForAStoredOne) {
+  const std::vector<std::pair<std::string_view, std::function<bool()>>> flags = {
+      {"SoundDecay", [&] { return prefs->SoundDecay(); }},
+      {"VibrationEnabled", [&] { return prefs->VibrationEnabled(); }},
+      {"FirstGameplayTick", [&] { return prefs->FirstGameplayTick(); }},
+      {"PlayedMode_3", [&] { return prefs->PlayedMode_3(); }},
+      {"CgkI8fX2t4wZEAIQAg", [&] { return prefs->GetAchievementState(Achievement::achievement_classical); }},
+  };
+  for (const auto& [key, read] : flags) {
+    for (std::int32_t stored : {2, -1, 0, 1}) {
+      Store().SetInt(key, stored);
+      EXPECT_EQ(read(), stored == 1) << key << " = " << stored;
+    }
+  }
+}
+
+TEST_F(PlayerPreferencesTest, DebugLogPutsTheNewestLineFirstAndReportsEachLine) {
+  prefs->DebugLogEvent("A");
+  prefs->DebugLogEvent("B \"quoted\"");
+  EXPECT_EQ(prefs->DebugLogEvents(), "B \"quoted\"\nA\nDebug Log Events");
+  EXPECT_EQ(hp.trace.Matching(" diag "),
+            (std::vector<std::string>{"0.000 diag \"A\"", "0.000 diag \"B \\\"quoted\\\"\""}));
+}
+
+TEST_F(PlayerPreferencesTest, LaterInstanceRemovesItsOwnElement) {
+  Element& second = scene.AddRoot("PlayerPreferences2");
+  second.Add<PlayerPreferences>();
+  EXPECT_EQ(PlayerPreferences::Instance, prefs);
+  scene.Step(1.0 / 60);
+  EXPECT_EQ(scene.FindByName("PlayerPreferences2"), nullptr);
+  EXPECT_EQ(PlayerPreferences::Instance, prefs);
+  EXPECT_TRUE(prefs->GetElement().KeptAcrossLoads());
+  scene.UnloadRoots();
+  EXPECT_EQ(PlayerPreferences::Instance, prefs);
+}
+
+TEST(PlayerPreferencesLifetime, InstanceIsClearedWhenTheSingletonGoes) {
+  {
+    HeadlessPlatform hp;
+    Scene scene(hp.Services(), 1);
+    scene.AddRoot("PlayerPreferences").Add<PlayerPreferences>();
+    scene.Load();
+    EXPECT_NE(PlayerPreferences::Instance, nullptr);
+  }
+  EXPECT_EQ(PlayerPreferences::Instance, nullptr);
+}
+
+class RecordingUnlocker : public AchievementUnlocker {
+ public:
+  void UnlockAchievement(Achievement a) override { unlocked.push_back(a); }
+  std::vector<Achievement> unlocked;
+};
+
+TEST_F(PlayerPreferencesTest, AchievementStateIsStoredUnderItsIdAndTrueAsksForAnUnlock) {
+  prefs->SetAchievementState(Achievement::achievement_tuner, true);  // nobody registered: only stored
+  EXPECT_TRUE(prefs->GetAchievementState(Achievement::achievement_tuner));
+
+  RecordingUnlocker unlocker;
+  prefs->SetAchievementUnlocker(&unlocker);
+  hp.trace.Clear();
+  prefs->SetAchievementState(Achievement::achievement_classical, true);
+  prefs->SetAchievementState(Achievement::achievement_reversal, false);
+  EXPECT_EQ(StoreWrites(), (std::vector<std::string>{"0.000 store CgkI8fX2t4wZEAIQAg 1",
+                                                     "0.000 store CgkI8fX2t4wZEAIQDA 0"}));
+  EXPECT_EQ(unlocker.unlocked, std::vector<Achievement>{Achievement::achievement_classical});
+  prefs->SetAchievementUnlocker(nullptr);
+}
+
+// Live objects a reset refreshes; each records its calls in one shared list.
+class FakeColourView : public ComponentOf<FakeColourView>, public ButtonColourView {
+ public:
+  void ShowButtonColour(int key, const Colour& colour) override { shown.emplace_back(key, colour); }
+  std::vector<std::pair<int, Colour>> shown;
+};
+class FakeSoundListener : public ComponentOf<FakeSoundListener>, public SoundSettingsListener {
+ public:
+  explicit FakeSoundListener(std::vector<std::string>* calls) : calls_(calls) {}
+  void ApplySoundSettings(const std::array<float, 4>& keyFrequency, std::int32_t waveStyle) override {
+    frequency = keyFrequency;
+    wave = waveStyle;
+    calls_->push_back("sound");
+  }
+  std::array<float, 4> frequency{};
+  std::int32_t wave = -1;
+
+ private:
+  std::vector<std::string>* calls_;
+};
+class FakeDecayIndicator : public ComponentOf<FakeDecayIndicator>, public SoundDecayIndicator {
+ public:
+  explicit FakeDecayIndicator(std::vector<std::string>* calls) : calls_(calls) {}
+  void LoadState() override { calls_->push_back("decay"); }
+
+ private:
+  std::vector<std::string>* calls_;
+};
+class FakeVibrationIndicator : public ComponentOf<FakeVibrationIndicator>, public VibrationIndicator {
+ public:
+  explicit FakeVibrationIndicator(std::vector<std::string>* calls) : calls_(calls) {}
+  void LoadState() override { calls_->push_back("vibration"); }
+
+ private:
+  std::vector<std::string>* calls_;
+};
+
+TEST_F(PlayerPreferencesTest, ResetColorsStoresTheResetColoursAndShowsThemQuantised) {
+  Element& hidden = scene.AddRoot("hiddenColours");
+  hidden.SetActive(false);
+  auto& inactiveView = hidden.Add<FakeColourView>();
+  auto& view = scene.AddRoot("colourScreen").Add<FakeColourView>();
+
+  prefs->ResetColors();
+  const std::vector<std::pair<int, Colour>> expected = {
+      {0, Bytes(237, 102, 13)}, {1, Bytes(13, 64, 176)}, {2, Bytes(222, 5, 28)}, {3, Bytes(237, 219, 18)}};
+  EXPECT_EQ(view.shown, expected);
+  EXPECT_TRUE(inactiveView.shown.empty());
+  EXPECT_EQ(prefs->Button_0_Color(), Bytes(237, 102, 13));
+  for (const auto& [key, text] : {std::pair{"Button_0_Color", "ED660D"},
+                                  {"Button_1_Color", "0D40B0"},
+                                  {"Button_2_Color", "DE051C"},
+                                  {"Button_3_Color", "EDDB12"}}) {
+    EXPECT_EQ(Store().GetText(key, ""), text);
+  }
+
+  view.GetElement().SetActive(false);
+  Store().SetText("Button_0_Color", "000000");
+  prefs->ResetColors();  // nothing active to refresh: still stores
+  EXPECT_EQ(Store().GetText("Button_0_Color", ""), "ED660D");
+}
+
+TEST_F(PlayerPreferencesTest, ResetSoundsStoresTheDefaultsAndRefreshesTheLiveSoundState) {
+  std::vector<std::string> calls;
+  auto& listener = scene.AddRoot("game").Add<FakeSoundListener>(&calls);
+  scene.AddRoot("vibration").Add<FakeVibrationIndicator>(&calls);
+  scene.AddRoot("decay").Add<FakeDecayIndicator>(&calls);
+  for (int key = 0; key < 4; ++key)
+    prefs->SetButton_Frequency(key, 0.01f);
+  prefs->SetSoundWaveStyle(3);
+  prefs->SetSoundDecay(true);
+  prefs->SetVibrationEnabled(false);
+
+  prefs->ResetSounds();
+  EXPECT_EQ(listener.frequency, (std::array<float, 4>{0.00138591f, 0.00082407f, 0.0022f, 0.00164814f}));
+  EXPECT_EQ(listener.wave, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"sound", "decay", "vibration"}));
+  EXPECT_FALSE(prefs->SoundDecay());
+  EXPECT_TRUE(prefs->VibrationEnabled());
+  EXPECT_EQ(Store().GetInt("SoundDecay", -1), 0);
+  EXPECT_EQ(Store().GetInt("VibrationEnabled", -1), 1);
+  EXPECT_EQ(Store().GetInt("SoundWaveStyle", -1), 1);
+  EXPECT_EQ(Store().GetFloat("Button_2_Frequency", -1.0f), 0.0022f);
+}
+
+TEST_F(PlayerPreferencesTest, ResetSoundsWithNothingActiveOnlyStores) {
+  prefs->SetSoundWaveStyle(3);
+  prefs->ResetSounds();
+  EXPECT_EQ(Store().GetInt("SoundWaveStyle", -1), 1);
+}
+
+}  // namespace
+}  // namespace vorlune

@@ -1,0 +1,48 @@
+#include "prefs/service_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace vorlune {
+namespace {
+
+// Each achievement id is also a store key and a localisation stem, so two equal ids would merge two
+// achievements.
+TEST(ServiceIds, EveryIdIsEighteenCharactersAndUnique) {
+  std::set<std::string_view> seen;
+  for (std::size_t i = 0; i < kAchievementCount; ++i) {
+    const std::string_view id = AchievementId(static_cast<Achievement>(i));
+    EXPECT_EQ(id.size(), 18u) << i;
+    EXPECT_TRUE(seen.insert(id).second) << id;
+  }
+  for (std::size_t i = 0; i < kLeaderboardCount; ++i) {
+    const std::string_view id = LeaderboardId(static_cast<Leaderboard>(i));
+    EXPECT_EQ(id.size(), 18u) << i;
+    EXPECT_TRUE(seen.insert(id).second) << id;
+  }
+  EXPECT_EQ(kTestDeviceId.size(), 32u);
+  for (char c : kTestDeviceId)
+    EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(c)) && !std::islower(c)) << c;
+}
+
+TEST(ServiceIds, LookupsOutsideTheTablesGiveEmptyText) {
+  EXPECT_EQ(LeaderboardId(Leaderboard::None), "");
+  EXPECT_EQ(LeaderboardId(static_cast<Leaderboard>(-1)), "");
+  EXPECT_EQ(AchievementId(static_cast<Achievement>(13)), "");
+  EXPECT_EQ(AchievementName(static_cast<Achievement>(13)), "");
+}
+
+TEST(ServiceIds, NamesFollowTheEnumerationOrder) {
+  EXPECT_EQ(AchievementName(static_cast<Achievement>(0)), "achievement_tried_it_all");
+  EXPECT_EQ(AchievementName(static_cast<Achievement>(8)), "achievement_color_freak");
+  EXPECT_EQ(AchievementName(static_cast<Achievement>(12)), "achievement_speedster");
+  EXPECT_EQ(LeaderboardName(static_cast<Leaderboard>(2)), "leaderboard_shift_game_mode");
+  EXPECT_EQ(LeaderboardName(Leaderboard::None), "None");
+}
+
+}  // namespace
+}  // namespace vorlune
