@@ -11,8 +11,8 @@ namespace vorlune {
 inline constexpr float kScreenWidth = 1080.0f;
 inline constexpr float kScreenHeight = 1920.0f;
 
-// Builds the whole layout into an empty scene (before Scene::Load); the online-service facades talk to the given
-// backends, which must outlive the scene.
+// Builds the whole layout into an empty scene (before Scene::Load); the online-service facades talk to the
+// given backends, which must outlive the scene.
 void BuildLayout(Scene& scene, const ServiceBackends& backends);
 
 }  // namespace vorlune

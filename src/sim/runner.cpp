@@ -278,7 +278,8 @@ std::optional<Runner::Failure> Runner::Backend(const std::vector<std::string>& w
   const std::string what = words.size() > 1 ? words[1] : std::string();
   const std::string arg = words.size() > 2 ? words[2] : std::string();
   std::string text;  // the words after the first two, as one text
-  for (std::size_t i = 3; i < words.size(); ++i) text += (text.empty() ? "" : " ") + words[i];
+  for (std::size_t i = 3; i < words.size(); ++i)
+    text += (text.empty() ? "" : " ") + words[i];
 
   if (service == "gps") {
     ScriptedGameServices& gps = backends_.gameServices;
@@ -307,7 +308,8 @@ std::optional<Runner::Failure> Runner::Backend(const std::vector<std::string>& w
       gps.refuseScreens = arg == "refuse";
       return std::nullopt;
     }
-    return bad("gps knows: sign-in success|error|cancel|refuse, reports succeed|fail|refuse, screens open|refuse");
+    return bad(
+        "gps knows: sign-in success|error|cancel|refuse, reports succeed|fail|refuse, screens open|refuse");
   }
 
   if (service == "ads") {
@@ -322,7 +324,8 @@ std::optional<Runner::Failure> Runner::Backend(const std::vector<std::string>& w
     }
     if (what == "ready" && words.size() == 3 && (arg == "yes" || arg == "no")) {
       ads.loadedAdsCanShow = arg == "yes";
-      for (const auto& ad : ads.Ads()) ad->SetCanShow(ads.loadedAdsCanShow);
+      for (const auto& ad : ads.Ads())
+        ad->SetCanShow(ads.loadedAdsCanShow);
       return std::nullopt;
     }
     if ((what == "close" && words.size() == 2) || (what == "fail-open" && words.size() > 2)) {

@@ -70,8 +70,9 @@ class GameFixture : public ::testing::Test {
     TapCentre();
     Wait(0.5 + 1.5 + 0.1);
   }
-  // Answers every awaited key of the current round correctly.
+  // Waits for the next answer phase and answers every key of it correctly.
   void PlayRound() {
+    ASSERT_TRUE(WaitForAwaitedKey());
     const std::size_t keys = gm->gameSequence.size();
     for (std::size_t i = 0; i < keys; ++i) {
       ASSERT_TRUE(WaitForAwaitedKey());

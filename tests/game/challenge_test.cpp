@@ -1,0 +1,130 @@
+// Challenge: the players build the sequence; one player plays against the computer, two to four take turns.
+#include <gtest/gtest.h>
+
+#include "game_fixture.h"
+
+namespace vorlune {
+namespace {
+
+using testing::GameFixture;
+
+class ChallengeGame : public GameFixture {
+ protected:
+  ChallengeGame() : GameFixture(100.0, 3) { Boot(); }
+
+  void Start(int players) {
+    gm->gameMode = GameManager::Challenge;
+    gm->playersQty = players;
+    StartAGame();
+  }
+  // Plays one person's turn: repeats the sequence, then adds `added`.
+  void PersonTurn(int added) {
+    const std::size_t before = gm->gameSequence.size();
+    for (std::size_t i = 0; i < before; ++i) {
+      ASSERT_TRUE(WaitForAwaitedKey());
+      Press(gm->AwaitedKey());
+      scene.Step(dt);
+    }
+    Wait(0.1);
+    Press(added);
+    Wait(0.05);
+    ASSERT_EQ(gm->gameSequence.size(), before + 1);
+    EXPECT_EQ(gm->gameSequence.back(), '0' + added);
+  }
+  // Waits for the computer to add its key and play the whole sequence back.
+  void ComputerTurn() {
+    const std::size_t before = gm->gameSequence.size();
+    for (int i = 0; i < 500 && gm->gameSequence.size() == before; ++i)
+      scene.Step(dt);
+    ASSERT_EQ(gm->gameSequence.size(), before + 1);
+    Wait(0.6 * static_cast<double>(before + 1) + 0.15 + 0.05);  // the playback and the won-turn pause
+  }
+  // The texts the turn label showed, in order.
+  std::vector<std::string> Turns() {
+    std::vector<std::string> out;
+    for (const auto& l : Lines("text tPlayerTurn "))
+      out.push_back(l.substr(l.find('"')));
+    return out;
+  }
+};
+
+TEST_F(ChallengeGame, OnePlayerAlternatesWithTheComputer) {
+  Start(1);
+  PersonTurn(2);  // nothing to repeat on the first turn
+  ComputerTurn();
+  EXPECT_EQ(gm->gameSequence.size(), 2u);
+  const auto playedBack = Lines("show buttonShade[").size();
+  PersonTurn(0);
+  EXPECT_EQ(Lines("show buttonShade[").size(), playedBack);  // a person's turn plays nothing back
+  ComputerTurn();
+  EXPECT_EQ(gm->gameSequence.size(), 4u);
+  EXPECT_EQ(gm->thisSequenceStep - 1, 4);  // every completed turn counts, the computer's too
+  // The turn label: player 1, the computer, player 1, the computer, player 1 (texts without sheets: "1" and
+  // "").
+  EXPECT_EQ(Turns(), (std::vector<std::string>{"\"1\"", "\"\"", "\"1\"", "\"\"", "\"1\""}));
+}
+
+TEST_F(ChallengeGame, TwoPlayersTakeTurnsAndTheComputerNeverPlays) {
+  Start(2);
+  const auto jingle = Lines("show buttonShade[").size();
+  PersonTurn(1);
+  PersonTurn(3);
+  PersonTurn(0);
+  Wait(1.0);
+  EXPECT_EQ(Lines("show buttonShade[").size(), jingle);
+  EXPECT_EQ(gm->gameSequence, "130");
+  EXPECT_EQ(Turns(), (std::vector<std::string>{"\"1\"", "\"2\"", "\"1\"", "\"2\""}));
+}
+
+struct Clamp {
+  int asked;
+  std::vector<std::string> turns;  // after three turns
+};
+class ChallengeClamp : public ChallengeGame, public ::testing::WithParamInterface<Clamp> {};
+
+TEST_P(ChallengeClamp, PlayerCountsAreClampedForTheTurnOrder) {
+  Start(GetParam().asked);
+  PersonTurn(1);
+  if (GetParam().asked <= 1) {
+    ComputerTurn();
+  } else {
+    PersonTurn(2);
+  }
+  PersonTurn(3);
+  Wait(0.9);  // the next turn is announced after the won-turn pause (and the computer's wait)
+  EXPECT_EQ(Turns(), GetParam().turns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ChallengeClamp,
+                         ::testing::Values(Clamp{0, {"\"1\"", "\"\"", "\"1\"", "\"\""}},
+                                           Clamp{4, {"\"1\"", "\"2\"", "\"3\"", "\"4\""}},
+                                           Clamp{6, {"\"1\"", "\"2\"", "\"3\"", "\"4\""}}),
+                         [](const auto& p) { return "Asked" + std::to_string(p.param.asked); });
+
+TEST_F(ChallengeGame, AddingAKeyHasNoTimeLimitButRepeatingHasThreeSeconds) {
+  Start(2);
+  Wait(20.0);  // player 1 thinks for a long time
+  EXPECT_FALSE(gm->gameOver);
+  EXPECT_TRUE(Lines("clip acClock_TIC").empty());
+  PersonTurn(2);
+  ASSERT_TRUE(WaitForAwaitedKey());  // player 2 must repeat the 2
+  Wait(3.2);
+  EXPECT_TRUE(gm->gameOver);
+  EXPECT_EQ(Lines("clip acClock_TIC").size(), 6u);
+  EXPECT_EQ(gm->gameSequence, "2");  // nothing was appended
+}
+
+TEST_F(ChallengeGame, AWrongRepeatEndsTheGameWithTheTurnsCompleted) {
+  Start(2);
+  PersonTurn(2);
+  PersonTurn(1);
+  ASSERT_TRUE(WaitForAwaitedKey());
+  Press((gm->AwaitedKey() + 1) % 4);
+  Wait(0.05);
+  EXPECT_TRUE(gm->gameOver);
+  EXPECT_EQ(gm->gameSequence, "21");
+  EXPECT_EQ(hp.UntracedStore().GetInt("HighScore_Challenge_2", 0), 2);
+}
+
+}  // namespace
+}  // namespace vorlune

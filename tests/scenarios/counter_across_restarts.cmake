@@ -1,0 +1,35 @@
+# The finished-game counter lives in the store file: five runs of the runner on one file, each finishing one game,
+# count 1, 2, 3, 0, 1, and only the fourth raises the advertising event.
+#   cmake -DSIM=<vorlune-sim> -DWORK=<scratch folder> -P counter_across_restarts.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+set(store "${WORK}/prefs.db")
+file(WRITE "${WORK}/one_game.vsim" "start\nwait 1\ntap center\nuntil acClock_TIC\npress wrong\nwait 0.2\n")
+
+set(expected_counts 1 2 3 0 1)
+set(run 0)
+foreach(expected IN LISTS expected_counts)
+  math(EXPR run "${run} + 1")
+  execute_process(COMMAND "${SIM}" --store "${store}" "${WORK}/one_game.vsim"
+                  OUTPUT_VARIABLE trace ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "run ${run}: exit status ${status}\n${errors}")
+  endif()
+  if(NOT trace MATCHES "store TotalGamesPlayed ${expected}\n")
+    message(FATAL_ERROR "run ${run}: TotalGamesPlayed should end at ${expected}\n${trace}")
+  endif()
+  string(REGEX MATCHALL "event GamesPlayedReachedSetpoint" events "${trace}")
+  list(LENGTH events count)
+  if(run EQUAL 4)
+    set(want 1)
+  else()
+    set(want 0)
+  endif()
+  if(NOT count EQUAL want)
+    message(FATAL_ERROR "run ${run}: ${count} advertising events, expected ${want}")
+  endif()
+  # The first run takes the language from the device; later runs find FirstGameplayTick stored.
+  if(run GREATER 1 AND trace MATCHES "store FirstGameplayTick")
+    message(FATAL_ERROR "run ${run}: the first-run steps ran again")
+  endif()
+endforeach()
