@@ -1,6 +1,7 @@
 // Lifecycle, event wiring and the controller's small operations.
 #include "game/game_manager.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "game/keypress_manager.h"
@@ -22,12 +23,14 @@ std::string Localized(std::string_view key) {
 
 void GameManager::Awake() {
   // The layout wires every field; a missing one is a programming error.
+  const auto wired = [](const auto& elements) {
+    return std::all_of(elements.begin(), elements.end(), [](const Element* e) { return e != nullptr; });
+  };
   assert(panel_Menu && centerButton && center_Game && startMessage && startMessage->Get<StartMessage>());
   assert(tLastScore && tGameMode && tPlayerTurn && asAudioSource && !tIterationNumber.empty());
-  for (std::size_t i = 0; i < 4; ++i)
-    assert(gameButtons[i] && gameButtons[i]->Get<Image>() && buttonShade[i]);
-  for (const Element* e : centerPlayData)
-    assert(e);
+  assert(wired(gameButtons) && wired(buttonShade) && wired(centerPlayData));
+  assert(std::all_of(gameButtons.begin(), gameButtons.end(), [](const Element* e) { return e->Get<Image>(); }));
+  (void)wired;
 }
 
 void GameManager::OnEnable() {
