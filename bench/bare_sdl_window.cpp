@@ -1,14 +1,20 @@
-// The yardstick for the game's cold start: a bare SDL2 program that opens a window, presents one frame and says so
-// on standard error, as the game does.
+// The yardstick for the game's cold start: a bare SDL2 program that opens a window, presents one frame and
+// says so on standard error, as the game does. With --software it draws through SDL's software renderer, as
+// the game does on a machine without a graphics device.
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
-int main(int /*argc*/, char* /*argv*/[]) {
+int main(int argc, char* argv[]) {
+  if (argc > 1 && std::strcmp(argv[1], "--software") == 0) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
   SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 504, 896,
                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+  SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, 0) : nullptr;
   if (renderer == nullptr) return 1;
   SDL_SetRenderDrawColor(renderer, 18, 18, 26, 255);
   SDL_RenderClear(renderer);

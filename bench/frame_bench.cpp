@@ -18,7 +18,7 @@ void BM_GameFrame(benchmark::State& state) {
   ScriptedBackends backends(hp.trace);
   Scene scene(hp.Services(), 1);
   hp.Attach(scene);
-  BuildLayout(scene, backends.Backends());
+  BuildLayout(scene, backends.Backends(), VORLUNE_RESOURCE_DIR);
   scene.Load();
   GameManager& gm = *scene.AllOfKind<GameManager>().front();
   Control& centre = *scene.FindByName("centerControl")->Get<Control>();

@@ -1,5 +1,6 @@
-// The desktop game under Xvfb (started here): cold start against a bare SDL2 window, the time from an input event
-// to the first sample of its tone handed to the audio device, and the peak resident memory of a running game.
+// The desktop game under Xvfb (started here): cold start against a bare SDL2 window, the time from an input
+// event to the first sample of its tone handed to the audio device, and the peak resident memory of a running
+// game.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -41,9 +42,11 @@ struct Spawned {
       ::dup2(fds[1], 1);
       ::dup2(fds[1], 2);
       ::close(fds[0]);
-      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+      for (const std::string& e : env)
+        ::putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
       args.push_back(nullptr);
       ::execvp(args[0], args.data());
       std::_Exit(127);
@@ -97,7 +100,8 @@ class Xvfb {
     ::close(fds[1]);
     char c = 0;
     std::string number;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n')
+      number += c;
     ::close(fds[0]);
     if (!number.empty()) display_ = ":" + number;
   }
@@ -124,9 +128,9 @@ std::string FreshFolder() {
   return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string("/tmp");
 }
 
-double StartToFirstFrame_ms(const std::string& program, const std::vector<std::string>& env) {
+double StartToFirstFrame_ms(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   const auto start = Clock::now();
-  Spawned child({program}, env);
+  Spawned child(argv, env);
   if (!child.WaitForLine("first frame shown", 30s)) return -1.0;
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -136,34 +140,40 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Alternates the bare program and the game, each started cold on an empty store; the manual time is the game's.
+// Takes turns: the bare program with SDL's default renderer, the bare program with the renderer the game
+// picks here (SDL's software renderer when there is no graphics device), and the game on an empty store. The
+// manual time is the game's; `ratio` compares it with the like-for-like bare program.
 void BM_ColdStartVsBareSdl(benchmark::State& state) {
   const std::string& display = Xvfb::Shared().Display();
   if (display.empty()) {
     state.SkipWithError("Xvfb did not start");
     return;
   }
-  std::vector<double> bare, game;
+  const bool software = !fs::exists("/dev/dri") && !fs::exists("/dev/nvidia0");
+  std::vector<double> bareDefault, bare, game;
   for (auto _ : state) {
     const std::string data = FreshFolder();
     const std::vector<std::string> env{"DISPLAY=" + display, "XDG_DATA_HOME=" + data};
-    bare.push_back(StartToFirstFrame_ms(BARE_SDL_WINDOW, env));
-    game.push_back(StartToFirstFrame_ms(VORLUNE_BINARY, env));
+    bareDefault.push_back(StartToFirstFrame_ms({BARE_SDL_WINDOW}, env));
+    bare.push_back(software ? StartToFirstFrame_ms({BARE_SDL_WINDOW, "--software"}, env)
+                            : bareDefault.back());
+    game.push_back(StartToFirstFrame_ms({VORLUNE_BINARY}, env));
     fs::remove_all(data);
-    if (bare.back() < 0 || game.back() < 0) {
+    if (bareDefault.back() < 0 || bare.back() < 0 || game.back() < 0) {
       state.SkipWithError("a program did not show its first frame");
       return;
     }
     state.SetIterationTime(game.back() / 1000.0);
   }
+  state.counters["bare_default_ms"] = Median(bareDefault);
   state.counters["bare_ms"] = Median(bare);
   state.counters["game_ms"] = Median(game);
   state.counters["ratio"] = Median(game) / Median(bare);
 }
 BENCHMARK(BM_ColdStartVsBareSdl)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Key presses pushed from another thread while the game's loop runs as it does for a player; each is timed from
-// the push to the end of the audio callback that started its tone.
+// Key presses pushed from another thread while the game's loop runs as it does for a player; each is timed
+// from the push to the end of the audio callback that started its tone.
 void BM_InputToToneLatency(benchmark::State& state) {
   const std::string& display = Xvfb::Shared().Display();
   const std::string data = FreshFolder();
@@ -191,9 +201,11 @@ void BM_InputToToneLatency(benchmark::State& state) {
           SDL_Event e{};
           e.type = SDL_KEYDOWN;
           e.key.keysym.scancode = SDL_SCANCODE_Q;
-          const auto pushed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
+          const auto pushed =
+              std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
           SDL_PushEvent(&e);
-          while (mixer.VoicesStarted() == before) std::this_thread::sleep_for(50us);
+          while (mixer.VoicesStarted() == before)
+            std::this_thread::sleep_for(50us);
           latency_ms.push_back(static_cast<double>(mixer.LastVoiceStartNs() - pushed.count()) / 1e6);
           e.type = SDL_KEYUP;
           SDL_PushEvent(&e);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the game and starts it. Until the desktop window lands this plays the demo game in the headless runner.
+# Builds the desktop game and starts it. Keys: Q W / A S for the four buttons, space for the centre, Escape for the
+# menu; mouse and touch work as on a phone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --parallel "$(nproc)" --target vorlune-sim
-exec build/default/src/sim/vorlune-sim resources/demo/classic.vsim
+cmake --build --preset default --parallel "$(nproc)" --target vorlune
+exec build/default/src/frontend/sdl/vorlune

@@ -39,8 +39,7 @@ void GameManager::GameEnded() {
   SetIterationNumberText("0");
   ShowPlayerTurn(1);
   PlayOneShot(acLostRound, 1.0f);
-  centerButton->SetActive(true);
-  center_Game->SetActive(false);
+  ReturnToIdle();
   celebrateOneShot_10 = false;
   celebrateOneShot_14 = false;
   celebrateOneShot_84 = false;

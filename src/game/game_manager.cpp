@@ -29,7 +29,8 @@ void GameManager::Awake() {
   assert(panel_Menu && centerButton && center_Game && startMessage && startMessage->Get<StartMessage>());
   assert(tLastScore && tGameMode && tPlayerTurn && asAudioSource && !tIterationNumber.empty());
   assert(wired(gameButtons) && wired(buttonShade) && wired(centerPlayData));
-  assert(std::all_of(gameButtons.begin(), gameButtons.end(), [](const Element* e) { return e->Get<Image>(); }));
+  assert(
+      std::all_of(gameButtons.begin(), gameButtons.end(), [](const Element* e) { return e->Get<Image>(); }));
   (void)wired;
 }
 
@@ -82,6 +83,7 @@ void GameManager::StartButtonPressed() {
 
   centerButton->SetActive(false);
   center_Game->SetActive(true);
+  SetMenuOptionsEnabled(false);
 
   gameSequence.clear();
   gameOver = false;
@@ -101,6 +103,9 @@ void GameManager::StartButtonPressed() {
 }
 
 void GameManager::MenuButtonPressed() {
+  // The panel opens on the current mode and options (set before it shows, so that its mode toggles find the
+  // slider already in place and change nothing).
+  RefreshMenu();
   panel_Menu->SetActive(true);
 }
 
@@ -161,8 +166,7 @@ void GameManager::EndTuneMode() {
     PlayerPreferences::Instance->SetPlayedMode(Tune, true);
   }
   IncreasePlayCount();
-  centerButton->SetActive(true);
-  center_Game->SetActive(false);
+  ReturnToIdle();
 }
 
 void GameManager::QuitGame() {

@@ -10,6 +10,7 @@
 //   key_tones.cpp        PlayKey, PlayAudio, PlayWelcomeSound
 //   language.cpp         ChangeGameLanguage, GetDeviceLanguage
 //   milestones.cpp       CelebrateMilestone
+//   menu.cpp             the mode and option menus
 #pragma once
 
 #include <array>
@@ -57,6 +58,14 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   std::array<float, 4> keyFrequency{};
   float keySoundLength = 0.15f;
   FirebaseInit* analytics = nullptr;  // where each started game is reported
+  Slider* sldPlayers = nullptr;
+  TextLabel* txtPlayers = nullptr;
+  Slider* sldShift = nullptr;
+  TextLabel* txtShiftMode = nullptr;
+  Slider* sldGameMode = nullptr;
+  std::vector<Element*> txtGameMode_Off, txtGameMode_On;
+  TextLabel* txtModeDescription = nullptr;
+  Element* txtModeOptions_None = nullptr;
   Colour cSelected{1, 1, 1, 1}, cUnselected{0.5f, 0.5f, 0.5f, 1};
   std::vector<Toggle*> tglGameLanguage;
   std::vector<TextLabel*> txtGameLanguage;
@@ -119,6 +128,12 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
 
   void CelebrateMilestone(int score);
 
+  void ChangePlayers();
+  void ChangeShiftMode();
+  void ChangeGameMode_New();
+  void Redraw_GameMode();
+  std::string GetModeDescription() const;
+
   // The key the running round engine waits for, or -1 while it waits for none (for tools and tests).
   int AwaitedKey() const { return awaitedKey_; }
 
@@ -136,6 +151,14 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
 
  private:
   void PlayAudio(int index);
+  // Idle: no game, countdown or Tune play runs, and the menu's mode and option controls work.
+  bool Idle() const { return centerButton->ActiveSelf(); }
+  void SetMenuOptionsEnabled(bool enabled);
+  // Brings the menu's slider positions and the texts the controller writes in line with the mode and options.
+  void RefreshMenu();
+  void ShowPlayers();
+  void ShowShiftMode(float direction);
+  void ReturnToIdle();
   void PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volume) const;
   void ShiftColours(int shiftMode, std::array<Colour, 4>& buttonColors);
   Colour ButtonColour(int key) const;

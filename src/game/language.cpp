@@ -14,6 +14,8 @@ void GameManager::ChangeGameLanguage(int language) {
   for (std::size_t i = 0; i < tglGameLanguage.size() && i < txtGameLanguage.size(); ++i) {
     txtGameLanguage[i]->SetColour(tglGameLanguage[i]->IsOn() ? cSelected : cUnselected);
   }
+  // The menu's texts that the controller writes itself follow the language too.
+  RefreshMenu();
 }
 
 int GameManager::GetDeviceLanguage() const {

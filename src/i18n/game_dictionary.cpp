@@ -1,8 +1,19 @@
 #include "i18n/game_dictionary.h"
 
+#include <cassert>
+
+#include "i18n/translatable_text.h"
+#include "platform/components.h"
 #include "platform/scene.h"
+#include "prefs/player_preferences.h"
 
 namespace vorlune {
+
+std::int32_t GameDictionary::StoredLanguage(const Scene& scene) {
+  if (PlayerPreferences::Instance != nullptr) return PlayerPreferences::Instance->GameLanguage();
+  return scene.Services().store.GetInt(PlayerPreferences::kGameLanguage,
+                                       PlayerPreferences::kDefaultGameLanguage);
+}
 
 GameDictionary::~GameDictionary() {
   if (Instance == this) Instance = nullptr;
@@ -17,9 +28,59 @@ void GameDictionary::Awake() {
   GetElement().KeepAcrossLoads();
 }
 
-// The sheets are not read yet: every key answers with the empty text.
-std::string GameDictionary::GetLocalizedText(std::string_view /*key*/) const {
-  return {};
+void GameDictionary::Start() {
+  if (Instance != this) return;  // a duplicate on its way out
+  LoadSheets();
+  const std::int32_t language = StoredLanguage(GetScene());
+  if (!IsLanguageId(language)) {
+    GetScene().Services().console.Error("GameLanguage " + std::to_string(language) +
+                                        " is not a language id (1 to 6); the texts are shown in English");
+  }
+  table_.SelectLanguage(LanguageName(language));
+  ReplaceAllText(language);
+}
+
+void GameDictionary::ReplaceAllText(std::int32_t thisLanguageID) {
+  // Load before selecting: a first load makes English current and would undo the selection.
+  LoadSheets();
+  table_.SelectLanguage(LanguageName(thisLanguageID));
+  translatableTexts = GetScene().FindActiveByTag(kTranslatableTag);
+  for (Element* element : translatableTexts) {
+    const auto* text = element->Get<TranslatableText>();
+    auto* label = element->Get<TextLabel>();
+    // The layout gives every tagged element both; an element without them is left alone.
+    assert(text != nullptr && label != nullptr);
+    if (text == nullptr || label == nullptr) continue;
+    if (std::optional<std::string> localized = TryGetLocalizedText(text->textKey)) {
+      label->SetText(std::move(*localized));
+    }
+  }
+}
+
+std::optional<std::string> GameDictionary::TryGetLocalizedText(std::string_view thisItemKey) {
+  if (!table_.LoadAttempted()) table_.SetResourceRoot(resourceRoot);
+  const std::string* text = table_.LookUp(thisItemKey);
+  ReportFaults();
+  if (text == nullptr) return std::nullopt;
+  return *text;
+}
+
+std::string GameDictionary::GetLocalizedText(std::string_view thisItemKey) {
+  return TryGetLocalizedText(thisItemKey).value_or(std::string());
+}
+
+// The sheets are read once per run, even when they held nothing, so each fault is reported once.
+void GameDictionary::LoadSheets() {
+  if (table_.LoadAttempted()) return;
+  table_.SetResourceRoot(resourceRoot);
+  table_.Load(kResourcePath);
+  ReportFaults();
+}
+
+void GameDictionary::ReportFaults() {
+  for (const SheetFault& fault : table_.TakeFaults()) {
+    GetScene().Services().console.Error("Localisation: " + fault.Describe());
+  }
 }
 
 }  // namespace vorlune

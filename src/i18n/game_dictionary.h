@@ -1,25 +1,75 @@
 // The game dictionary: the one way from a localisation key to a text in the current language.
+//
+// A component singleton: the first one publishes itself in `Instance` when it is created and survives scene
+// loads; a later one removes its own element. At scene start it loads the sheets under
+// <resourceRoot>/Localization, selects the stored language (`GameLanguage`) and translates every active
+// element tagged "Translatable". Faults in the sheets go to the console log, one line each.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "i18n/localization_table.h"
 #include "platform/element.h"
 
 namespace vorlune {
+
+class Scene;
 
 class GameDictionary : public ComponentOf<GameDictionary> {
  public:
   // The live dictionary, published as soon as it is created; a later duplicate removes its own element.
   static inline GameDictionary* Instance = nullptr;
 
+  static constexpr std::string_view kResourcePath = LocalizationTable::kDefaultResourcePath;
+  static constexpr std::string_view kTranslatableTag = "Translatable";
+  // Language names in the sheets, by language id 1 to 6.
+  static constexpr std::array<std::string_view, 6> kLanguageNames = {"English", "Spanish", "Italian",
+                                                                     "French",  "Irish",   "Filipino"};
+  static constexpr int kLanguageCount = static_cast<int>(kLanguageNames.size());
+
+  static bool IsLanguageId(std::int32_t id) { return id >= 1 && id <= kLanguageCount; }
+  // The sheet name of a language id; "English" for any id outside 1 to 6.
+  static std::string_view LanguageName(std::int32_t id) {
+    return kLanguageNames[IsLanguageId(id) ? static_cast<std::size_t>(id - 1) : 0];
+  }
+  // The stored `GameLanguage` (1 when none is stored), as it is stored: no range test.
+  static std::int32_t StoredLanguage(const Scene& scene);
+
+  GameDictionary() = default;
+  GameDictionary(const GameDictionary&) = default;
   ~GameDictionary() override;
 
-  // The text of the key in the current language; empty when the key has none.
-  std::string GetLocalizedText(std::string_view key) const;
+  // The folder that holds "Localization/"; set by the layout (an empty root means the current folder).
+  std::string resourceRoot;
+  // The elements found by the most recent translation sweep.
+  std::vector<Element*> translatableTexts;
+
+  // Makes the language of the id current ("English" outside 1 to 6) and translates every active element
+  // tagged "Translatable"; a label whose key has no text keeps the text it has.
+  void ReplaceAllText(std::int32_t thisLanguageID);
+  // The key's text in the current language, or nothing when the language or the key is missing or the
+  // sheets could not be read. Never fails. Before the scene starts, the first look-up loads the sheets and
+  // makes "English" current.
+  std::optional<std::string> TryGetLocalizedText(std::string_view thisItemKey);
+  // As TryGetLocalizedText, with nothing given as the empty text (for callers that join texts).
+  std::string GetLocalizedText(std::string_view thisItemKey);
+
+  const LocalizationTable& Table() const { return table_; }
 
  protected:
   void Awake() override;
+  void Start() override;
+
+ private:
+  void LoadSheets();
+  void ReportFaults();
+
+  LocalizationTable table_;
 };
 
 }  // namespace vorlune

@@ -51,7 +51,14 @@ void Slider::SetValueWithoutNotify(float value) {
 void Toggle::SetOn(bool on) {
   if (on == on_) return;
   on_ = on;
+  if (on_ && group != nullptr) group->SwitchOffAllBut(*this);
   if (onValueChanged) onValueChanged(on_);
+}
+
+void Toggle::Choose() {
+  on_ = true;
+  if (group != nullptr) group->SwitchOffAllBut(*this);
+  if (onValueChanged) onValueChanged(true);
 }
 
 void Control::Press() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/colour.h"
 #include "platform/element.h"
@@ -89,22 +90,48 @@ class Slider : public ComponentOf<Slider> {
   bool interactable_ = true;
 };
 
-// An on/off switch; the change notification comes only when the state changes.
+class ToggleGroup;
+
+// An on/off switch; the change notification comes only when the state changes. In a group, switching one on
+// switches the others off (without their notification).
 class Toggle : public ComponentOf<Toggle> {
  public:
   explicit Toggle(bool on = false) : on_(on) {}
 
   bool IsOn() const { return on_; }
   void SetOn(bool on);
+  // Switches on and reports it even when already on: the bound operation runs (for tools).
+  void Choose();
   void SetOnWithoutNotify(bool on) { on_ = on; }
   void SetInteractable(bool on) { interactable_ = on; }
   bool Interactable() const { return interactable_; }
 
   std::function<void(bool)> onValueChanged;
+  ToggleGroup* group = nullptr;
+  // The operation the toggle is bound to, and its argument (the runner's `call` finds toggles by them).
+  std::string operation;
+  std::string argument;
 
  private:
   bool on_;
   bool interactable_ = true;
+};
+
+// Keeps at most one of its toggles on.
+class ToggleGroup : public ComponentOf<ToggleGroup> {
+ public:
+  void Add(Toggle& toggle) {
+    toggles_.push_back(&toggle);
+    toggle.group = this;
+  }
+  void SwitchOffAllBut(const Toggle& chosen) {
+    for (Toggle* t : toggles_) {
+      if (t != &chosen) t->SetOnWithoutNotify(false);
+    }
+  }
+
+ private:
+  std::vector<Toggle*> toggles_;
 };
 
 // A touch area bound to an operation of the game. `operation` names it (the runner's `call` finds controls by

@@ -11,9 +11,12 @@
 #include "game/keypress_manager.h"
 #include "game/start_message.h"
 #include "i18n/game_dictionary.h"
+#include "i18n/text_keys.h"
+#include "i18n/translatable_text.h"
 #include "platform/components.h"
 #include "prefs/player_preferences.h"
 #include "screens/clips.h"
+#include "screens/menus.h"
 #include "services/ad_manager.h"
 #include "services/analytics.h"
 #include "services/gps_manager.h"
@@ -59,9 +62,9 @@ Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, con
   return e;
 }
 
-GPSManager& BuildSingletons(Scene& scene, const ServiceBackends& backends) {
+GPSManager& BuildSingletons(Scene& scene, const ServiceBackends& backends, const std::string& resourceRoot) {
   scene.AddRoot("PlayerPreferences").Add<PlayerPreferences>();
-  scene.AddRoot("GameDictionary").Add<GameDictionary>();
+  scene.AddRoot("GameDictionary").Add<GameDictionary>().resourceRoot = resourceRoot;
   auto& gps = scene.AddRoot("GPSManager").Add<GPSManager>();
   gps.backend = &backends.gameServices;
   return gps;
@@ -90,14 +93,174 @@ void BuildOverlays(Scene& scene, GameManager& gm, GPSManager& gps, const Service
   gm.analytics = &firebase;
 }
 
+// A label that follows the language: its text is the key's text in the current language.
+TextLabel& Caption(Element& parent, std::string name, Vec3 position, float fontSize, std::string_view key,
+                   Colour colour = kText) {
+  TextLabel& label = Label(parent, std::move(name), position, fontSize);
+  label.SetColour(colour);
+  MakeTranslatable(label, std::string(key), &GameManager::GameLanguageChanged, true);
+  return label;
+}
+
+// A control with a translated caption.
+Element& CaptionButton(Element& parent, std::string name, Vec3 position, Vec2 size, std::string_view key,
+                       std::string operation, std::function<void()> onPress) {
+  Element& e = Box(parent, std::move(name), position, size);
+  e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
+  e.Add<Control>(std::move(operation), std::move(onPress));
+  Caption(e, e.Name() + "_caption", {}, 52.0f, key).GetElement().size = size;
+  return e;
+}
+
+// A whole-number slider with its track, bound to an operation.
+Slider& SliderControl(Element& parent, std::string name, Vec3 position, float min, float max,
+                      std::function<void()> onChanged) {
+  Element& e = Box(parent, std::move(name), position, {860, 110});
+  e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
+  Slider& slider = e.Add<Slider>(min, max, true);
+  slider.onValueChanged = [fn = std::move(onChanged)](float) { fn(); };
+  return slider;
+}
+
+// A screen over the whole game screen, hidden until its control opens it, with a close control at the bottom.
+Element& Screen(Element& parent, std::string name, std::string_view titleKey) {
+  Element& screen = Box(parent, std::move(name), {}, {kScreenWidth, kScreenHeight});
+  screen.Add<Image>(kPanel);
+  Caption(screen, screen.Name() + "_title", {0, -800, 0}, 84.0f, titleKey);
+  Element* self = &screen;
+  CaptionButton(screen, screen.Name() + "_close", {0, 800, 0}, {600, 150}, text_keys::kClose,
+                "Close_" + screen.Name(), [self] { self->SetActive(false); });
+  screen.SetActive(false);
+  return screen;
+}
+
+constexpr Colour kModeOff{0.55f, 0.55f, 0.62f, 1.0f};
+constexpr Colour kModeOn{1.0f, 0.85f, 0.25f, 1.0f};
+
+Element& BuildHighScores(Element& parent) {
+  Element& screen = Screen(parent, "screen_HighScores", text_keys::kHighScores);
+  auto& scores = screen.Add<HighScoreScreen>();
+  struct Row {
+    const char* modeKey;
+    const char* variant;  // shown after the mode's name
+    TextLabel** field;
+    const char* name;
+  };
+  const Row rows[] = {{"P.M1", "", &scores.tClassicHS, "tClassicHS"},
+                      {"P.M2", "1", &scores.tChallengeHS_1, "tChallengeHS_1"},
+                      {"P.M2", "2", &scores.tChallengeHS_2, "tChallengeHS_2"},
+                      {"P.M2", "3", &scores.tChallengeHS_3, "tChallengeHS_3"},
+                      {"P.M2", "4", &scores.tChallengeHS_4, "tChallengeHS_4"},
+                      {"P.M4", "Shift.CW", &scores.tShiftHS_CW, "tShiftHS_CW"},
+                      {"P.M4", "Shift.CCW", &scores.tShiftHS_CCW, "tShiftHS_CCW"},
+                      {"P.M4", "Shift.R", &scores.tShiftHS_R, "tShiftHS_R"},
+                      {"P.M5", "", &scores.tReverseHS, "tReverseHS"},
+                      {"P.M6", "", &scores.tSpeedHS, "tSpeedHS"}};
+  float y = -620.0f;
+  for (const Row& row : rows) {
+    Caption(screen, std::string(row.name) + "_mode", {-260, y, 0}, 44.0f, row.modeKey).GetElement().size = {
+        520, 70};
+    const std::string variant = row.variant;
+    if (variant.size() == 1) {
+      Label(screen, std::string(row.name) + "_players", {30, y, 0}, 44.0f, variant).GetElement().size = {80,
+                                                                                                         70};
+    } else if (!variant.empty()) {
+      Caption(screen, std::string(row.name) + "_direction", {60, y, 0}, 36.0f, variant).GetElement().size = {
+          260, 70};
+    }
+    *row.field = &Label(screen, row.name, {330, y, 0}, 44.0f);
+    (*row.field)->GetElement().size = {360, 70};
+    y += 120.0f;
+  }
+  return screen;
+}
+
+Element& BuildAbout(Element& parent) {
+  Element& screen = Screen(parent, "screen_About", text_keys::kAbout);
+  screen.Add<Screen_About>();
+  Label(screen, "txtAboutName", {0, -420, 0}, 110.0f, "Vorlune");
+  Label(screen, "txtVersion", {0, -300, 0}, 48.0f).GetElement().Add<GetVersion>();
+  Caption(screen, "txtAboutText", {0, -60, 0}, 44.0f, text_keys::kAboutText).GetElement().size = {960, 360};
+  return screen;
+}
+
 void BuildMenuPanel(Element& screen, GameManager& gm) {
   Element& panel = Box(screen, "panel_Menu", {}, {kScreenWidth, kScreenHeight});
   panel.Add<Image>(kPanel);
-  Label(panel, "txtMenuTitle", {0, -760, 0}, 96.0f, "Vorlune");
-  Button(panel, "btnCloseMenu", {0, 620, 0}, {600, 150}, "Close", "CloseMenuButtonPressed",
-         [&gm] { gm.CloseMenuButtonPressed(); });
-  Button(panel, "btnQuit", {0, 800, 0}, {600, 150}, "Quit", "QuitGame", [&gm] { gm.QuitGame(); });
+  panel.Add<MenuScreen>();
   gm.panel_Menu = &panel;
+  Label(panel, "txtMenuTitle", {0, -840, 0}, 96.0f, "Vorlune");
+
+  // The mode: a six-position slider, and the six names (tap one to choose it).
+  Caption(panel, "txtGameModeHeading", {0, -730, 0}, 48.0f, text_keys::kGameMode);
+  gm.sldGameMode =
+      &SliderControl(panel, "sldGameMode", {0, -620, 0}, 0, 5, [&gm] { gm.ChangeGameMode_New(); });
+  auto& modeGroup = panel.Add<ToggleGroup>();
+  auto& modes = panel.Add<LoadModeSelection>();
+  for (int m = 0; m < 6; ++m) {
+    const Vec3 at{-330.0f + 330.0f * static_cast<float>(m % 3), -500.0f + 80.0f * static_cast<float>(m / 3),
+                  0};
+    Element& choice = Box(panel, Indexed("modeChoice", m), at, {320, 76});
+    Toggle& toggle = choice.Add<Toggle>();
+    modeGroup.Add(toggle);
+    Slider* slider = gm.sldGameMode;
+    toggle.onValueChanged = [slider, m](bool on) {
+      if (on) slider->SetValue(static_cast<float>(m));
+    };
+    modes.tglModes.push_back(&toggle);
+    const std::string key = "P.M" + std::to_string(m + 1);
+    gm.txtGameMode_Off.push_back(
+        &Caption(choice, Indexed("txtGameMode_Off", m), {}, 40.0f, key, kModeOff).GetElement());
+    gm.txtGameMode_On.push_back(
+        &Caption(choice, Indexed("txtGameMode_On", m), {}, 46.0f, key, kModeOn).GetElement());
+  }
+  gm.txtModeDescription = &Label(panel, "txtModeDescription", {0, -300, 0}, 40.0f);
+  gm.txtModeDescription->GetElement().size = {960, 200};
+
+  // The options: one area visible at a time.
+  Element& notice = Box(panel, "txtModeOptions_None", {0, -130, 0}, {960, 80});
+  notice.Add<TextLabel>("", 44.0f, kModeOff);
+  gm.txtModeOptions_None = &notice;
+  gm.sldPlayers = &SliderControl(panel, "sldPlayers", {0, -150, 0}, 1, 4, [&gm] { gm.ChangePlayers(); });
+  gm.txtPlayers = &Label(gm.sldPlayers->GetElement(), "txtPlayers", {0, 90, 0}, 44.0f);
+  gm.sldShift = &SliderControl(panel, "sldShift", {0, -150, 0}, 1, 3, [&gm] { gm.ChangeShiftMode(); });
+  gm.txtShiftMode = &Label(gm.sldShift->GetElement(), "txtShiftMode", {0, 90, 0}, 44.0f);
+  gm.sldPlayers->GetElement().SetActive(false);
+  gm.sldShift->GetElement().SetActive(false);
+
+  // The languages: six toggles, each naming its language in that language.
+  Caption(panel, "txtLanguageHeading", {0, 40, 0}, 48.0f, text_keys::kLanguage);
+  auto& languageGroup = panel.Add<ToggleGroup>();
+  for (int id = 1; id <= 6; ++id) {
+    const int i = id - 1;
+    const Vec3 at{-330.0f + 330.0f * static_cast<float>(i % 3), 150.0f + 110.0f * static_cast<float>(i / 3),
+                  0};
+    Element& e = Box(panel, Indexed("tglGameLanguage", i), at, {310, 96});
+    e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
+    Toggle& toggle = e.Add<Toggle>();
+    toggle.operation = "ChangeGameLanguage";
+    toggle.argument = std::to_string(id);
+    languageGroup.Add(toggle);
+    toggle.onValueChanged = [&gm, id](bool on) {
+      if (on) gm.ChangeGameLanguage(id);
+    };
+    gm.tglGameLanguage.push_back(&toggle);
+    gm.txtGameLanguage.push_back(&Caption(e, Indexed("txtGameLanguage", i), {}, 42.0f,
+                                          text_keys::kLanguageNames[static_cast<std::size_t>(i)],
+                                          gm.cUnselected));
+  }
+  panel.Add<Screen_Language>().tglGameLanguage = &gm.tglGameLanguage;
+
+  Element& highScores = BuildHighScores(screen);
+  Element& about = BuildAbout(screen);
+  CaptionButton(panel, "btnHighScores", {-250, 440, 0}, {460, 130}, text_keys::kHighScores, "ShowHighScores",
+                [&highScores] { highScores.SetActive(true); });
+  CaptionButton(panel, "btnAbout", {250, 440, 0}, {460, 130}, text_keys::kAbout, "ShowAbout",
+                [&about] { about.SetActive(true); });
+  CaptionButton(panel, "btnCloseMenu", {0, 620, 0}, {600, 140}, text_keys::kClose, "CloseMenuButtonPressed",
+                [&gm] { gm.CloseMenuButtonPressed(); });
+  CaptionButton(panel, "btnQuit", {0, 790, 0}, {600, 140}, text_keys::kQuit, "QuitGame",
+                [&gm] { gm.QuitGame(); });
   panel.SetActive(false);
 }
 
@@ -154,7 +317,7 @@ GameManager& BuildGameScreen(Scene& scene) {
       [&keys] { keys.Button_Center_Status(false); });
 
   Element& start = Box(centre, "centerButton", {}, {kCentreSize, kCentreSize});
-  Label(start, "txtStart", {}, 72.0f, "Start");
+  Caption(start, "txtStart", {}, 72.0f, text_keys::kStart);
   gm.centerButton = &start;
 
   Element& playing = Box(centre, "center_Game", {}, {kCentreSize, kCentreSize});
@@ -165,7 +328,8 @@ GameManager& BuildGameScreen(Scene& scene) {
   gm.tIterationNumber.push_back(&Label(challenge, Indexed("tIterationNumber", 1), {0, 0, 0}, 96.0f, "0"));
   gm.tPlayerTurn = &Label(challenge, "tPlayerTurn", {0, 90, 0}, 36.0f);
   Element& tune = Box(playing, Indexed("centerPlayData", 2), {}, {kCentreSize, kCentreSize});
-  Button(tune, "btnEndTune", {0, 40, 0}, {220, 110}, "Stop", "EndTuneMode", [&gm] { gm.EndTuneMode(); });
+  CaptionButton(tune, "btnEndTune", {0, 40, 0}, {240, 110}, text_keys::kStop, "EndTuneMode",
+                [&gm] { gm.EndTuneMode(); });
   gm.centerPlayData = {&plain, &challenge, &tune};
   gm.center_Game = &playing;
   playing.SetActive(false);
@@ -181,8 +345,8 @@ GameManager& BuildGameScreen(Scene& scene) {
 
 }  // namespace
 
-void BuildLayout(Scene& scene, const ServiceBackends& backends) {
-  GPSManager& gps = BuildSingletons(scene, backends);
+void BuildLayout(Scene& scene, const ServiceBackends& backends, const std::string& resourceRoot) {
+  GPSManager& gps = BuildSingletons(scene, backends, resourceRoot);
   GameManager& gm = BuildGameScreen(scene);
   BuildOverlays(scene, gm, gps, backends);
 }

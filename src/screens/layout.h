@@ -2,6 +2,8 @@
 // game and in the headless runner.
 #pragma once
 
+#include <string>
+
 #include "platform/scene.h"
 #include "services/backends.h"
 
@@ -11,8 +13,9 @@ namespace vorlune {
 inline constexpr float kScreenWidth = 1080.0f;
 inline constexpr float kScreenHeight = 1920.0f;
 
-// Builds the whole layout into an empty scene (before Scene::Load); the online-service facades talk to the
-// given backends, which must outlive the scene.
-void BuildLayout(Scene& scene, const ServiceBackends& backends);
+// Builds the whole layout into an empty scene (before Scene::Load). The online-service facades talk to the
+// given backends, which must outlive the scene; the localisation sheets are read from
+// <resourceRoot>/Localization.
+void BuildLayout(Scene& scene, const ServiceBackends& backends, const std::string& resourceRoot);
 
 }  // namespace vorlune

@@ -109,7 +109,7 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
     scene_ = std::make_unique<Scene>(platform_.Services(), seed_);
     platform_.Attach(*scene_);
     observer_ = std::make_unique<TraceObserver>(platform_.trace);
-    BuildLayout(*scene_, backends_.Backends());
+    BuildLayout(*scene_, backends_.Backends(), VORLUNE_RESOURCE_DIR);
     scene_->SetObserver(observer_.get());
     scene_->Load();
     return std::nullopt;
@@ -138,6 +138,14 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
     return std::nullopt;
   }
   if (cmd == "gps" || cmd == "ads" || cmd == "analytics") return Backend(words);
+  if (cmd == "device-language" && argc == 1) {
+    if (words[1] == "fail") {
+      platform_.deviceLanguage.reset();
+    } else {
+      platform_.deviceLanguage = words[1];
+    }
+    return std::nullopt;
+  }
 
   if (!scene_) return bad("'" + cmd + "' needs the game to be started first");
 
@@ -182,6 +190,12 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
         return std::nullopt;
       }
     }
+    for (Toggle* t : scene_->AllOfKind<Toggle>()) {
+      if (t->operation == words[1] && (argc == 1 || t->argument == argument)) {
+        scene_->PostInput([t] { t->Choose(); });
+        return std::nullopt;
+      }
+    }
     return bad("no control is bound to " + words[1] + (argc == 2 ? " " + argument : ""));
   }
   if (cmd == "set" && argc == 2) {
@@ -197,6 +211,27 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
     } else {
       return bad("set knows gameMode, playersQty and thisShiftMode");
     }
+    return std::nullopt;
+  }
+  if (cmd == "slider" && argc == 2) {
+    Element* e = scene_->FindByName(words[1]);
+    Slider* slider = e != nullptr ? e->Get<Slider>() : nullptr;
+    const auto v = Number(words[2]);
+    if (slider == nullptr) return bad("no slider is named " + words[1]);
+    if (!v) return bad("slider wants a value");
+    // As a finger would: nothing moves while the slider is disabled or not on screen.
+    scene_->PostInput([slider, value = static_cast<float>(*v)] {
+      if (slider->Interactable() && slider->IsActive()) slider->SetValue(value);
+    });
+    return std::nullopt;
+  }
+  if (cmd == "toggle" && argc == 2 && (words[2] == "on" || words[2] == "off")) {
+    Element* e = scene_->FindByName(words[1]);
+    Toggle* toggle = e != nullptr ? e->Get<Toggle>() : nullptr;
+    if (toggle == nullptr) return bad("no toggle is named " + words[1]);
+    scene_->PostInput([toggle, on = words[2] == "on"] {
+      if (toggle->Interactable() && toggle->IsActive()) toggle->SetOn(on);
+    });
     return std::nullopt;
   }
   if ((cmd == "show" || cmd == "hide") && argc == 1) {

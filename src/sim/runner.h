@@ -13,6 +13,9 @@
 //   press K                      game button K (0 to 3)
 //   press expected, press wrong  the key the running round engine waits for, or another one
 //   call OPERATION [ARG]         the operation that a control of the layout is bound to
+//   slider NAME VALUE            moves a slider of the layout, with its notification (not while disabled)
+//   toggle NAME on|off           switches a toggle of the layout, with its notification
+//   device-language CODE|fail    the device language the platform reports (an ISO 639 code), or a failure
 //   set FIELD VALUE              gameMode, playersQty or thisShiftMode of the game controller
 //   show NAME, hide NAME         sets an element's own active flag
 //   dump state                   prints the controller's state

@@ -1,5 +1,5 @@
-// Pointer and key routing over a small screen: what a pointer hits, which control gets the press and the release,
-// several fingers at once, slider drags, toggles, keys, and elements that vanish while held.
+// Pointer and key routing over a small screen: what a pointer hits, which control gets the press and the
+// release, several fingers at once, slider drags, toggles, keys, and elements that vanish while held.
 #include "frontend/sdl/input_router.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,9 @@ namespace {
 constexpr Vec2 kScreen{1080, 1920};
 
 // A logical point given relative to the screen centre, as the layout places things.
-Vec2 At(float x, float y) { return {540 + x, 960 + y}; }
+Vec2 At(float x, float y) {
+  return {540 + x, 960 + y};
+}
 
 class InputRouterTest : public ::testing::Test {
  protected:
@@ -97,14 +99,12 @@ TEST_F(InputRouterTest, TheTopmostThingUnderThePointerDecides) {
     const char* target;  // nullptr: nothing takes it
   };
   const Case cases[] = {
-      {At(-300, -600), "a"},        // through its shade, an image without a control of its own
-      {At(-160, -460), "a"},        // near its corner
-      {At(-100, -600), nullptr},    // the background between a and b
-      {At(300, -600), "b"},
-      {At(0, -200), "ring"},        // "hidden" lies on top but is not shown
-      {At(0, 200 + 55), "slider"},  // a thin slider catches within the least touch size
-      {At(0, 200 + 70), nullptr},
-      {{-5, 10}, nullptr},          // off the screen
+      {At(-300, -600), "a"},      // through its shade, an image without a control of its own
+      {At(-160, -460), "a"},      // near its corner
+      {At(-100, -600), nullptr},  // the background between a and b
+      {At(300, -600), "b"},        {At(0, -200), "ring"},  // "hidden" lies on top but is not shown
+      {At(0, 200 + 55), "slider"},                       // a thin slider catches within the least touch size
+      {At(0, 200 + 70), nullptr},  {{-5, 10}, nullptr},  // off the screen
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target != nullptr ? c.target : "nothing");
@@ -214,8 +214,9 @@ TEST_F(InputRouterTest, KeysTapTheirButtonsAndTheMenuKeyOpensAndClosesTheMenu) {
   input.KeyDown(Key::Button1);
   input.KeyDown(Key::Button3);
   input.KeyUp(Key::Button3);
-  EXPECT_EQ(Take(), "gameButtons[2]+ centerControl+ gameButtons[2]- centerControl- gameButtons[0]+ "
-                    "gameButtons[1]+ gameButtons[3]+ gameButtons[3]- ");
+  EXPECT_EQ(Take(),
+            "gameButtons[2]+ centerControl+ gameButtons[2]- centerControl- gameButtons[0]+ "
+            "gameButtons[1]+ gameButtons[3]+ gameButtons[3]- ");
   input.CancelPointers();
   Take();
 

@@ -17,7 +17,7 @@ TEST(LayoutMapping, EveryShownControlIsReachedAtItsPlaceInAnyWindow) {
   HeadlessPlatform hp;
   DesktopBackends backends;  // outlives the scene
   Scene scene(hp.Services(), 1);
-  BuildLayout(scene, backends.Backends());
+  BuildLayout(scene, backends.Backends(), VORLUNE_SOURCE_DIR "/resources");
   scene.Load();
   const Vec2 screen{kScreenWidth, kScreenHeight};
   InputRouter input(scene, screen);

@@ -1,5 +1,5 @@
-// The voice mixer: exact samples, overlapping voices, clipping, capacity, where clips are freed, and a callback that
-// neither allocates nor frees.
+// The voice mixer: exact samples, overlapping voices, clipping, capacity, where clips are freed, and a
+// callback that neither allocates nor frees.
 #include "frontend/sdl/mixer.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +25,13 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept {
-  if (p != nullptr && watching.load(std::memory_order_relaxed)) heapCalls.fetch_add(1, std::memory_order_relaxed);
+  if (p != nullptr && watching.load(std::memory_order_relaxed))
+    heapCalls.fetch_add(1, std::memory_order_relaxed);
   std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept {
+  operator delete(p);
+}
 
 namespace vorlune {
 namespace {
@@ -39,8 +42,8 @@ std::shared_ptr<const AudioClip> Tone(std::size_t samples, float amplitude, floa
   AudioClip clip;
   clip.name = "tone";
   for (std::size_t i = 0; i < samples; ++i) {
-    clip.samples.push_back(amplitude *
-                           std::sin(6.2831853f * hz * static_cast<float>(i) / static_cast<float>(Mixer::kSampleRate)));
+    clip.samples.push_back(amplitude * std::sin(6.2831853f * hz * static_cast<float>(i) /
+                                                static_cast<float>(Mixer::kSampleRate)));
   }
   return std::make_shared<const AudioClip>(std::move(clip));
 }
@@ -63,14 +66,17 @@ TEST(Mixer, PlaysTheClipsSamplesTimesItsVolumeFromTheNextBuffer) {
     RenderBuffers(mixer, kBuffer, out);  // silence before the call
     ASSERT_TRUE(mixer.Play(clip, volume));
     RenderBuffers(mixer, 5 * kBuffer, out);
-    for (int i = 0; i < kBuffer; ++i) ASSERT_EQ(out[static_cast<std::size_t>(i)], 0.0f);
-    for (std::size_t i = 0; i < clip->samples.size(); ++i) ASSERT_EQ(out[kBuffer + i], clip->samples[i] * volume) << i;
-    for (std::size_t i = kBuffer + clip->samples.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
+    for (int i = 0; i < kBuffer; ++i)
+      ASSERT_EQ(out[static_cast<std::size_t>(i)], 0.0f);
+    for (std::size_t i = 0; i < clip->samples.size(); ++i)
+      ASSERT_EQ(out[kBuffer + i], clip->samples[i] * volume) << i;
+    for (std::size_t i = kBuffer + clip->samples.size(); i < out.size(); ++i)
+      ASSERT_EQ(out[i], 0.0f) << i;
   }
 }
 
 TEST(Mixer, TwoTonesFiftyMillisecondsApartOverlap) {
-  const auto first = Tone(6615, 0.4f, 440.0f);   // 150 ms
+  const auto first = Tone(6615, 0.4f, 440.0f);  // 150 ms
   const auto second = Tone(6615, 0.4f, 660.0f);
   Mixer mixer;
   std::vector<float> out;
@@ -83,8 +89,9 @@ TEST(Mixer, TwoTonesFiftyMillisecondsApartOverlap) {
   std::size_t bothSounding = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     const float a = i < first->samples.size() ? first->samples[i] : 0.0f;
-    const float b = i >= secondStart && i - secondStart < second->samples.size() ? second->samples[i - secondStart]
-                                                                                  : 0.0f;
+    const float b = i >= secondStart && i - secondStart < second->samples.size()
+                        ? second->samples[i - secondStart]
+                        : 0.0f;
     ASSERT_FLOAT_EQ(out[i], a + b) << i;
     if (a != 0.0f && b != 0.0f) ++bothSounding;
   }
@@ -128,7 +135,8 @@ TEST(Mixer, FreesFinishedClipsOnTheGameThreadOnly) {
 TEST(Mixer, RefusesVoicesBeyondItsCapacityUntilSomeHaveEnded) {
   Mixer mixer;
   const auto clip = Tone(100, 0.01f);
-  for (std::size_t i = 0; i < Mixer::kCapacity; ++i) ASSERT_TRUE(mixer.Play(clip, 1.0f)) << i;
+  for (std::size_t i = 0; i < Mixer::kCapacity; ++i)
+    ASSERT_TRUE(mixer.Play(clip, 1.0f)) << i;
   EXPECT_FALSE(mixer.Play(clip, 1.0f));
   std::vector<float> out;
   RenderBuffers(mixer, kBuffer, out);
@@ -149,11 +157,13 @@ TEST(Mixer, RenderNeitherAllocatesNorFrees) {
   Mixer mixer;
   const auto shortClip = Tone(100, 0.2f);
   const auto longClip = Tone(5000, 0.2f);
-  for (int i = 0; i < 20; ++i) mixer.Play(i % 2 == 0 ? shortClip : longClip, 0.5f);
+  for (int i = 0; i < 20; ++i)
+    mixer.Play(i % 2 == 0 ? shortClip : longClip, 0.5f);
   float out[kBuffer];
   heapCalls = 0;
   watching = true;
-  for (int i = 0; i < 30; ++i) mixer.Render(out, kBuffer);  // starts, mixes and ends voices
+  for (int i = 0; i < 30; ++i)
+    mixer.Render(out, kBuffer);  // starts, mixes and ends voices
   watching = false;
   EXPECT_EQ(heapCalls.load(), 0);
 }
@@ -163,8 +173,10 @@ TEST(Mixer, AProducerAndTheAudioThreadAtOnceLoseNoVoice) {
   std::atomic<bool> done{false};
   std::thread audio([&] {
     float out[kBuffer];
-    while (!done.load()) mixer.Render(out, kBuffer);
-    for (int i = 0; i < 40; ++i) mixer.Render(out, kBuffer);  // let every voice end
+    while (!done.load())
+      mixer.Render(out, kBuffer);
+    for (int i = 0; i < 40; ++i)
+      mixer.Render(out, kBuffer);  // let every voice end
   });
   std::vector<std::weak_ptr<const AudioClip>> clips;
   std::uint64_t accepted = 0;
@@ -179,7 +191,8 @@ TEST(Mixer, AProducerAndTheAudioThreadAtOnceLoseNoVoice) {
   mixer.Collect();
   EXPECT_EQ(mixer.VoicesStarted(), accepted);
   EXPECT_EQ(mixer.InFlight(), 0u);
-  for (const auto& c : clips) ASSERT_TRUE(c.expired());
+  for (const auto& c : clips)
+    ASSERT_TRUE(c.expired());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The desktop game on SDL's dummy video driver and its dummy or disk audio driver: key tones in the device stream,
-// touch and mouse routing in a resized window, life cycle, quitting, the device language and text drawing.
+// The desktop game on SDL's dummy video driver and its dummy or disk audio driver: key tones in the device
+// stream, touch and mouse routing in a resized window, life cycle, quitting, the device language and text
+// drawing.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,8 +19,8 @@
 #include "frontend/sdl/app.h"
 #include "frontend/sdl/console_log.h"
 #include "frontend/sdl/renderer.h"
-#include "frontend/sdl/sdl_app_info.h"
 #include "frontend/sdl/screen_geometry.h"
+#include "frontend/sdl/sdl_app_info.h"
 #include "game/game_manager.h"
 #include "platform/headless.h"
 #include "screens/layout.h"
@@ -50,7 +52,8 @@ class TempDir {
 // Runs the loop for a span of real time.
 void PumpFor(DesktopApp& app, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) ASSERT_TRUE(app.Pump());
+  while (std::chrono::steady_clock::now() < end)
+    ASSERT_TRUE(app.Pump());
 }
 
 void PushKey(SDL_Scancode code, bool down) {
@@ -102,7 +105,8 @@ std::vector<float> ReadFloats(const fs::path& file) {
 long Find(const std::vector<float>& whole, const std::vector<float>& part) {
   if (part.empty() || whole.size() < part.size()) return -1;
   for (std::size_t i = 0; i + part.size() <= whole.size(); ++i) {
-    if (std::equal(part.begin(), part.end(), whole.begin() + static_cast<long>(i))) return static_cast<long>(i);
+    if (std::equal(part.begin(), part.end(), whole.begin() + static_cast<long>(i)))
+      return static_cast<long>(i);
   }
   return -1;
 }
@@ -144,7 +148,7 @@ TEST_F(SdlApp, WithoutAnAudioDeviceTheGameGoesOnSilentlyAndSaysSoOnce) {
       PushKey(SDL_SCANCODE_W, false);
       PumpFor(app, 0.05);
     }
-    EXPECT_GT(app.FramesShown(), 0u);
+    EXPECT_GT(app.FramesRun(), 0u);
   }
   const std::string err = ::testing::internal::GetCapturedStderr();
   std::size_t lines = 0;
@@ -235,10 +239,10 @@ TEST_F(SdlApp, InTheBackgroundTimeStandsStillAudioPausesAndTheStoreIsOnDisk) {
   PumpFor(app, 0.05);
   ASSERT_TRUE(app.InBackground());
   const double frozen = app.GetScene().Time();
-  const auto frames = app.FramesShown();
+  const auto frames = app.FramesRun();
   PumpFor(app, 0.3);
   EXPECT_EQ(app.GetScene().Time(), frozen);
-  EXPECT_EQ(app.FramesShown(), frames);
+  EXPECT_EQ(app.FramesRun(), frames);
   EXPECT_FALSE(app.Audio().Playing());
   EXPECT_EQ(fs::file_size(wal), 0u);  // every write is in the database file
 
@@ -250,6 +254,40 @@ TEST_F(SdlApp, InTheBackgroundTimeStandsStillAudioPausesAndTheStoreIsOnDisk) {
   EXPECT_GT(app.GetScene().Time(), frozen + 0.1);
   EXPECT_LT(app.GetScene().Time(), frozen + 0.5);
   EXPECT_EQ(app.GetScene().Services().store.GetInt("probe", 0), 1);
+}
+
+TEST_F(SdlApp, AFrameIsDrawnAgainOnlyWhenItsPictureChanges) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  DesktopApp app;
+  ASSERT_TRUE(app.Ready());
+  PumpFor(app, 1.2);  // the jingle is over: nothing moves
+  const auto run = app.FramesRun(), shown = app.FramesShown();
+  PumpFor(app, 0.3);
+  EXPECT_GT(app.FramesRun(), run + 5);
+  EXPECT_EQ(app.FramesShown(), shown);
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"a shade shows", [&] { app.GetScene().FindByName("buttonShade[3]")->SetActive(true); }},
+      {"a colour",
+       [&] {
+         app.GetScene().FindByName("gameButtons[1]")->Get<Image>()->SetColour({1, 0, 1, 1});
+       }},
+      {"a text", [&] { app.GetScene().FindByName("tLastScore")->Get<TextLabel>()->SetText("12"); }},
+      {"a scale", [&] { app.GetScene().FindByName("txtTitle")->scale = 1.5f; }},
+      {"the window's size", [&] { SDL_SetWindowSize(app.Window(), 400, 400); }},
+      {"an expose", [&] { PushWindowEvent(app, SDL_WINDOWEVENT_EXPOSED); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    const auto before = app.FramesShown();
+    c.make();
+    PumpFor(app, 0.1);
+    EXPECT_EQ(app.FramesShown(), before + 1);
+  }
 }
 
 TEST_F(SdlApp, TheQuitControlAndTheWindowsCloseEndTheLoop) {
@@ -282,8 +320,8 @@ TEST(SdlLocale, TheDeviceLanguageComesFromTheLocaleAndCGivesNothing) {
   const struct {
     const char* lang;
     std::optional<std::string> language;
-  } cases[] = {{"de_DE.UTF-8", "de"}, {"fr_FR", "fr"}, {"ga_IE.UTF-8", "ga"}, {"C.UTF-8", std::nullopt},
-               {"C", std::nullopt}, {"POSIX", std::nullopt}};
+  } cases[] = {{"de_DE.UTF-8", "de"},     {"fr_FR", "fr"},     {"ga_IE.UTF-8", "ga"},
+               {"C.UTF-8", std::nullopt}, {"C", std::nullopt}, {"POSIX", std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lang);
     setenv("LANG", c.lang, 1);
@@ -307,8 +345,8 @@ class SdlDrawing : public ::testing::Test {
     ASSERT_NE(window, nullptr);
     sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     ASSERT_NE(sdl, nullptr);
-    renderer = std::make_unique<SdlRenderer>(sdl, std::string(VORLUNE_SOURCE_DIR) + "/resources/fonts/DejaVuSans.ttf",
-                                             console);
+    renderer = std::make_unique<SdlRenderer>(
+        sdl, std::string(VORLUNE_SOURCE_DIR) + "/resources/fonts/DejaVuSans.ttf", console);
     ASSERT_TRUE(renderer->HasFont());
   }
   void TearDown() override {
@@ -390,11 +428,13 @@ TEST_F(SdlDrawing, EveryControlShowsInItsColourInLandscapeAndTinyOutputs) {
   HeadlessPlatform hp;
   DesktopBackends backends;  // outlives the scene
   Scene scene(hp.Services(), 1);
-  BuildLayout(scene, backends.Backends());
+  BuildLayout(scene, backends.Backends(), VORLUNE_SOURCE_DIR "/resources");
   scene.Load();
-  for (int i = 0; i < 90; ++i) scene.Step(1.0 / 60);  // past the welcome jingle, which lights the buttons
+  for (int i = 0; i < 90; ++i)
+    scene.Step(1.0 / 60);  // past the welcome jingle, which lights the buttons
   const Rgb firstRun[4] = {{255, 235, 4}, {0, 255, 0}, {255, 0, 0}, {0, 0, 255}};
-  for (const auto& [w, h] : {std::pair{960, 540}, std::pair{2000, 300}, std::pair{90, 160}, std::pair{45, 80}}) {
+  for (const auto& [w, h] :
+       {std::pair{960, 540}, std::pair{2000, 300}, std::pair{90, 160}, std::pair{45, 80}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     const auto pixels = DrawAt(scene, w, h);
     const Letterbox box = Letterbox::Fit(w, h, kScreenWidth, kScreenHeight);

@@ -1,5 +1,5 @@
-// The real game in a real X window (Xvfb, started here): what a player sees, checked by sampling screenshots, and
-// clicks sent through the X server.
+// The real game in a real X window (Xvfb, started here): what a player sees, checked by sampling screenshots,
+// and clicks sent through the X server.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -40,9 +40,11 @@ class Child {
       ::dup2(outFd, 1);
       ::dup2(outFd, 2);
     }
-    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    for (const std::string& e : env)
+      ::putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     ::execvp(args[0], args.data());
     std::_Exit(127);
@@ -72,13 +74,16 @@ std::string Shell(const std::string& command) {
   if (FILE* p = ::popen(command.c_str(), "r")) {
     std::array<char, 4096> buf{};
     std::size_t n = 0;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+      out.append(buf.data(), n);
     ::pclose(p);
   }
   return out;
 }
 
-bool Have(const std::string& tool) { return !Shell("command -v " + tool).empty(); }
+bool Have(const std::string& tool) {
+  return !Shell("command -v " + tool).empty();
+}
 
 struct Rgb {
   int r = 0, g = 0, b = 0;
@@ -97,7 +102,9 @@ class Screenshot {
     if (magic != "P6" || maxValue != 255) return;
     pixels_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  bool Valid() const { return pixels_.size() >= static_cast<std::size_t>(width_ * height_ * 3) && width_ > 0; }
+  bool Valid() const {
+    return pixels_.size() >= static_cast<std::size_t>(width_ * height_ * 3) && width_ > 0;
+  }
   Rgb At(int x, int y) const {
     if (!Valid() || x < 0 || y < 0 || x >= width_ || y >= height_) return {};
     const auto i = static_cast<std::size_t>((y * width_ + x) * 3);
@@ -119,7 +126,9 @@ Hue HueOf(Rgb c) {
   return Hue::Other;
 }
 // A button under its bright shade: every channel well up.
-bool Lit(Rgb c) { return std::min({c.r, c.g, c.b}) > 100; }
+bool Lit(Rgb c) {
+  return std::min({c.r, c.g, c.b}) > 100;
+}
 
 class XvfbGame : public ::testing::Test {
  protected:
@@ -135,34 +144,38 @@ class XvfbGame : public ::testing::Test {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     const int devnull = ::open("/dev/null", O_WRONLY);
-    xvfb_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                                                             "0", "1280x1024x24", "-nolisten", "tcp"},
-                                    std::vector<std::string>{}, devnull);
+    xvfb_ =
+        std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]),
+                                                         "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                                std::vector<std::string>{}, devnull);
     ::close(fds[1]);
     ::close(devnull);
     std::string number;
     char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n')
+      number += c;
     ::close(fds[0]);
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     display_ = ":" + number;
 
     logFile_ = dir_ / "game.log";
     const int log = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    game_ = std::make_unique<Child>(std::vector<std::string>{VORLUNE_BINARY},
-                                    std::vector<std::string>{"DISPLAY=" + display_, "XDG_DATA_HOME=" + dir_.string(),
-                                                             "SDL_AUDIODRIVER=dummy"},
-                                    log);
+    game_ = std::make_unique<Child>(
+        std::vector<std::string>{VORLUNE_BINARY},
+        std::vector<std::string>{"DISPLAY=" + display_, "XDG_DATA_HOME=" + dir_.string(),
+                                 "SDL_AUDIODRIVER=dummy"},
+        log);
     ::close(log);
     ASSERT_TRUE(WaitFor([&] { return Log().find("first frame shown") != std::string::npos; }, 30s)) << Log();
     window_ = X("timeout 20 xdotool search --sync --onlyvisible --name '^Vorlune$' 2>/dev/null | head -1");
-    while (!window_.empty() && (window_.back() == '\n' || window_.back() == ' ')) window_.pop_back();
+    while (!window_.empty() && (window_.back() == '\n' || window_.back() == ' '))
+      window_.pop_back();
     ASSERT_FALSE(window_.empty());
     UpdateGeometry();
 
     // The screen's layout, to know where each control is drawn.
     scene_ = std::make_unique<Scene>(platform_.Services(), 1);
-    BuildLayout(*scene_, backends_.Backends());
+    BuildLayout(*scene_, backends_.Backends(), VORLUNE_SOURCE_DIR "/resources");
   }
 
   void TearDown() override {
@@ -247,7 +260,8 @@ TEST_F(XvfbGame, ShowsTheFirstRunColoursAndLightsAButtonInTheFirstRound) {
   std::this_thread::sleep_for(1500ms);  // the welcome jingle lights the buttons too: let it end
   const Screenshot first(display_);
   ExpectFirstRunColours(first);
-  for (int k = 0; k < 4; ++k) EXPECT_FALSE(Lit(Sample(first, "gameButtons[" + std::to_string(k) + "]"))) << k;
+  for (int k = 0; k < 4; ++k)
+    EXPECT_FALSE(Lit(Sample(first, "gameButtons[" + std::to_string(k) + "]"))) << k;
 
   Click("centerControl");
   // The single-tap delay, the countdown, then the first key of the sequence flashes.
@@ -283,10 +297,12 @@ TEST_F(XvfbGame, ALandscapeWindowShowsEveryControlLetterboxedAndClicksReachThem)
 
   // The small menu button opens the menu panel over the board; the panel's close control closes it.
   Click("btnMenu");
-  EXPECT_TRUE(WaitFor([&] { return HueOf(Sample(Screenshot(display_), "gameButtons[0]")) != Hue::Yellow; }, 5s))
+  EXPECT_TRUE(
+      WaitFor([&] { return HueOf(Sample(Screenshot(display_), "gameButtons[0]")) != Hue::Yellow; }, 5s))
       << "the menu did not open";
   Click("btnCloseMenu");
-  EXPECT_TRUE(WaitFor([&] { return HueOf(Sample(Screenshot(display_), "gameButtons[0]")) == Hue::Yellow; }, 5s))
+  EXPECT_TRUE(
+      WaitFor([&] { return HueOf(Sample(Screenshot(display_), "gameButtons[0]")) == Hue::Yellow; }, 5s))
       << "the menu did not close";
 }
 

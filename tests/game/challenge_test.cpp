@@ -39,11 +39,19 @@ class ChallengeGame : public GameFixture {
     ASSERT_EQ(gm->gameSequence.size(), before + 1);
     Wait(0.6 * static_cast<double>(before + 1) + 0.15 + 0.05);  // the playback and the won-turn pause
   }
-  // The texts the turn label showed, in order.
-  std::vector<std::string> Turns() {
-    std::vector<std::string> out;
-    for (const auto& l : Lines("text tPlayerTurn "))
-      out.push_back(l.substr(l.find('"')));
+  // Whose turns the turn label announced, in order: 1 to 4 for people, 0 for the computer.
+  std::vector<int> Turns() {
+    std::vector<int> out;
+    for (const auto& l : Lines("text tPlayerTurn ")) {
+      const std::string shown = l.substr(l.find('"'));
+      if (shown == Trace::Quote(Text("TurnCPU"))) {
+        out.push_back(0);
+        continue;
+      }
+      const int player = shown[shown.size() - 2] - '0';
+      EXPECT_EQ(shown, Trace::Quote(Text("TurnPlayer") + std::to_string(player)));
+      out.push_back(player);
+    }
     return out;
   }
 };
@@ -59,9 +67,7 @@ TEST_F(ChallengeGame, OnePlayerAlternatesWithTheComputer) {
   ComputerTurn();
   EXPECT_EQ(gm->gameSequence.size(), 4u);
   EXPECT_EQ(gm->thisSequenceStep - 1, 4);  // every completed turn counts, the computer's too
-  // The turn label: player 1, the computer, player 1, the computer, player 1 (texts without sheets: "1" and
-  // "").
-  EXPECT_EQ(Turns(), (std::vector<std::string>{"\"1\"", "\"\"", "\"1\"", "\"\"", "\"1\""}));
+  EXPECT_EQ(Turns(), (std::vector<int>{1, 0, 1, 0, 1}));
 }
 
 TEST_F(ChallengeGame, TwoPlayersTakeTurnsAndTheComputerNeverPlays) {
@@ -73,12 +79,12 @@ TEST_F(ChallengeGame, TwoPlayersTakeTurnsAndTheComputerNeverPlays) {
   Wait(1.0);
   EXPECT_EQ(Lines("show buttonShade[").size(), jingle);
   EXPECT_EQ(gm->gameSequence, "130");
-  EXPECT_EQ(Turns(), (std::vector<std::string>{"\"1\"", "\"2\"", "\"1\"", "\"2\""}));
+  EXPECT_EQ(Turns(), (std::vector<int>{1, 2, 1, 2}));
 }
 
 struct Clamp {
   int asked;
-  std::vector<std::string> turns;  // after three turns
+  std::vector<int> turns;  // after three turns
 };
 class ChallengeClamp : public ChallengeGame, public ::testing::WithParamInterface<Clamp> {};
 
@@ -96,9 +102,8 @@ TEST_P(ChallengeClamp, PlayerCountsAreClampedForTheTurnOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, ChallengeClamp,
-                         ::testing::Values(Clamp{0, {"\"1\"", "\"\"", "\"1\"", "\"\""}},
-                                           Clamp{4, {"\"1\"", "\"2\"", "\"3\"", "\"4\""}},
-                                           Clamp{6, {"\"1\"", "\"2\"", "\"3\"", "\"4\""}}),
+                         ::testing::Values(Clamp{0, {1, 0, 1, 0}}, Clamp{4, {1, 2, 3, 4}},
+                                           Clamp{6, {1, 2, 3, 4}}),
                          [](const auto& p) { return "Asked" + std::to_string(p.param.asked); });
 
 TEST_F(ChallengeGame, AddingAKeyHasNoTimeLimitButRepeatingHasThreeSeconds) {

@@ -47,7 +47,7 @@ class GameEnd : public GameFixture {
 TEST_F(GameEnd, ALossInRoundOneScoresZeroAndIsNoRecord) {
   Boot();
   PlayAndLose(GameManager::Classic, 0);
-  EXPECT_EQ(LastScore(), "0");  // the "LastScore" text (empty without sheets) and the score
+  EXPECT_EQ(LastScore(), Text("LastScore") + "0");
   EXPECT_TRUE(Lines("gps report-score").empty());
   EXPECT_FALSE(Store().Has("HighScore_Classic"));
   EXPECT_EQ(Lines("diag \"GameEnded\"").size(), 1u);
@@ -67,7 +67,7 @@ TEST_F(GameEnd, BeatingARecordStoresItPostsItAndSaysSo) {
             1u);
   const auto write = Lines("store HighScore_Classic");
   EXPECT_EQ(write.size(), 1u);  // one write
-  EXPECT_EQ(LastScore(), "2");
+  EXPECT_EQ(LastScore(), Text("NewHS") + "2");
 }
 
 TEST_F(GameEnd, AnEqualScoreIsNoRecord) {

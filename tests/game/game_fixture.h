@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/game_manager.h"
+#include "i18n/game_dictionary.h"
 #include "platform/components.h"
 #include "platform/headless.h"
 #include "platform/scene.h"
@@ -27,7 +28,7 @@ class GameFixture : public ::testing::Test {
 
   // Builds and loads the layout; tests may preset the store first.
   void Boot() {
-    BuildLayout(scene, backends.Backends());
+    BuildLayout(scene, backends.Backends(), VORLUNE_SOURCE_DIR "/resources");
     scene.SetObserver(&observer);
     scene.Load();
     gm = scene.AllOfKind<GameManager>().front();
@@ -80,6 +81,9 @@ class GameFixture : public ::testing::Test {
       scene.Step(dt);
     }
   }
+
+  // The key's text in the current language (English on a first run).
+  static std::string Text(std::string_view key) { return GameDictionary::Instance->GetLocalizedText(key); }
 
   // Trace lines containing the text, and the time of each.
   std::vector<std::string> Lines(const std::string& text) const { return hp.trace.Matching(text); }

@@ -29,7 +29,7 @@ struct ServiceWorld {
     hp.Attach(scene);
     scene.SetObserver(&obs);
     root.Add<PlayerPreferences>();
-    root.Add<GameDictionary>();
+    root.Add<GameDictionary>().resourceRoot = VORLUNE_SOURCE_DIR "/resources";
   }
 
   PlayerPreferences& Prefs() const { return *PlayerPreferences::Instance; }

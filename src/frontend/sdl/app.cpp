@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "frontend/sdl/resources.h"
 #include "platform/headless.h"
@@ -21,14 +23,21 @@ constexpr InputRouter::PointerId kMousePointer = -1;
 std::optional<InputRouter::Key> KeyOf(SDL_Scancode code) {
   // Placed on the keyboard like the buttons on the screen.
   switch (code) {
-    case SDL_SCANCODE_Q: return InputRouter::Key::Button0;
-    case SDL_SCANCODE_W: return InputRouter::Key::Button1;
-    case SDL_SCANCODE_A: return InputRouter::Key::Button2;
-    case SDL_SCANCODE_S: return InputRouter::Key::Button3;
-    case SDL_SCANCODE_SPACE: return InputRouter::Key::Centre;
+    case SDL_SCANCODE_Q:
+      return InputRouter::Key::Button0;
+    case SDL_SCANCODE_W:
+      return InputRouter::Key::Button1;
+    case SDL_SCANCODE_A:
+      return InputRouter::Key::Button2;
+    case SDL_SCANCODE_S:
+      return InputRouter::Key::Button3;
+    case SDL_SCANCODE_SPACE:
+      return InputRouter::Key::Centre;
     case SDL_SCANCODE_ESCAPE:
-    case SDL_SCANCODE_AC_BACK: return InputRouter::Key::Menu;
-    default: return std::nullopt;
+    case SDL_SCANCODE_AC_BACK:
+      return InputRouter::Key::Menu;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -37,19 +46,37 @@ InputRouter::PointerId FingerPointer(SDL_TouchID touch, SDL_FingerID finger) {
                                              static_cast<std::uint64_t>(finger));
 }
 
+// Whether the machine has a graphics device. Without one, OpenGL is a software rasteriser that keeps some 60
+// MB of LLVM resident (and takes longer to start); SDL's own software renderer draws the same screen at a
+// fraction of that.
+bool HasGraphicsDevice() {
+#ifdef __linux__
+  std::error_code error;
+  if (std::filesystem::exists("/dev/nvidia0", error)) return true;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
+
 // A small picture of the board for the window's icon.
 void SetIcon(SDL_Window* window) {
   constexpr int kSide = 64;
   SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA32);
   if (icon == nullptr) return;
-  const Uint32 colours[4] = {SDL_MapRGBA(icon->format, 240, 200, 30, 255), SDL_MapRGBA(icon->format, 40, 180, 70, 255),
-                             SDL_MapRGBA(icon->format, 220, 50, 50, 255), SDL_MapRGBA(icon->format, 40, 90, 220, 255)};
+  const Uint32 colours[4] = {
+      SDL_MapRGBA(icon->format, 240, 200, 30, 255), SDL_MapRGBA(icon->format, 40, 180, 70, 255),
+      SDL_MapRGBA(icon->format, 220, 50, 50, 255), SDL_MapRGBA(icon->format, 40, 90, 220, 255)};
   const Uint32 centre = SDL_MapRGBA(icon->format, 40, 40, 52, 255);
   SDL_LockSurface(icon);
   for (int y = 0; y < kSide; ++y) {
     auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(icon->pixels) + y * icon->pitch);
     for (int x = 0; x < kSide; ++x) {
-      const float dx = static_cast<float>(x) - kSide / 2.0f + 0.5f, dy = static_cast<float>(y) - kSide / 2.0f + 0.5f;
+      const float dx = static_cast<float>(x) - kSide / 2.0f + 0.5f,
+                  dy = static_cast<float>(y) - kSide / 2.0f + 0.5f;
       const float r = std::sqrt(dx * dx + dy * dy);
       if (r > kSide / 2.0f) {
         row[x] = 0;
@@ -107,7 +134,8 @@ DesktopApp::DesktopApp() {
   // Portrait 9:16, as tall as most of the screen allows.
   int height = 800;
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) height = std::clamp(usable.h * 7 / 8, 160, 1600);
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0)
+    height = std::clamp(usable.h * 7 / 8, 160, 1600);
   const int width = height * 9 / 16;
   window_ = SDL_CreateWindow("Vorlune", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -116,15 +144,23 @@ DesktopApp::DesktopApp() {
     return;
   }
   SetIcon(window_);
+  if (!HasGraphicsDevice()) {
+    // Set as defaults: SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment still decide.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   // No vsync: presenting must never hold back input; the loop paces frames itself.
-  sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (sdlRenderer_ == nullptr) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (sdlRenderer_ == nullptr) {
     console_.Error(std::string("no renderer (") + SDL_GetError() + "): the game cannot start");
     return;
   }
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) console_.Info(std::string("renderer: ") + info.name);
   SDL_DisplayMode mode{};
-  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) framePeriod_sec_ = 1.0 / mode.refresh_rate;
+  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
+    framePeriod_sec_ = 1.0 / mode.refresh_rate;
 
   if (TTF_Init() != 0) console_.Error(std::string("no text rendering (") + TTF_GetError() + ")");
   const std::string resources = FindResourceDir();
@@ -134,7 +170,7 @@ DesktopApp::DesktopApp() {
   const auto seed = static_cast<std::uint64_t>(SDL_GetPerformanceCounter()) ^
                     static_cast<std::uint64_t>(std::time(nullptr));
   auto scene = std::make_unique<Scene>(Platform{*audio_, *haptics_, console_, app_, *store_}, seed);
-  BuildLayout(*scene, backends_.Backends());
+  BuildLayout(*scene, backends_.Backends(), resources);
   scene->Load();
   input_ = std::make_unique<InputRouter>(*scene, Vec2{kScreenWidth, kScreenHeight});
   scene_ = std::move(scene);
@@ -169,8 +205,8 @@ bool DesktopApp::Pump() {
     // Nothing to draw: sleep until something happens.
     got = SDL_WaitEventTimeout(&event, 500) == 1;
   } else if (now < nextFrame_) {
-    const double wait_ms = static_cast<double>(nextFrame_ - now) * 1000.0 /
-                           static_cast<double>(SDL_GetPerformanceFrequency());
+    const double wait_ms =
+        static_cast<double>(nextFrame_ - now) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
     got = SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(std::ceil(wait_ms)))) == 1;
   } else {
     got = SDL_PollEvent(&event) == 1;
@@ -183,7 +219,8 @@ bool DesktopApp::Pump() {
 
   if (!background_ && SDL_GetPerformanceCounter() >= nextFrame_) {
     DrawFrame();
-    const auto period = static_cast<std::uint64_t>(framePeriod_sec_ * static_cast<double>(SDL_GetPerformanceFrequency()));
+    const auto period =
+        static_cast<std::uint64_t>(framePeriod_sec_ * static_cast<double>(SDL_GetPerformanceFrequency()));
     nextFrame_ += period;
     const std::uint64_t after = SDL_GetPerformanceCounter();
     if (nextFrame_ < after) nextFrame_ = after + period;  // fell behind: start afresh
@@ -196,8 +233,14 @@ void DesktopApp::DrawFrame() {
   const double dt = static_cast<double>(now - lastStep_) / static_cast<double>(SDL_GetPerformanceFrequency());
   lastStep_ = now;
   scene_->Step(std::min(dt, kLongestStep_sec));
+  ++framesRun_;
   audio_->Collect();
-  renderer_->Draw(*scene_, CurrentLetterbox());
+  const Letterbox box = CurrentLetterbox();
+  const std::uint64_t digest = SdlRenderer::Digest(*scene_, box);
+  if (!redraw_ && digest == shownDigest_) return;
+  redraw_ = false;
+  shownDigest_ = digest;
+  renderer_->Draw(*scene_, box);
   SDL_RenderPresent(sdlRenderer_);
   if (framesShown_++ == 0) console_.Info("first frame shown");
 }
@@ -227,12 +270,21 @@ Vec2 DesktopApp::FromFinger(float x, float y) const {
 
 void DesktopApp::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT: running_ = false; return;
-    case SDL_WINDOWEVENT: HandleWindowEvent(event.window); return;
+    case SDL_QUIT:
+      running_ = false;
+      return;
+    case SDL_WINDOWEVENT:
+      HandleWindowEvent(event.window);
+      return;
     case SDL_APP_WILLENTERBACKGROUND:
-    case SDL_APP_DIDENTERBACKGROUND: EnterBackground(); return;
-    case SDL_APP_DIDENTERFOREGROUND: LeaveBackground(); return;
-    default: break;
+    case SDL_APP_DIDENTERBACKGROUND:
+      EnterBackground();
+      return;
+    case SDL_APP_DIDENTERFOREGROUND:
+      LeaveBackground();
+      return;
+    default:
+      break;
   }
   if (background_) return;  // a paused game takes no input
   switch (event.type) {
@@ -250,8 +302,8 @@ void DesktopApp::HandleEvent(const SDL_Event& event) {
       break;
     case SDL_MOUSEBUTTONUP:
       if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
-        input_->PointerUp(kMousePointer, FromWindow(static_cast<float>(event.button.x),
-                                                    static_cast<float>(event.button.y)));
+        input_->PointerUp(kMousePointer,
+                          FromWindow(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
       }
       break;
     case SDL_FINGERDOWN:
@@ -274,23 +326,35 @@ void DesktopApp::HandleEvent(const SDL_Event& event) {
     case SDL_KEYUP:
       if (const auto key = KeyOf(event.key.keysym.scancode)) input_->KeyUp(*key);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
 void DesktopApp::HandleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_HIDDEN: EnterBackground(); break;
+    case SDL_WINDOWEVENT_HIDDEN:
+      EnterBackground();
+      break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_MAXIMIZED: LeaveBackground(); break;
-    case SDL_WINDOWEVENT_CLOSE: running_ = false; break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      LeaveBackground();
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      running_ = false;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      redraw_ = true;
+      break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // Releases that happen elsewhere never arrive: let go of everything held.
       input_->CancelPointers();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -309,6 +373,7 @@ void DesktopApp::LeaveBackground() {
   scene_->SetPaused(false);
   audio_->SetPaused(false);
   // The time away does not count as a frame.
+  redraw_ = true;
   lastStep_ = SDL_GetPerformanceCounter();
   nextFrame_ = lastStep_;
 }

@@ -1,9 +1,10 @@
 // The desktop game: SDL set-up, the platform services, the screen layout, and the main loop.
 //
-// The loop draws a frame at the display's refresh rate and, between frames, waits for events: each input event is
-// handed to the game the moment it arrives, so a key tone reaches the mixer without waiting for the next frame.
-// While the window is minimised (or the app is in the background) game time stands still, audio is paused and the
-// store is checkpointed to disk; on return everything goes on.
+// The loop draws a frame at the display's refresh rate and, between frames, waits for events: each input
+// event is handed to the game the moment it arrives, so a key tone reaches the mixer without waiting for the
+// next frame. A frame whose picture would not change is not drawn again. While the window is minimised (or
+// the app is in the background) game time stands still, audio is paused and the store is checkpointed to
+// disk; on return everything goes on.
 #pragma once
 
 #include <SDL.h>
@@ -36,14 +37,17 @@ class DesktopApp {
   bool Ready() const { return scene_ != nullptr; }
   // Runs until the window is closed or the game quits; the process exit code.
   int Run();
-  // One turn of the loop: handles the events that are there (waiting for one until the next frame is due), then
-  // draws the frame if it is due. False once the game should end.
+  // One turn of the loop: handles the events that are there (waiting for one until the next frame is due),
+  // then draws the frame if it is due. False once the game should end.
   bool Pump();
 
   Scene& GetScene() { return *scene_; }
   SdlAudio& Audio() { return *audio_; }
   SDL_Window* Window() const { return window_; }
   bool InBackground() const { return background_; }
+  // Frames of game time run, and frames drawn and presented (only those that look different, or after an
+  // expose).
+  std::uint64_t FramesRun() const { return framesRun_; }
   std::uint64_t FramesShown() const { return framesShown_; }
 
  private:
@@ -83,7 +87,10 @@ class DesktopApp {
   double framePeriod_sec_ = 1.0 / 60.0;
   std::uint64_t lastStep_ = 0;   // performance counter at the last scene step
   std::uint64_t nextFrame_ = 0;  // performance counter when the next frame is due
+  std::uint64_t framesRun_ = 0;
   std::uint64_t framesShown_ = 0;
+  std::uint64_t shownDigest_ = 0;  // of the frame on screen
+  bool redraw_ = true;             // the window's content was lost (exposed, resized)
 };
 
 }  // namespace vorlune

@@ -1,4 +1,5 @@
-// The desktop console log: one line per message on standard error, with its level in front ("info: ", "error: ").
+// The desktop console log: one line per message on standard error, with its level in front ("info: ", "error:
+// ").
 #pragma once
 
 #include <cstdio>

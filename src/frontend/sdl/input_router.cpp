@@ -68,7 +68,8 @@ void InputRouter::SlideTo(Slider& slider, const Element& element, Vec2 point) co
 
 void InputRouter::PointerDown(PointerId id, Vec2 point) {
   // A pointer that is already down (an up event was lost) is let go first.
-  if (std::any_of(held_.begin(), held_.end(), [id](const Held& h) { return h.id == id; })) PointerUp(id, point);
+  if (std::any_of(held_.begin(), held_.end(), [id](const Held& h) { return h.id == id; }))
+    PointerUp(id, point);
   Element* target = TargetAt(point);
   if (target == nullptr) return;
   held_.push_back({id, target});
@@ -125,8 +126,10 @@ Element* InputRouter::KeyElement(Key key) const {
     case Key::Button2:
     case Key::Button3:
       return scene_->FindByName("gameButtons[" + std::to_string(static_cast<int>(key)) + "]");
-    case Key::Centre: return scene_->FindByName("centerControl");
-    case Key::Menu: return nullptr;
+    case Key::Centre:
+      return scene_->FindByName("centerControl");
+    case Key::Menu:
+      return nullptr;
   }
   return nullptr;
 }
@@ -144,7 +147,8 @@ void InputRouter::PressOperation(const char* operation) const {
 void InputRouter::KeyDown(Key key) {
   if (key == Key::Menu) {
     const Element* panel = scene_->FindByName("panel_Menu");
-    PressOperation(panel != nullptr && panel->ActiveInTree() ? "CloseMenuButtonPressed" : "MenuButtonPressed");
+    PressOperation(panel != nullptr && panel->ActiveInTree() ? "CloseMenuButtonPressed"
+                                                             : "MenuButtonPressed");
     return;
   }
   const Element* element = KeyElement(key);

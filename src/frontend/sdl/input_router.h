@@ -1,14 +1,15 @@
 // Touch, mouse and keyboard input for the screen tree, in logical screen units and free of any SDL type.
 //
-// A pointer (a finger or the mouse) that goes down is hit-tested: the topmost active element under it that shows
-// something or takes input catches it, and the nearest control, slider or toggle on that element or above it in
-// the tree takes the pointer until it goes up. A control is pressed when the pointer goes down and released when
-// it goes up; a slider follows the pointer while it is held; a toggle switches when the pointer goes up over it.
-// Every pointer is tracked on its own, so several fingers can hold several buttons at once.
+// A pointer (a finger or the mouse) that goes down is hit-tested: the topmost active element under it that
+// shows something or takes input catches it, and the nearest control, slider or toggle on that element or
+// above it in the tree takes the pointer until it goes up. A control is pressed when the pointer goes down
+// and released when it goes up; a slider follows the pointer while it is held; a toggle switches when the
+// pointer goes up over it. Every pointer is tracked on its own, so several fingers can hold several buttons
+// at once.
 //
-// Keys act as a pointer at the centre of their element (the four game buttons and the centre control), so a key
-// reaches only what a tap there would reach. The menu key presses the control that opens the menu panel, or, while
-// the panel is shown, the one that closes it.
+// Keys act as a pointer at the centre of their element (the four game buttons and the centre control), so a
+// key reaches only what a tap there would reach. The menu key presses the control that opens the menu panel,
+// or, while the panel is shown, the one that closes it.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// Fits the portrait logical screen into a window of any shape: uniform scale, centred, bars on the two free sides.
+// Fits the portrait logical screen into a window of any shape: uniform scale, centred, bars on the two free
+// sides.
 #pragma once
 
 #include "platform/element.h"
@@ -12,8 +13,8 @@ struct Letterbox {
   float logicalWidth = 0.0f;
   float logicalHeight = 0.0f;
 
-  // The largest centred fit of a logical area into an output of the given pixel size. An empty output (a minimised
-  // window reports 0 x 0) gets a scale of zero: nothing is drawn and no point maps inside.
+  // The largest centred fit of a logical area into an output of the given pixel size. An empty output (a
+  // minimised window reports 0 x 0) gets a scale of zero: nothing is drawn and no point maps inside.
   static Letterbox Fit(int outputWidth, int outputHeight, float logicalW, float logicalH);
 
   Vec2 ToLogical(Vec2 pixel) const;

@@ -48,7 +48,8 @@ void Mixer::Render(float* out, int frames) {
     const std::vector<float>& samples = v.clip->samples;
     const std::size_t n = std::min(count, samples.size() - v.position);
     const float* from = samples.data() + v.position;
-    for (std::size_t i = 0; i < n; ++i) out[i] += from[i] * v.volume;
+    for (std::size_t i = 0; i < n; ++i)
+      out[i] += from[i] * v.volume;
     v.position += n;
     if (v.position >= samples.size()) {
       // Hand the clip back; the ring has room for every clip in flight.
@@ -57,7 +58,8 @@ void Mixer::Render(float* out, int frames) {
     }
   }
 
-  for (std::size_t i = 0; i < count; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  for (std::size_t i = 0; i < count; ++i)
+    out[i] = std::clamp(out[i], -1.0f, 1.0f);
 
   if (started > 0) {
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(

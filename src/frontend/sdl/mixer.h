@@ -1,12 +1,12 @@
 // A mixer of one-shot voices for the audio thread.
 //
-// The game thread hands clips in with Play(); the audio thread renders with Render(). The two threads meet only in
-// two fixed-size single-producer single-consumer rings of clip references: one carries new voices to the audio
-// thread, the other carries finished clips back, so the last reference to a clip is always dropped (and its samples
-// freed) on the game thread. Render takes no lock and allocates nothing.
+// The game thread hands clips in with Play(); the audio thread renders with Render(). The two threads meet
+// only in two fixed-size single-producer single-consumer rings of clip references: one carries new voices to
+// the audio thread, the other carries finished clips back, so the last reference to a clip is always dropped
+// (and its samples freed) on the game thread. Render takes no lock and allocates nothing.
 //
-// At most kCapacity clips are in flight (queued, sounding, or waiting to be handed back); a Play() beyond that is
-// refused, so neither ring can overflow.
+// At most kCapacity clips are in flight (queued, sounding, or waiting to be handed back); a Play() beyond
+// that is refused, so neither ring can overflow.
 #pragma once
 
 #include <array>
@@ -52,21 +52,22 @@ class Mixer {
   static constexpr int kSampleRate = 44100;
   static constexpr std::size_t kCapacity = 64;
 
-  // Game thread. Starts the clip from its first sample on a voice of its own at the next Render. False (and nothing
-  // plays) when kCapacity clips are already in flight.
+  // Game thread. Starts the clip from its first sample on a voice of its own at the next Render. False (and
+  // nothing plays) when kCapacity clips are already in flight.
   bool Play(std::shared_ptr<const AudioClip> clip, float volume);
-  // Game thread. Drops the clips whose voices have ended. Play() does this too; the game loop calls it every frame
-  // so that finished clips are freed promptly.
+  // Game thread. Drops the clips whose voices have ended. Play() does this too; the game loop calls it every
+  // frame so that finished clips are freed promptly.
   void Collect();
   // Clips queued, sounding or not yet collected (game thread).
   std::size_t InFlight() const { return inFlight_; }
 
-  // Audio thread. Fills `frames` mono float samples: the sum of every sounding voice times its volume, clipped to
+  // Audio thread. Fills `frames` mono float samples: the sum of every sounding voice times its volume,
+  // clipped to
   // [-1, 1]; silence where no voice sounds.
   void Render(float* out, int frames);
 
-  // For measurements: how many voices have started so far, and the steady-clock time (ns) at the end of the Render
-  // call that started the latest of them. Readable from any thread.
+  // For measurements: how many voices have started so far, and the steady-clock time (ns) at the end of the
+  // Render call that started the latest of them. Readable from any thread.
   std::uint64_t VoicesStarted() const { return voicesStarted_.load(std::memory_order_acquire); }
   std::int64_t LastVoiceStartNs() const { return lastVoiceStartNs_.load(std::memory_order_acquire); }
 

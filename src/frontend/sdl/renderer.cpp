@@ -13,13 +13,95 @@ constexpr Colour kTrack{0.30f, 0.30f, 0.38f, 1.0f};
 constexpr Colour kAccent{0.86f, 0.86f, 0.95f, 1.0f};
 constexpr float kDisabledAlpha = 0.4f;
 
-Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+Uint8 Channel(float v) {
+  return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
-SDL_Color ToSdl(const Colour& c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+SDL_Color ToSdl(const Colour& c) {
+  return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+}
 
-Colour Times(const Colour& a, const Colour& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Colour Times(const Colour& a, const Colour& b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+// FNV-1a over the bytes of plain values.
+class Hasher {
+ public:
+  template <typename T>
+  void Add(const T& value) {
+    AddBytes(&value, sizeof value);
+  }
+  void Add(const std::string& text) {
+    Add(text.size());
+    AddBytes(text.data(), text.size());
+  }
+  void Add(const Colour& c) {
+    Add(c.r);
+    Add(c.g);
+    Add(c.b);
+    Add(c.a);
+  }
+  std::uint64_t Value() const { return hash_; }
+
+ private:
+  void AddBytes(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i)
+      hash_ = (hash_ ^ bytes[i]) * 1099511628211ull;
+  }
+  std::uint64_t hash_ = 14695981039346656037ull;
+};
+
+void DigestTree(const Element& e, Hasher& h) {
+  if (!e.ActiveSelf() || e.PendingRemoval()) return;
+  h.Add(&e);
+  h.Add(e.position.x);
+  h.Add(e.position.y);
+  h.Add(e.size.x);
+  h.Add(e.size.y);
+  h.Add(e.scale);
+  if (const Image* image = e.Get<Image>()) {
+    h.Add(image->GetColour());
+    h.Add(image->GetShape());
+  }
+  if (const Slider* slider = e.Get<Slider>()) {
+    h.Add(slider->Value());
+    h.Add(slider->Min());
+    h.Add(slider->Max());
+    h.Add(slider->Interactable());
+  }
+  if (const Toggle* toggle = e.Get<Toggle>()) {
+    h.Add(toggle->IsOn());
+    h.Add(toggle->Interactable());
+  }
+  if (const TextLabel* label = e.Get<TextLabel>()) {
+    h.Add(label->GetText());
+    h.Add(label->GetColour());
+    h.Add(label->FontSize());
+    if (const auto& g = label->GetGradient()) {
+      h.Add(g->topLeft);
+      h.Add(g->topRight);
+      h.Add(g->bottomLeft);
+      h.Add(g->bottomRight);
+    }
+  }
+  h.Add(e.Children().size());
+  for (const auto& child : e.Children())
+    DigestTree(*child, h);
+}
 
 }  // namespace
+
+std::uint64_t SdlRenderer::Digest(const Scene& scene, const Letterbox& box) {
+  Hasher h;
+  h.Add(box.scale);
+  h.Add(box.offsetX);
+  h.Add(box.offsetY);
+  for (const auto& root : scene.Roots())
+    DigestTree(*root, h);
+  return h.Value();
+}
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, ConsoleLog& console)
     : renderer_(renderer), console_(&console) {
@@ -36,17 +118,20 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, Co
   }
   if (!fontData_.empty()) {
     fontSize_ = 32;
-    font_ = TTF_OpenFontRW(SDL_RWFromConstMem(fontData_.data(), static_cast<int>(fontData_.size())), 1, fontSize_);
+    font_ = TTF_OpenFontRW(SDL_RWFromConstMem(fontData_.data(), static_cast<int>(fontData_.size())), 1,
+                           fontSize_);
   }
   if (font_ == nullptr) {
-    console_->Error("font " + fontPath + " could not be loaded (" + SDL_GetError() + "): texts are not shown");
+    console_->Error("font " + fontPath + " could not be loaded (" + SDL_GetError() +
+                    "): texts are not shown");
     return;
   }
   TTF_SetFontWrappedAlign(font_, TTF_WRAPPED_ALIGN_CENTER);
 }
 
 SdlRenderer::~SdlRenderer() {
-  for (auto& [label, entry] : texts_) SDL_DestroyTexture(entry.texture);
+  for (auto& [label, entry] : texts_)
+    SDL_DestroyTexture(entry.texture);
   if (font_ != nullptr) TTF_CloseFont(font_);
 }
 
@@ -69,9 +154,11 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box) {
                       static_cast<int>(std::ceil(box.logicalHeight * box.scale))};
   SDL_RenderSetClipRect(renderer_, &clip);
 
-  for (const auto& root : scene.Roots()) DrawTree(*root);
+  for (const auto& root : scene.Roots())
+    DrawTree(*root);
   // Textures of labels that have left the tree are given back; hidden labels keep theirs for when they show.
-  for (auto& [label, entry] : texts_) entry.used = false;
+  for (auto& [label, entry] : texts_)
+    entry.used = false;
   scene.Walk([this](Element& e) {
     if (const TextLabel* label = e.Get<TextLabel>()) {
       if (auto it = texts_.find(label); it != texts_.end()) it->second.used = true;
@@ -96,7 +183,8 @@ void SdlRenderer::DrawTree(const Element& element) {
     if (const Toggle* toggle = element.Get<Toggle>()) DrawToggle(*toggle, box);
     if (const TextLabel* label = element.Get<TextLabel>()) DrawLabel(*label, box);
   }
-  for (const auto& child : element.Children()) DrawTree(*child);
+  for (const auto& child : element.Children())
+    DrawTree(*child);
 }
 
 void SdlRenderer::FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& colour) {
@@ -106,7 +194,8 @@ void SdlRenderer::FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Co
   if (shape_.empty()) return;
   const SDL_Color c = ToSdl(colour);
   vertices_.clear();
-  for (const Vec2& p : shape_) vertices_.push_back({ToPixels({centre.x + p.x, centre.y + p.y}), c, {0, 0}});
+  for (const Vec2& p : shape_)
+    vertices_.push_back({ToPixels({centre.x + p.x, centre.y + p.y}), c, {0, 0}});
   SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
 }
 
@@ -133,8 +222,8 @@ void SdlRenderer::DrawSlider(const Slider& slider, const ScreenBox& box) {
     const float bottom = box.centre.y + box.half.y;
     const float at = bottom - t * 2.0f * box.half.y;
     FillShape(Image::Shape::RoundedRectangle, box.centre, {thick, box.half.y}, kTrack.WithAlpha(alpha));
-    FillShape(Image::Shape::RoundedRectangle, {box.centre.x, (bottom + at) * 0.5f}, {thick, (bottom - at) * 0.5f},
-              kAccent.WithAlpha(alpha));
+    FillShape(Image::Shape::RoundedRectangle, {box.centre.x, (bottom + at) * 0.5f},
+              {thick, (bottom - at) * 0.5f}, kAccent.WithAlpha(alpha));
     FillShape(Image::Shape::Circle, {box.centre.x, at}, {knob, knob}, kAccent.WithAlpha(alpha));
   }
 }
@@ -171,8 +260,8 @@ SdlRenderer::TextTexture* SdlRenderer::TextureFor(const TextLabel& label, const 
     TTF_SetFontSize(font_, pixelSize);
     fontSize_ = pixelSize;
   }
-  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font_, entry.text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                        static_cast<Uint32>(wrapPixels));
+  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(
+      font_, entry.text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrapPixels));
   if (surface != nullptr) {
     entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     entry.width = surface->w;

@@ -1,16 +1,18 @@
 // Draws the screen tree with an SDL_Renderer, letterboxed into the output.
 //
-// Elements are drawn in tree order (parents before children, siblings in order), skipping inactive subtrees. On
-// each element: its image as a filled shape, then its slider or toggle, then its text label. Shapes and text are
-// drawn as geometry with a colour per vertex. A label's text is rasterised once, in white, at its font size for the
-// current output scale, and the texture is kept until the label's text (or the output scale) changes or the label
-// leaves the tree; colour, gradient, alpha and the element's scale are applied when drawing.
+// Elements are drawn in tree order (parents before children, siblings in order), skipping inactive subtrees.
+// On each element: its image as a filled shape, then its slider or toggle, then its text label. Shapes and
+// text are drawn as geometry with a colour per vertex. A label's text is rasterised once, in white, at its
+// font size for the current output scale, and the texture is kept until the label's text (or the output
+// scale) changes or the label leaves the tree; colour, gradient, alpha and the element's scale are applied
+// when drawing.
 #pragma once
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,8 +32,12 @@ class SdlRenderer {
   SdlRenderer& operator=(const SdlRenderer&) = delete;
   ~SdlRenderer();
 
-  // Clears the output (the bars stay black) and draws the scene into the letterboxed screen. Does not present.
+  // Clears the output (the bars stay black) and draws the scene into the letterboxed screen. Does not
+  // present.
   void Draw(const Scene& scene, const Letterbox& box);
+  // A digest of everything Draw would show: when it is the same as at the last Draw, the frame would look the
+  // same.
+  static std::uint64_t Digest(const Scene& scene, const Letterbox& box);
 
   // Text textures made so far, and those kept now.
   std::size_t TextBuilds() const { return textBuilds_; }

@@ -1,5 +1,6 @@
-// Where elements are on the logical screen. A position is the element's centre relative to its parent's centre
-// (a root's parent is the whole screen), y down; scales multiply down the tree and scale positions below them.
+// Where elements are on the logical screen. A position is the element's centre relative to its parent's
+// centre (a root's parent is the whole screen), y down; scales multiply down the tree and scale positions
+// below them.
 #pragma once
 
 #include "platform/element.h"

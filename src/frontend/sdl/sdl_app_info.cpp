@@ -15,7 +15,9 @@ SdlAppInfo::SdlAppInfo() {
   SDL_free(locales);
 }
 
-std::string SdlAppInfo::Version() const { return VORLUNE_VERSION; }
+std::string SdlAppInfo::Version() const {
+  return VORLUNE_VERSION;
+}
 
 void SdlAppInfo::Quit() {
   quitRequested_ = true;

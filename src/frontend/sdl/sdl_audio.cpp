@@ -25,8 +25,9 @@ SdlAudio::SdlAudio(ConsoleLog& console) : console_(&console) {
   }
   bufferFrames_ = have.samples;
   sampleRate_ = have.freq;
-  console_->Info("audio: " + std::string(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?") + ", " +
-                 std::to_string(sampleRate_) + " Hz, " + std::to_string(bufferFrames_) + " frames a buffer");
+  console_->Info("audio: " + std::string(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?") +
+                 ", " + std::to_string(sampleRate_) + " Hz, " + std::to_string(bufferFrames_) +
+                 " frames a buffer");
   SDL_PauseAudioDevice(device_, 0);
 }
 

@@ -1,6 +1,6 @@
-// The desktop audio output: an SDL audio device (float32 mono 44100 Hz, 256 frames or the smallest buffer the device
-// grants) fed by the voice mixer. Without a device the game goes on silently; the console log says so once.
-// Initialises SDL's audio subsystem when it is not yet.
+// The desktop audio output: an SDL audio device (float32 mono 44100 Hz, 256 frames or the smallest buffer the
+// device grants) fed by the voice mixer. Without a device the game goes on silently; the console log says so
+// once. Initialises SDL's audio subsystem when it is not yet.
 #pragma once
 
 #include <SDL.h>

@@ -19,10 +19,14 @@ struct Facing {
 
 Facing FacingOf(Image::Shape shape) {
   switch (shape) {
-    case Image::Shape::QuarterTopLeft: return {-1, -1};
-    case Image::Shape::QuarterTopRight: return {1, -1};
-    case Image::Shape::QuarterBottomLeft: return {-1, 1};
-    default: return {1, 1};
+    case Image::Shape::QuarterTopLeft:
+      return {-1, -1};
+    case Image::Shape::QuarterTopRight:
+      return {1, -1};
+    case Image::Shape::QuarterBottomLeft:
+      return {-1, 1};
+    default:
+      return {1, 1};
   }
 }
 
@@ -81,8 +85,12 @@ void AppendShapeTriangles(Image::Shape shape, Vec2 half, std::vector<Vec2>& tria
   outline.reserve(5 * (kArcSteps + 1));
   switch (shape) {
     case Image::Shape::Rectangle:
-      triangles.insert(triangles.end(), {{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, -half.y},
-                                         {half.x, half.y}, {-half.x, half.y}});
+      triangles.insert(triangles.end(), {{-half.x, -half.y},
+                                         {half.x, -half.y},
+                                         {half.x, half.y},
+                                         {-half.x, -half.y},
+                                         {half.x, half.y},
+                                         {-half.x, half.y}});
       return;
     case Image::Shape::RoundedRectangle: {
       const float r = kRoundedCornerRatio * side;
@@ -98,10 +106,10 @@ void AppendShapeTriangles(Image::Shape shape, Vec2 half, std::vector<Vec2>& tria
       Fan({0, 0}, outline, triangles);
       return;
     default: {
-      // Built as the top-left quarter, then mirrored; the hub sits toward the outer corner, from where the whole
-      // outline, notch included, is in view.
-      RoundedOutline(half, kQuarterOuterRatio * side, kQuarterSideRatio * side, 0.0f, kQuarterSideRatio * side,
-                     kQuarterNotchRatio * side, outline);
+      // Built as the top-left quarter, then mirrored; the hub sits toward the outer corner, from where the
+      // whole outline, notch included, is in view.
+      RoundedOutline(half, kQuarterOuterRatio * side, kQuarterSideRatio * side, 0.0f,
+                     kQuarterSideRatio * side, kQuarterNotchRatio * side, outline);
       const Facing f = FacingOf(shape);
       const Vec2 hub{-0.3f * half.x, -0.3f * half.y};
       const std::size_t first = triangles.size();

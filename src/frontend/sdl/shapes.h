@@ -1,9 +1,10 @@
-// The filled shapes that images are drawn as, and the point-in-shape test that touch uses, so what a finger hits
-// is what the player sees. Coordinates are box-local: origin at the box centre, y down, `half` the half extents.
+// The filled shapes that images are drawn as, and the point-in-shape test that touch uses, so what a finger
+// hits is what the player sees. Coordinates are box-local: origin at the box centre, y down, `half` the half
+// extents.
 //
-// The four quarter shapes are the game buttons: a square quarter of the board with a large rounded outer corner
-// (the one away from the board's centre), slightly rounded side corners and a round notch cut at the inner corner,
-// where the centre control sits.
+// The four quarter shapes are the game buttons: a square quarter of the board with a large rounded outer
+// corner (the one away from the board's centre), slightly rounded side corners and a round notch cut at the
+// inner corner, where the centre control sits.
 #pragma once
 
 #include <vector>
@@ -20,9 +21,9 @@ void AppendShapeTriangles(Image::Shape shape, Vec2 half, std::vector<Vec2>& tria
 bool ShapeContains(Image::Shape shape, Vec2 half, Vec2 local);
 
 // Proportions of the shapes, relative to the smaller side of the box.
-inline constexpr float kRoundedCornerRatio = 0.25f;    // RoundedRectangle corners
-inline constexpr float kQuarterOuterRatio = 0.6f;      // the large outer corner of a quarter
-inline constexpr float kQuarterSideRatio = 0.06f;      // its two side corners
-inline constexpr float kQuarterNotchRatio = 0.36f;     // the notch at its inner corner
+inline constexpr float kRoundedCornerRatio = 0.25f;  // RoundedRectangle corners
+inline constexpr float kQuarterOuterRatio = 0.6f;    // the large outer corner of a quarter
+inline constexpr float kQuarterSideRatio = 0.06f;    // its two side corners
+inline constexpr float kQuarterNotchRatio = 0.36f;   // the notch at its inner corner
 
 }  // namespace vorlune

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang under AddressSanitizer and UndefinedBehaviorSanitizer, then runs each
+# for a bounded time.
+# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 60)
+#
+# Targets (fuzz/*_fuzz.cpp): sheet_reader (the localisation sheet reader), html_colour (the store's colour text
+# parser). Each starts from its seeds in fuzz/corpus/<target>/ and keeps what it finds in build/fuzz/corpus/;
+# the seeds themselves are not changed. A failing input is written to build/fuzz/<target>-crash-*: once the
+# fault is fixed, copy it into fuzz/corpus/<target>/ so the i18n tests replay it from then on.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-60}"
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
+  echo "usage: scripts/fuzz.sh [SECONDS_PER_TARGET]" >&2
+  exit 2
+fi
+
+# clang, and the runtime with libFuzzer (only recommended by clang, so asked for by name).
+"$root/scripts/deps.sh" clang libclang-rt-14-dev
+
+cxx="${CXX_FUZZ:-clang++}"
+out="$root/build/fuzz"
+mkdir -p "$out"
+flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer
+       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+       -DVORLUNE_LIBFUZZER -I"$root/src" -I"$root/fuzz")
+
+build() {
+  local name="$1"
+  shift
+  echo "== building $name"
+  "$cxx" "${flags[@]}" "$@" -o "$out/$name"
+}
+build sheet_reader "$root/fuzz/sheet_reader_fuzz.cpp" "$root/src/i18n/localization_table.cpp"
+build html_colour "$root/fuzz/html_colour_fuzz.cpp" "$root/src/platform/colour.cpp"
+
+for target in sheet_reader html_colour; do
+  work="$out/corpus/$target"
+  mkdir -p "$work"
+  echo "== fuzzing $target for ${seconds}s"
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+    "$out/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$out/$target-" "$work" "$root/fuzz/corpus/$target"
+done
+echo "== no faults found"

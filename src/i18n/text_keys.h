@@ -1,0 +1,49 @@
+// Localisation keys. The game's code forms some keys itself (`GameKeys`); the screen layout gives the fixed
+// captions of its labels by the constants below. Every key here has a text in each of the six languages in
+// resources/Localization (a test checks that).
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace vorlune::text_keys {
+
+// Captions of the screens.
+inline constexpr std::string_view kStart = "Menu.Start";  // the centre start button
+inline constexpr std::string_view kStop = "Menu.Stop";    // ends Tune play
+inline constexpr std::string_view kClose = "Menu.Close";
+inline constexpr std::string_view kQuit = "Menu.Quit";
+inline constexpr std::string_view kMenu = "Menu.Menu";
+inline constexpr std::string_view kHighScores = "Menu.HighScores";
+inline constexpr std::string_view kAbout = "Menu.About";
+inline constexpr std::string_view kSound = "Menu.Sound";
+inline constexpr std::string_view kColours = "Menu.Colours";
+inline constexpr std::string_view kAchievements = "Menu.Achievements";
+inline constexpr std::string_view kLanguage = "Menu.Language";
+inline constexpr std::string_view kGameMode = "Menu.GameMode";
+inline constexpr std::string_view kPlayers = "Menu.Players";                // heading of the players option
+inline constexpr std::string_view kShiftDirection = "Menu.ShiftDirection";  // heading of the shift option
+inline constexpr std::string_view kGo = "Countdown.Go";                     // the countdown's last word
+inline constexpr std::string_view kButtonTones = "Sound.Tones";
+inline constexpr std::string_view kWaveShape = "Sound.Wave";
+inline constexpr std::string_view kToneDecay = "Sound.Decay";
+inline constexpr std::string_view kVibration = "Sound.Vibration";
+inline constexpr std::string_view kResetSounds = "Sound.Reset";
+inline constexpr std::string_view kResetColours = "Colours.Reset";
+inline constexpr std::string_view kAboutText = "About.Text";
+// Each language's name as it writes it, by language id 1 to 6 (the same text in every column).
+inline constexpr std::array<std::string_view, 6> kLanguageNames = {"Lang.1", "Lang.2", "Lang.3",
+                                                                   "Lang.4", "Lang.5", "Lang.6"};
+
+inline constexpr std::array<std::string_view, 22> kCaptions = {
+    kStart,     kStop,         kClose,     kQuit,        kMenu,         kHighScores,     kAbout, kSound,
+    kColours,   kAchievements, kLanguage,  kGameMode,    kPlayers,      kShiftDirection, kGo,    kButtonTones,
+    kWaveShape, kToneDecay,    kVibration, kResetSounds, kResetColours, kAboutText};
+
+// Keys that the game's code asks for (besides the achievements' identifier + ".L1" / ".L2").
+inline constexpr std::array<std::string_view, 24> kGameKeys = {
+    "P.GameMode", "P.M1",    "P.M2",      "P.M3",      "P.M4",    "P.M5",     "P.M6",      "TurnPlayer",
+    "TurnCPU",    "NewHS",   "LastScore", "PlayerCPU", "Players", "Shift.CW", "Shift.CCW", "Shift.R",
+    "NoOptions",  "Mode.D1", "Mode.D2",   "Mode.D3",   "Mode.D4", "Mode.D5",  "Mode.D6",   "Iterations"};
+
+}  // namespace vorlune::text_keys
