@@ -11,6 +11,7 @@
 //   language.cpp         ChangeGameLanguage, GetDeviceLanguage
 //   milestones.cpp       CelebrateMilestone
 //   menu.cpp             the mode and option menus
+//   debug_mode.cpp       DebugModeEnabler, DebugModeOff
 #pragma once
 
 #include <array>
@@ -73,6 +74,7 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   Element* CelebrateBadge_14 = nullptr;
   Element* CelebrateBadge_84 = nullptr;
   Element* CelebrateBadge_SpawnParent = nullptr;
+  std::vector<Element*> debugModeGO;  // shown while the debug mode is on
 
   // --- State of the running game ---
   SequenceHandle WaitingTimer;
@@ -134,6 +136,9 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   void Redraw_GameMode();
   std::string GetModeDescription() const;
 
+  void DebugModeEnabler(int thisKey);
+  void DebugModeOff();
+
   // The key the running round engine waits for, or -1 while it waits for none (for tools and tests).
   int AwaitedKey() const { return awaitedKey_; }
 
@@ -164,6 +169,8 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   Colour ButtonColour(int key) const;
   void SetButtonColour(int key, const Colour& colour);
   int awaitedKey_ = -1;
+  std::string enteredCode;
+  int codeKey = 0;
 };
 
 }  // namespace vorlune
