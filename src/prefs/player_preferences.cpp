@@ -120,6 +120,9 @@ bool PlayerPreferences::VibrationEnabled() const {
 void PlayerPreferences::SetVibrationEnabled(bool value) {
   SetBool(kVibrationEnabled, value);
 }
+std::string PlayerPreferences::DebugModeCode() const {
+  return Store().GetText(kDebugModeCode, kDefaultDebugModeCode);
+}
 
 std::int32_t PlayerPreferences::HighScore_Classic() const {
   return GetRecord(kHighScore_Classic);

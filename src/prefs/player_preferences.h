@@ -73,6 +73,8 @@ class PlayerPreferences : public ComponentOf<PlayerPreferences> {
   static constexpr std::string_view kGameMode = "GameMode";
   static constexpr std::string_view kGameLanguage = "GameLanguage";
   static constexpr std::string_view kVibrationEnabled = "VibrationEnabled";
+  static constexpr std::string_view kDebugModeCode = "DebugModeCode";
+  static constexpr std::string_view kDefaultDebugModeCode = "8064";
   static constexpr std::string_view kHighScore_Classic = "HighScore_Classic";
   static constexpr std::array<std::string_view, 4> kHighScore_Challenge = {
       "HighScore_Challenge_1", "HighScore_Challenge_2", "HighScore_Challenge_3", "HighScore_Challenge_4"};
@@ -142,6 +144,8 @@ class PlayerPreferences : public ComponentOf<PlayerPreferences> {
   void SetGameLanguage(std::int32_t value);
   bool VibrationEnabled() const;
   void SetVibrationEnabled(bool value);
+  // The code that switches the debug mode on: a setting, "8064" unless the store says otherwise.
+  std::string DebugModeCode() const;
 
   // Records: a setter writes only when the new score is strictly greater than the stored one.
   std::int32_t HighScore_Classic() const;
