@@ -30,18 +30,10 @@ Sequence GameManager::PlayGameChallenge(int players) {
       // Repeat the whole sequence so far, three seconds per key.
       for (std::size_t i = 0; i < gameSequence.size(); ++i) {
         const int waitngForKey = gameSequence[i] - '0';
-        currentKeyPressed = -1;
-        timerUp = false;
-        awaitedKey_ = waitngForKey;
-        WaitingTimer = StartSequence(StartWaitTimer());
+        AwaitKey(waitngForKey);
         while (currentKeyPressed == -1 && !timerUp)
           co_await NextFrame{};
-        StopSequence(WaitingTimer);
-        awaitedKey_ = -1;
-        if (timerUp || currentKeyPressed != waitngForKey) {
-          gameOver = true;
-          break;
-        }
+        if (!AnsweredInTime(waitngForKey)) break;
         if (PlayerPreferences::Instance->debugModeEnabled) CelebrateMilestone(thisSequenceStep - 1);
       }
       // Then add one key, with all the time in the world.

@@ -14,11 +14,6 @@ namespace {
 
 constexpr int kRecordAbove = 9;  // every record above this unlocks the high scorer
 
-std::string Localized(std::string_view key) {
-  return GameDictionary::Instance != nullptr ? GameDictionary::Instance->GetLocalizedText(key)
-                                             : std::string();
-}
-
 void Unlock(Achievement a) {
   if (GPSManager::Instance != nullptr) GPSManager::Instance->UnlockAchievement(a);
 }

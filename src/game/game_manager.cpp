@@ -14,13 +14,6 @@
 
 namespace vorlune {
 
-namespace {
-std::string Localized(std::string_view key) {
-  return GameDictionary::Instance != nullptr ? GameDictionary::Instance->GetLocalizedText(key)
-                                             : std::string();
-}
-}  // namespace
-
 void GameManager::Awake() {
   // The layout wires every field; a missing one is a programming error.
   const auto wired = [](const auto& elements) {

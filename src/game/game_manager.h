@@ -166,6 +166,11 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   void ReturnToIdle();
   void PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volume) const;
   void ShiftColours(int shiftMode, std::array<Colour, 4>& buttonColors);
+  // One answered key: AwaitKey clears the press and starts the answer timer; once a press or the time-out has
+  // come, AnsweredInTime stops the timer and tells whether the right key came in time (else the game is
+  // over).
+  void AwaitKey(int key);
+  bool AnsweredInTime(int key);
   Colour ButtonColour(int key) const;
   void SetButtonColour(int key, const Colour& colour);
   int awaitedKey_ = -1;

@@ -10,13 +10,10 @@
 namespace vorlune {
 
 namespace {
-std::string Localized(std::string_view key) {
-  return GameDictionary::Instance != nullptr ? GameDictionary::Instance->GetLocalizedText(key)
-                                             : std::string();
-}
+// A slider's value as a whole number, truncated toward zero.
 int Whole(const Slider& slider) {
   return static_cast<int>(slider.Value());
-}  // truncates toward zero
+}
 }  // namespace
 
 void GameManager::ChangePlayers() {

@@ -64,19 +64,10 @@ Sequence GameManager::PlayGame(int shiftMode) {
     const std::string expected = gameMode == Reverse ? ReverseGameSequence(gameSequence) : gameSequence;
     for (std::size_t i = 0; i < expected.size(); ++i) {
       const int thisKey = Digit(expected, i);
-      currentKeyPressed = -1;
-      timerUp = false;
-      awaitedKey_ = thisKey;
-      WaitingTimer = StartSequence(StartWaitTimer());
+      AwaitKey(thisKey);
       while (currentKeyPressed == -1 && !timerUp)
         co_await NextFrame{};
-      StopSequence(WaitingTimer);
-      awaitedKey_ = -1;
-      // A time-out loses even when a correct press came in the same frame.
-      if (timerUp || currentKeyPressed != thisKey) {
-        gameOver = true;
-        break;
-      }
+      if (!AnsweredInTime(thisKey)) break;
       CelebrateMilestone(thisSequenceStep - 1);
     }
 
@@ -131,6 +122,21 @@ void GameManager::ShiftColours(int shiftMode, std::array<Colour, 4>& buttonColor
     default:
       break;  // no shift
   }
+}
+
+void GameManager::AwaitKey(int key) {
+  currentKeyPressed = -1;
+  timerUp = false;
+  awaitedKey_ = key;
+  WaitingTimer = StartSequence(StartWaitTimer());
+}
+
+bool GameManager::AnsweredInTime(int key) {
+  StopSequence(WaitingTimer);
+  awaitedKey_ = -1;
+  // A time-out loses even when a correct press came in the same frame.
+  if (timerUp || currentKeyPressed != key) gameOver = true;
+  return !gameOver;
 }
 
 Sequence GameManager::StartWaitTimer() {

@@ -72,4 +72,10 @@ class GameDictionary : public ComponentOf<GameDictionary> {
   LocalizationTable table_;
 };
 
+// The key's text in the current language from the live dictionary; empty when there is none.
+inline std::string Localized(std::string_view key) {
+  return GameDictionary::Instance != nullptr ? GameDictionary::Instance->GetLocalizedText(key)
+                                             : std::string();
+}
+
 }  // namespace vorlune

@@ -20,9 +20,7 @@ void MenuScreen::OnEnable() {
 }
 
 void HighScoreScreen::OnEnable() {
-  const std::string suffix =
-      " " +
-      (GameDictionary::Instance != nullptr ? GameDictionary::Instance->GetLocalizedText("Iterations") : "");
+  const std::string suffix = " " + Localized("Iterations");
   const PlayerPreferences& p = *PlayerPreferences::Instance;
   const std::pair<TextLabel*, int> rows[] = {
       {tClassicHS, p.HighScore_Classic()},         {tChallengeHS_1, p.HighScore_Challenge_1()},

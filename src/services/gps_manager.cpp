@@ -16,11 +16,6 @@ void LogDiagnostic(std::string_view line) {
   if (PlayerPreferences::Instance != nullptr) PlayerPreferences::Instance->DebugLogEvent(line);
 }
 
-std::string Localized(const std::string& key) {
-  return GameDictionary::Instance != nullptr ? GameDictionary::Instance->GetLocalizedText(key)
-                                             : std::string();
-}
-
 }  // namespace
 
 // --- GPSManager ---
