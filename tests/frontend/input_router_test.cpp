@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 
@@ -47,6 +48,14 @@ class InputRouterTest : public ::testing::Test {
     t.position = {-300, 500, 0};
     t.size = {60, 60};
     toggle = &t.Add<Toggle>(false);
+    auto& group = screen.Add<ToggleGroup>();
+    for (int i = 0; i < 2; ++i) {
+      Element& g = screen.AddChild("choice" + std::to_string(i));
+      g.position = {-300.0f + 200.0f * static_cast<float>(i), 300, 0};
+      g.size = {150, 150};
+      choices[static_cast<std::size_t>(i)] = &g.Add<Toggle>(i == 0);
+      group.Add(*choices[static_cast<std::size_t>(i)]);
+    }
 
     for (int k = 0; k < 4; ++k) {
       AddControl(screen, "gameButtons[" + std::to_string(k) + "]",
@@ -91,6 +100,7 @@ class InputRouterTest : public ::testing::Test {
   Slider* slider = nullptr;
   Slider* vslider = nullptr;
   Toggle* toggle = nullptr;
+  std::array<Toggle*, 2> choices{};
 };
 
 TEST_F(InputRouterTest, TheTopmostThingUnderThePointerDecides) {
@@ -202,6 +212,51 @@ TEST_F(InputRouterTest, AToggleSwitchesWhenThePointerGoesUpOverIt) {
   input.PointerUp(1, At(-300, 500));
   EXPECT_TRUE(toggle->IsOn());
   EXPECT_EQ(notified, 1);
+}
+
+TEST(InputRouter, SmallTogglesCloseTogetherEachKeepTheirOwnArea) {
+  // Two rows of toggles shorter than a finger is wide, nearer to each other than the least touch size.
+  HeadlessPlatform hp;
+  Scene scene(hp.Services(), 1);
+  Element& screen = scene.AddRoot("screen");
+  screen.size = kScreen;
+  screen.Add<Image>(Colour{0, 0, 0, 1});
+  for (int row = 0; row < 2; ++row) {
+    Element& e = screen.AddChild("row" + std::to_string(row));
+    e.position = {0, 80.0f * static_cast<float>(row), 0};
+    e.size = {300, 70};
+    e.Add<Toggle>();
+  }
+  scene.Load();
+  InputRouter input(scene, kScreen);
+  const struct {
+    float y;
+    const char* row;
+  } cases[] = {
+      {-30, "row0"}, {30, "row0"},   // inside row 0, also inside row 1's grown area
+      {50, "row1"},  {110, "row1"},  // inside row 1, also inside row 0's grown area
+      {38, "row0"},  {43, "row1"},   // in the gap: the nearer one
+      {-55, "row0"}, {135, "row1"},  // outside both, within the least touch size of one
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y);
+    const Element* hit = input.TargetAt(At(0, c.y));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->Name(), c.row);
+  }
+}
+
+TEST_F(InputRouterTest, ATapInAToggleGroupChoosesAndNeverSwitchesOff) {
+  auto tap = [&](float x) {
+    input.PointerDown(1, At(x, 300));
+    input.PointerUp(1, At(x, 300));
+  };
+  tap(-300);  // the one that is on
+  EXPECT_TRUE(choices[0]->IsOn());
+  EXPECT_FALSE(choices[1]->IsOn());
+  tap(-100);
+  EXPECT_FALSE(choices[0]->IsOn());
+  EXPECT_TRUE(choices[1]->IsOn());
 }
 
 TEST_F(InputRouterTest, KeysTapTheirButtonsAndTheMenuKeyOpensAndClosesTheMenu) {

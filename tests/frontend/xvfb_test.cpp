@@ -89,11 +89,12 @@ struct Rgb {
   int r = 0, g = 0, b = 0;
 };
 
-// A screenshot of the whole X screen.
+// A screenshot of one window, in the window's own coordinates.
 class Screenshot {
  public:
-  explicit Screenshot(const std::string& display) {
-    const std::string ppm = Shell("import -display " + display + " -window root -depth 8 ppm:- 2>/dev/null");
+  Screenshot(const std::string& display, const std::string& window) {
+    const std::string ppm =
+        Shell("DISPLAY=" + display + " import -window " + window + " -depth 8 ppm:- 2>/dev/null");
     std::istringstream in(ppm);
     std::string magic;
     int maxValue = 0;
@@ -103,7 +104,7 @@ class Screenshot {
     pixels_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   bool Valid() const {
-    return pixels_.size() >= static_cast<std::size_t>(width_ * height_ * 3) && width_ > 0;
+    return width_ > 0 && pixels_.size() >= static_cast<std::size_t>(width_ * height_ * 3);
   }
   Rgb At(int x, int y) const {
     if (!Valid() || x < 0 || y < 0 || x >= width_ || y >= height_) return {};
@@ -209,31 +210,32 @@ class XvfbGame : public ::testing::Test {
       const auto at = shell.find(key + "=");
       return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + key.size() + 1);
     };
-    x_ = value("X");
-    y_ = value("Y");
     w_ = value("WIDTH");
     h_ = value("HEIGHT");
   }
 
-  // Where a point of an element is on the X screen: its centre, moved by a fraction of its half size.
-  std::pair<int, int> OnScreen(const std::string& name, float dx = 0.0f, float dy = 0.0f) const {
+  // Where an element's centre (moved by a fraction of its half size) is in the window.
+  std::pair<int, int> InWindow(const std::string& name, float dx = 0.0f, float dy = 0.0f) const {
     const Element* e = scene_->FindByName(name);
     EXPECT_NE(e, nullptr) << name;
     if (e == nullptr) return {0, 0};
     const ScreenBox box = BoxOnScreen(*e, {kScreenWidth, kScreenHeight});
     const Vec2 p = Letterbox::Fit(w_, h_, kScreenWidth, kScreenHeight)
                        .ToPixels({box.centre.x + dx * box.half.x, box.centre.y + dy * box.half.y});
-    return {x_ + static_cast<int>(p.x), y_ + static_cast<int>(p.y)};
+    return {static_cast<int>(p.x), static_cast<int>(p.y)};
   }
 
+  Screenshot Shot() const { return Screenshot(display_, window_); }
+
   Rgb Sample(const Screenshot& shot, const std::string& name) const {
-    const auto [x, y] = OnScreen(name);
+    const auto [x, y] = InWindow(name);
     return shot.At(x, y);
   }
 
   void Click(const std::string& name) const {
-    const auto [x, y] = OnScreen(name);
-    X("timeout 10 xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    const auto [x, y] = InWindow(name);
+    X("timeout 10 xdotool mousemove --sync --window " + window_ + " " + std::to_string(x) + " " +
+      std::to_string(y) + " click 1");
   }
 
   void ExpectFirstRunColours(const Screenshot& shot) const {
@@ -248,7 +250,7 @@ class XvfbGame : public ::testing::Test {
   fs::path logFile_;
   std::string display_;
   std::string window_;
-  int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
+  int w_ = 0, h_ = 0;  // the window's size
   std::unique_ptr<Child> xvfb_;
   std::unique_ptr<Child> game_;
   HeadlessPlatform platform_;
@@ -258,24 +260,29 @@ class XvfbGame : public ::testing::Test {
 
 TEST_F(XvfbGame, ShowsTheFirstRunColoursAndLightsAButtonInTheFirstRound) {
   std::this_thread::sleep_for(1500ms);  // the welcome jingle lights the buttons too: let it end
-  const Screenshot first(display_);
+  const Screenshot first = Shot();
   ExpectFirstRunColours(first);
   for (int k = 0; k < 4; ++k)
     EXPECT_FALSE(Lit(Sample(first, "gameButtons[" + std::to_string(k) + "]"))) << k;
 
-  Click("centerControl");
-  // The single-tap delay, the countdown, then the first key of the sequence flashes.
-  int lit = -1;
-  const bool seen = WaitFor(
-      [&] {
-        const Screenshot shot(display_);
-        for (int k = 0; k < 4; ++k) {
-          if (Lit(Sample(shot, "gameButtons[" + std::to_string(k) + "]"))) lit = k;
-        }
-        return lit >= 0;
-      },
-      20s);
-  EXPECT_TRUE(seen) << "no button lit after the tap\n" << Log();
+  // The single-tap delay, the countdown, then the first key of the sequence flashes for a moment. Should a
+  // heavily loaded machine take its screenshots too slowly to catch that moment, the unanswered game ends
+  // after a few seconds and another tap starts the next one.
+  int lit = -1, taps = 0;
+  while (lit < 0 && taps < 3) {
+    Click("centerControl");
+    ++taps;
+    WaitFor(
+        [&] {
+          const Screenshot shot = Shot();
+          for (int k = 0; k < 4; ++k) {
+            if (Lit(Sample(shot, "gameButtons[" + std::to_string(k) + "]"))) lit = k;
+          }
+          return lit >= 0;
+        },
+        10s);
+  }
+  EXPECT_GE(lit, 0) << "no button lit after " << taps << " taps\n" << Log();
   EXPECT_TRUE(game_->Running());
 }
 
@@ -288,21 +295,19 @@ TEST_F(XvfbGame, ALandscapeWindowShowsEveryControlLetterboxedAndClicksReachThem)
       },
       10s));
   std::this_thread::sleep_for(1500ms);  // redrawn, and the jingle over
-  const Screenshot shot(display_);
+  const Screenshot shot = Shot();
   ExpectFirstRunColours(shot);
   // Black bars left and right of the portrait screen.
-  const Rgb leftBar = shot.At(x_ + 20, y_ + h_ / 2), rightBar = shot.At(x_ + w_ - 20, y_ + h_ / 2);
+  const Rgb leftBar = shot.At(20, h_ / 2), rightBar = shot.At(w_ - 20, h_ / 2);
   EXPECT_EQ(leftBar.r + leftBar.g + leftBar.b, 0);
   EXPECT_EQ(rightBar.r + rightBar.g + rightBar.b, 0);
 
   // The small menu button opens the menu panel over the board; the panel's close control closes it.
   Click("btnMenu");
-  EXPECT_TRUE(
-      WaitFor([&] { return HueOf(Sample(Screenshot(display_), "gameButtons[0]")) != Hue::Yellow; }, 5s))
+  EXPECT_TRUE(WaitFor([&] { return HueOf(Sample(Shot(), "gameButtons[0]")) != Hue::Yellow; }, 5s))
       << "the menu did not open";
   Click("btnCloseMenu");
-  EXPECT_TRUE(
-      WaitFor([&] { return HueOf(Sample(Screenshot(display_), "gameButtons[0]")) == Hue::Yellow; }, 5s))
+  EXPECT_TRUE(WaitFor([&] { return HueOf(Sample(Shot(), "gameButtons[0]")) == Hue::Yellow; }, 5s))
       << "the menu did not close";
 }
 

@@ -164,7 +164,11 @@ DesktopApp::DesktopApp() {
 
   if (TTF_Init() != 0) console_.Error(std::string("no text rendering (") + TTF_GetError() + ")");
   const std::string resources = FindResourceDir();
-  if (resources.empty()) console_.Error("the resource folder was not found");
+  if (resources.empty()) {
+    console_.Error("the resource folder was not found: texts are not shown");
+  } else {
+    console_.Info("resources: " + resources);
+  }
   renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, resources + "fonts/DejaVuSans.ttf", console_);
 
   const auto seed = static_cast<std::uint64_t>(SDL_GetPerformanceCounter()) ^

@@ -1,6 +1,7 @@
 #include "frontend/sdl/input_router.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -15,35 +16,66 @@ bool TakesInput(const Element& e) {
   return e.Get<Control>() != nullptr || e.Get<Slider>() != nullptr || e.Get<Toggle>() != nullptr;
 }
 
-// The area in which the element catches a pointer, if it catches any.
-bool Catches(const Element& e, Vec2 screen, Vec2 point) {
-  const ScreenBox box = BoxOnScreen(e, screen);
-  if (e.Get<Slider>() != nullptr || e.Get<Toggle>() != nullptr) {
-    return box.AtLeast(kMinTouchSize * box.scale).Contains(point);
+// Whether the element's own area (its shape, for an image) holds the point: an element that shows something
+// or takes input catches pointers there.
+bool CatchesOwn(const Element& e, const ScreenBox& box, Vec2 point) {
+  if (e.Get<Slider>() != nullptr || e.Get<Toggle>() != nullptr || e.Get<Control>() != nullptr) {
+    return box.Contains(point);
   }
   if (const Image* image = e.Get<Image>(); image != nullptr && image->GetColour().a > 0.0f) {
     return ShapeContains(image->GetShape(), box.half, box.Local(point));
   }
-  if (e.Get<Control>() != nullptr) return box.Contains(point);
   return false;
+}
+
+// How far the point lies outside the box (0 inside).
+float DistanceOutside(const ScreenBox& box, Vec2 point) {
+  const float dx = std::max(0.0f, std::abs(point.x - box.centre.x) - box.half.x);
+  const float dy = std::max(0.0f, std::abs(point.y - box.centre.y) - box.half.y);
+  return std::hypot(dx, dy);
 }
 
 }  // namespace
 
-Element* InputRouter::CatcherAt(Vec2 point) const {
-  Element* top = nullptr;
-  scene_->Walk([&](Element& e) {
-    if (e.PendingRemoval() || !e.ActiveInTree()) return;
-    if (Catches(e, screenSize_, point)) top = &e;
-  });
-  return top;
-}
-
 Element* InputRouter::TargetAt(Vec2 point) const {
-  for (Element* e = CatcherAt(point); e != nullptr; e = e->Parent()) {
+  // The topmost element whose own area holds the point; and the sliders and toggles whose grown touch area
+  // does.
+  struct Near {
+    int index;
+    Element* element;
+    float distance;
+  };
+  Element* top = nullptr;
+  int topIndex = -1;
+  std::vector<Near> near;
+  int index = 0;
+  scene_->Walk([&](Element& e) {
+    const int i = index++;
+    if (e.PendingRemoval() || !e.ActiveInTree()) return;
+    const ScreenBox box = BoxOnScreen(e, screenSize_);
+    if (CatchesOwn(e, box, point)) {
+      top = &e;
+      topIndex = i;
+    } else if ((e.Get<Slider>() != nullptr || e.Get<Toggle>() != nullptr) &&
+               box.AtLeast(kMinTouchSize * box.scale).Contains(point)) {
+      near.push_back({i, &e, DistanceOutside(box, point)});
+    }
+  });
+  for (Element* e = top; e != nullptr; e = e->Parent()) {
     if (TakesInput(*e)) return e;
   }
-  return nullptr;
+  // Nothing that takes input is right under the point: the nearest slider or toggle drawn above what is there
+  // takes it, so a small one is as easy to hit as a finger is wide without taking touches from its
+  // neighbours.
+  Element* best = nullptr;
+  float bestDistance = std::numeric_limits<float>::max();
+  for (const Near& n : near) {
+    if (n.index > topIndex && n.distance < bestDistance) {
+      best = n.element;
+      bestDistance = n.distance;
+    }
+  }
+  return best;
 }
 
 bool InputRouter::StillInTree(const Element* element) const {
@@ -102,7 +134,10 @@ void InputRouter::PointerUp(PointerId id, Vec2 point) {
   } else if (Slider* s = element->Get<Slider>()) {
     if (element->ActiveInTree()) SlideTo(*s, *element, point);
   } else if (Toggle* t = element->Get<Toggle>()) {
-    if (t->Interactable() && element->ActiveInTree() && TargetAt(point) == element) t->SetOn(!t->IsOn());
+    // In a group a tap chooses: the toggle that is on stays on.
+    if (t->Interactable() && element->ActiveInTree() && TargetAt(point) == element) {
+      t->SetOn(t->group != nullptr || !t->IsOn());
+    }
   }
 }
 

@@ -2,10 +2,11 @@
 //
 // A pointer (a finger or the mouse) that goes down is hit-tested: the topmost active element under it that
 // shows something or takes input catches it, and the nearest control, slider or toggle on that element or
-// above it in the tree takes the pointer until it goes up. A control is pressed when the pointer goes down
-// and released when it goes up; a slider follows the pointer while it is held; a toggle switches when the
-// pointer goes up over it. Every pointer is tracked on its own, so several fingers can hold several buttons
-// at once.
+// above it in the tree takes the pointer until it goes up. Where that finds nothing, a slider or toggle
+// within the least touch size (48 dp) of the pointer takes it. A control is pressed when the pointer goes
+// down and released when it goes up; a slider follows the pointer while it is held; a toggle switches when
+// the pointer goes up over it (one in a group switches on, never off). Every pointer is tracked on its own,
+// so several fingers can hold several buttons at once.
 //
 // Keys act as a pointer at the centre of their element (the four game buttons and the centre control), so a
 // key reaches only what a tap there would reach. The menu key presses the control that opens the menu panel,
@@ -46,8 +47,6 @@ class InputRouter {
     Element* element;
   };
 
-  // The topmost element at the point that catches pointers (shows an image or takes input), or nullptr.
-  Element* CatcherAt(Vec2 point) const;
   bool StillInTree(const Element* element) const;
   void SlideTo(Slider& slider, const Element& element, Vec2 point) const;
   static PointerId KeyPointer(Key key);

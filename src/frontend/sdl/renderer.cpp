@@ -229,15 +229,11 @@ void SdlRenderer::DrawSlider(const Slider& slider, const ScreenBox& box) {
 }
 
 void SdlRenderer::DrawToggle(const Toggle& toggle, const ScreenBox& box) {
-  // A check box at the left end of the toggle's touch area.
+  // The whole touch area lights up while on, under the toggle's caption; a faint plate marks it while off.
   const ScreenBox touch = box.AtLeast(kMinTouchSize * box.scale);
   const float alpha = toggle.Interactable() ? 1.0f : kDisabledAlpha;
-  const float side = 0.4f * std::min(touch.half.x, touch.half.y) * 2.0f;
-  const Vec2 at{touch.centre.x - touch.half.x + side, touch.centre.y};
-  FillShape(Image::Shape::RoundedRectangle, at, {side * 0.5f, side * 0.5f}, kTrack.WithAlpha(alpha));
-  if (toggle.IsOn()) {
-    FillShape(Image::Shape::RoundedRectangle, at, {side * 0.32f, side * 0.32f}, kAccent.WithAlpha(alpha));
-  }
+  const Colour plate = toggle.IsOn() ? kAccent.WithAlpha(0.3f * alpha) : kAccent.WithAlpha(0.07f * alpha);
+  FillShape(Image::Shape::RoundedRectangle, touch.centre, touch.half, plate);
 }
 
 SdlRenderer::TextTexture* SdlRenderer::TextureFor(const TextLabel& label, const ScreenBox& box) {
@@ -281,12 +277,15 @@ SdlRenderer::TextTexture* SdlRenderer::TextureFor(const TextLabel& label, const 
 }
 
 void SdlRenderer::DrawLabel(const TextLabel& label, const ScreenBox& box) {
-  if (font_ == nullptr || label.GetText().empty() || label.GetColour().a <= 0.0f) return;
-  TextTexture* text = TextureFor(label, box);
-  if (text == nullptr) return;
+  const std::string& text = label.GetText();
+  const bool blank =
+      std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n' || c == '\t'; });
+  if (font_ == nullptr || blank || label.GetColour().a <= 0.0f) return;
+  TextTexture* texture = TextureFor(label, box);
+  if (texture == nullptr) return;
   // The texture's size in logical units, then the element's scale.
-  const float halfW = 0.5f * static_cast<float>(text->width) / box_.scale * box.scale;
-  const float halfH = 0.5f * static_cast<float>(text->height) / box_.scale * box.scale;
+  const float halfW = 0.5f * static_cast<float>(texture->width) / box_.scale * box.scale;
+  const float halfH = 0.5f * static_cast<float>(texture->height) / box_.scale * box.scale;
   const Colour& base = label.GetColour();
   Colour corners[4] = {base, base, base, base};  // top left, top right, bottom right, bottom left
   if (const auto& g = label.GetGradient()) {
@@ -303,7 +302,7 @@ void SdlRenderer::DrawLabel(const TextLabel& label, const ScreenBox& box) {
       {ToPixels({c.x - halfW, c.y + halfH}), ToSdl(corners[3]), {0, 1}},
   };
   const int indices[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(renderer_, text->texture, quad, 4, indices, 6);
+  SDL_RenderGeometry(renderer_, texture->texture, quad, 4, indices, 6);
 }
 
 }  // namespace vorlune
