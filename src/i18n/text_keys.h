@@ -19,6 +19,7 @@ inline constexpr std::string_view kAbout = "Menu.About";
 inline constexpr std::string_view kSound = "Menu.Sound";
 inline constexpr std::string_view kColours = "Menu.Colours";
 inline constexpr std::string_view kAchievements = "Menu.Achievements";
+inline constexpr std::string_view kDiagnostics = "Menu.Diagnostics";
 inline constexpr std::string_view kLanguage = "Menu.Language";
 inline constexpr std::string_view kGameMode = "Menu.GameMode";
 inline constexpr std::string_view kPlayers = "Menu.Players";                // heading of the players option
@@ -35,10 +36,11 @@ inline constexpr std::string_view kAboutText = "About.Text";
 inline constexpr std::array<std::string_view, 6> kLanguageNames = {"Lang.1", "Lang.2", "Lang.3",
                                                                    "Lang.4", "Lang.5", "Lang.6"};
 
-inline constexpr std::array<std::string_view, 22> kCaptions = {
-    kStart,     kStop,         kClose,     kQuit,        kMenu,         kHighScores,     kAbout, kSound,
-    kColours,   kAchievements, kLanguage,  kGameMode,    kPlayers,      kShiftDirection, kGo,    kButtonTones,
-    kWaveShape, kToneDecay,    kVibration, kResetSounds, kResetColours, kAboutText};
+inline constexpr std::array<std::string_view, 23> kCaptions = {
+    kStart,     kStop,           kClose,        kQuit,         kMenu,       kHighScores,
+    kAbout,     kSound,          kColours,      kAchievements, kLanguage,   kGameMode,
+    kPlayers,   kShiftDirection, kGo,           kButtonTones,  kWaveShape,  kToneDecay,
+    kVibration, kResetSounds,    kResetColours, kAboutText,    kDiagnostics};
 
 // Keys that the game's code asks for (besides the achievements' identifier + ".L1" / ".L2").
 inline constexpr std::array<std::string_view, 24> kGameKeys = {

@@ -16,7 +16,10 @@
 #include "platform/components.h"
 #include "prefs/player_preferences.h"
 #include "screens/clips.h"
+#include "screens/extras_screens.h"
+#include "screens/layout_parts.h"
 #include "screens/menus.h"
+#include "screens/settings_screens.h"
 #include "services/ad_manager.h"
 #include "services/analytics.h"
 #include "services/gps_manager.h"
@@ -25,42 +28,11 @@ namespace vorlune {
 
 namespace {
 
-constexpr Colour kBackground{0.07f, 0.07f, 0.10f, 1.0f};
-constexpr Colour kPanel{0.12f, 0.12f, 0.17f, 0.97f};
-constexpr Colour kCentre{0.16f, 0.16f, 0.20f, 1.0f};
-constexpr Colour kText{0.95f, 0.95f, 0.97f, 1.0f};
-constexpr Colour kShade{1.0f, 1.0f, 1.0f, 0.55f};
-constexpr Colour kControl{0.25f, 0.25f, 0.32f, 1.0f};
+using namespace layout;
 
 constexpr float kButtonSize = 470.0f;  // each quarter of the board
 constexpr float kButtonOffset = 245.0f;
 constexpr float kCentreSize = 330.0f;
-
-std::string Indexed(const char* field, int i) {
-  return std::string(field) + "[" + std::to_string(i) + "]";
-}
-
-Element& Box(Element& parent, std::string name, Vec3 position, Vec2 size) {
-  Element& e = parent.AddChild(std::move(name));
-  e.position = position;
-  e.size = size;
-  return e;
-}
-
-TextLabel& Label(Element& parent, std::string name, Vec3 position, float fontSize, std::string text = {}) {
-  Element& e = Box(parent, std::move(name), position, {1000.0f, fontSize * 1.4f});
-  return e.Add<TextLabel>(std::move(text), fontSize, kText);
-}
-
-// A labelled touch control bound to an operation.
-Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, const std::string& caption,
-                std::string operation, std::function<void()> onPress) {
-  Element& e = Box(parent, std::move(name), position, size);
-  e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
-  e.Add<Control>(std::move(operation), std::move(onPress));
-  Label(e, e.Name() + "_caption", {}, 56.0f, caption).GetElement().size = size;
-  return e;
-}
 
 GPSManager& BuildSingletons(Scene& scene, const ServiceBackends& backends, const std::string& resourceRoot) {
   scene.AddRoot("PlayerPreferences").Add<PlayerPreferences>();
@@ -93,48 +65,7 @@ void BuildOverlays(Scene& scene, GameManager& gm, GPSManager& gps, const Service
   gm.analytics = &firebase;
 }
 
-// A label that follows the language: its text is the key's text in the current language.
-TextLabel& Caption(Element& parent, std::string name, Vec3 position, float fontSize, std::string_view key,
-                   Colour colour = kText) {
-  TextLabel& label = Label(parent, std::move(name), position, fontSize);
-  label.SetColour(colour);
-  MakeTranslatable(label, std::string(key), &GameManager::GameLanguageChanged, true);
-  return label;
-}
-
-// A control with a translated caption.
-Element& CaptionButton(Element& parent, std::string name, Vec3 position, Vec2 size, std::string_view key,
-                       std::string operation, std::function<void()> onPress) {
-  Element& e = Box(parent, std::move(name), position, size);
-  e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
-  e.Add<Control>(std::move(operation), std::move(onPress));
-  Caption(e, e.Name() + "_caption", {}, 52.0f, key).GetElement().size = size;
-  return e;
-}
-
-// A whole-number slider with its track, bound to an operation.
-Slider& SliderControl(Element& parent, std::string name, Vec3 position, float min, float max,
-                      std::function<void()> onChanged) {
-  Element& e = Box(parent, std::move(name), position, {860, 110});
-  e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
-  Slider& slider = e.Add<Slider>(min, max, true);
-  slider.onValueChanged = [fn = std::move(onChanged)](float) { fn(); };
-  return slider;
-}
-
-// A screen over the whole game screen, hidden until its control opens it, with a close control at the bottom.
-Element& Screen(Element& parent, std::string name, std::string_view titleKey) {
-  Element& screen = Box(parent, std::move(name), {}, {kScreenWidth, kScreenHeight});
-  screen.Add<Image>(kPanel);
-  Caption(screen, screen.Name() + "_title", {0, -800, 0}, 84.0f, titleKey);
-  Element* self = &screen;
-  CaptionButton(screen, screen.Name() + "_close", {0, 800, 0}, {600, 150}, text_keys::kClose,
-                "Close_" + screen.Name(), [self] { self->SetActive(false); });
-  screen.SetActive(false);
-  return screen;
-}
-
-constexpr Colour kModeOff{0.55f, 0.55f, 0.62f, 1.0f};
+constexpr Colour kModeOff = kDim;
 constexpr Colour kModeOn{1.0f, 0.85f, 0.25f, 1.0f};
 
 Element& BuildHighScores(Element& parent) {
@@ -251,15 +182,37 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
   }
   panel.Add<Screen_Language>().tglGameLanguage = &gm.tglGameLanguage;
 
-  Element& highScores = BuildHighScores(screen);
-  Element& about = BuildAbout(screen);
-  CaptionButton(panel, "btnHighScores", {-250, 440, 0}, {460, 130}, text_keys::kHighScores, "ShowHighScores",
-                [&highScores] { highScores.SetActive(true); });
-  CaptionButton(panel, "btnAbout", {250, 440, 0}, {460, 130}, text_keys::kAbout, "ShowAbout",
-                [&about] { about.SetActive(true); });
-  CaptionButton(panel, "btnCloseMenu", {0, 620, 0}, {600, 140}, text_keys::kClose, "CloseMenuButtonPressed",
+  // The screens that the panel opens, in two rows; the diagnostics control shows only in the debug mode.
+  struct Opener {
+    const char* name;
+    std::string_view key;
+    const char* operation;
+    Element* screen;
+  };
+  const Opener openers[] = {
+      {"btnSound", text_keys::kSound, "ShowSound", &BuildSoundScreen(screen, gm)},
+      {"btnColors", text_keys::kColours, "ShowColors", &BuildColoursScreen(screen, gm)},
+      {"btnAchievements", text_keys::kAchievements, "ShowAchievementsScreen",
+       &BuildAchievementsScreen(screen, gm)},
+      {"btnHighScores", text_keys::kHighScores, "ShowHighScores", &BuildHighScores(screen)},
+      {"btnAbout", text_keys::kAbout, "ShowAbout", &BuildAbout(screen)},
+      {"btnDiagnostics", text_keys::kDiagnostics, "ShowDiagnostics", &BuildDiagnosticsScreen(screen, gm)},
+  };
+  for (int i = 0; i < 6; ++i) {
+    const Opener& o = openers[i];
+    const Vec3 at{-350.0f + 350.0f * static_cast<float>(i % 3), 400.0f + 125.0f * static_cast<float>(i / 3),
+                  0};
+    Element* target = o.screen;
+    Element& opener = CaptionButton(panel, o.name, at, {340, 110}, o.key, o.operation,
+                                    [target] { target->SetActive(true); });
+    if (o.screen->Name() == "screen_Diagnostics") {
+      opener.SetActive(false);
+      gm.debugModeGO.push_back(&opener);
+    }
+  }
+  CaptionButton(panel, "btnCloseMenu", {0, 660, 0}, {600, 130}, text_keys::kClose, "CloseMenuButtonPressed",
                 [&gm] { gm.CloseMenuButtonPressed(); });
-  CaptionButton(panel, "btnQuit", {0, 790, 0}, {600, 140}, text_keys::kQuit, "QuitGame",
+  CaptionButton(panel, "btnQuit", {0, 800, 0}, {600, 130}, text_keys::kQuit, "QuitGame",
                 [&gm] { gm.QuitGame(); });
   panel.SetActive(false);
 }

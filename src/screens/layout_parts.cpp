@@ -1,0 +1,72 @@
+#include "screens/layout_parts.h"
+
+#include "game/game_manager.h"
+#include "i18n/text_keys.h"
+#include "i18n/translatable_text.h"
+#include "screens/layout.h"
+
+namespace vorlune::layout {
+
+std::string Indexed(const char* field, int i) {
+  return std::string(field) + "[" + std::to_string(i) + "]";
+}
+
+Element& Box(Element& parent, std::string name, Vec3 position, Vec2 size) {
+  Element& e = parent.AddChild(std::move(name));
+  e.position = position;
+  e.size = size;
+  return e;
+}
+
+TextLabel& Label(Element& parent, std::string name, Vec3 position, float fontSize, std::string text) {
+  Element& e = Box(parent, std::move(name), position, {1000.0f, fontSize * 1.4f});
+  return e.Add<TextLabel>(std::move(text), fontSize, kText);
+}
+
+TextLabel& Caption(Element& parent, std::string name, Vec3 position, float fontSize, std::string_view key,
+                   Colour colour) {
+  TextLabel& label = Label(parent, std::move(name), position, fontSize);
+  label.SetColour(colour);
+  MakeTranslatable(label, std::string(key), &GameManager::GameLanguageChanged, true);
+  return label;
+}
+
+Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, const std::string& caption,
+                std::string operation, std::function<void()> onPress) {
+  Element& e = Box(parent, std::move(name), position, size);
+  e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
+  e.Add<Control>(std::move(operation), std::move(onPress));
+  Label(e, e.Name() + "_caption", {}, 56.0f, caption).GetElement().size = size;
+  return e;
+}
+
+Element& CaptionButton(Element& parent, std::string name, Vec3 position, Vec2 size, std::string_view key,
+                       std::string operation, std::function<void()> onPress) {
+  Element& e = Box(parent, std::move(name), position, size);
+  e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
+  e.Add<Control>(std::move(operation), std::move(onPress));
+  Caption(e, e.Name() + "_caption", {}, 52.0f, key).GetElement().size = size;
+  return e;
+}
+
+Slider& SliderControl(Element& parent, std::string name, Vec3 position, float min, float max,
+                      std::function<void()> onChanged, bool wholeNumbers) {
+  Element& e = Box(parent, std::move(name), position, {860, 110});
+  e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
+  Slider& slider = e.Add<Slider>(min, max, wholeNumbers);
+  slider.onValueChanged = [fn = std::move(onChanged)](float) { fn(); };
+  return slider;
+}
+
+Element& Screen(Element& parent, std::string name, std::string_view titleKey) {
+  Element& screen = Box(parent, std::move(name), {}, {kScreenWidth, kScreenHeight});
+  screen.Add<Image>(kPanel);
+  Caption(screen, screen.Name() + "_title", {0, -800, 0}, 84.0f, titleKey);
+  Element* self = &screen;
+  CaptionButton(screen, screen.Name() + "_close", {0, 800, 0}, {600, 150}, text_keys::kClose,
+                "Close_" + screen.Name(), [self] { self->SetActive(false); });
+  screen.SetActive(false);
+  return screen;
+}
+
+}  // namespace vorlune::layout

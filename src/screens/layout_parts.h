@@ -1,0 +1,50 @@
+// The building blocks that every screen of the layout is made of: boxes, labels, captioned controls, sliders
+// and the full-screen panels that the menu opens. Only the screen builders use them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/colour.h"
+#include "platform/components.h"
+#include "platform/element.h"
+
+namespace vorlune::layout {
+
+inline constexpr Colour kBackground{0.07f, 0.07f, 0.10f, 1.0f};
+inline constexpr Colour kPanel{0.12f, 0.12f, 0.17f, 0.97f};
+inline constexpr Colour kCentre{0.16f, 0.16f, 0.20f, 1.0f};
+inline constexpr Colour kText{0.95f, 0.95f, 0.97f, 1.0f};
+inline constexpr Colour kShade{1.0f, 1.0f, 1.0f, 0.55f};
+inline constexpr Colour kControl{0.25f, 0.25f, 0.32f, 1.0f};
+inline constexpr Colour kDim{0.55f, 0.55f, 0.62f, 1.0f};  // secondary texts, unselected choices
+
+// "field[i]": the name of an array entry's element.
+std::string Indexed(const char* field, int i);
+
+// A child element with its centre at `position` (relative to the parent's centre) and its size.
+Element& Box(Element& parent, std::string name, Vec3 position, Vec2 size);
+
+// A label with a fixed text (numbers, names, values the code writes).
+TextLabel& Label(Element& parent, std::string name, Vec3 position, float fontSize, std::string text = {});
+
+// A label that follows the language: its text is the key's text in the current language.
+TextLabel& Caption(Element& parent, std::string name, Vec3 position, float fontSize, std::string_view key,
+                   Colour colour = kText);
+
+// A touch control bound to an operation, with a fixed caption or a translated one.
+Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, const std::string& caption,
+                std::string operation, std::function<void()> onPress);
+Element& CaptionButton(Element& parent, std::string name, Vec3 position, Vec2 size, std::string_view key,
+                       std::string operation, std::function<void()> onPress);
+
+// A slider with its track; `onChanged` runs when the player moves it.
+Slider& SliderControl(Element& parent, std::string name, Vec3 position, float min, float max,
+                      std::function<void()> onChanged, bool wholeNumbers = true);
+
+// A screen over the whole game screen, hidden until its control opens it, with its translated title at the
+// top and a close control at the bottom (bound to "Close_<name>").
+Element& Screen(Element& parent, std::string name, std::string_view titleKey);
+
+}  // namespace vorlune::layout
