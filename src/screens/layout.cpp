@@ -123,13 +123,13 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
   Label(panel, "txtMenuTitle", {0, -840, 0}, 96.0f, "Vorlune");
 
   // The mode: a six-position slider, and the six names (tap one to choose it).
-  Caption(panel, "txtGameModeHeading", {0, -730, 0}, 48.0f, text_keys::kGameMode);
+  Caption(panel, "txtGameModeHeading", {0, -740, 0}, 48.0f, text_keys::kGameMode);
   gm.sldGameMode =
-      &SliderControl(panel, "sldGameMode", {0, -620, 0}, 0, 5, [&gm] { gm.ChangeGameMode_New(); });
+      &SliderControl(panel, "sldGameMode", {0, -640, 0}, 0, 5, [&gm] { gm.ChangeGameMode_New(); });
   auto& modeGroup = panel.Add<ToggleGroup>();
   auto& modes = panel.Add<LoadModeSelection>();
   for (int m = 0; m < 6; ++m) {
-    const Vec3 at{-330.0f + 330.0f * static_cast<float>(m % 3), -500.0f + 80.0f * static_cast<float>(m / 3),
+    const Vec3 at{-330.0f + 330.0f * static_cast<float>(m % 3), -515.0f + 130.0f * static_cast<float>(m / 3),
                   0};
     Element& choice = Box(panel, Indexed("modeChoice", m), at, {320, 76});
     Toggle& toggle = choice.Add<Toggle>();
@@ -145,16 +145,16 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
     gm.txtGameMode_On.push_back(
         &Caption(choice, Indexed("txtGameMode_On", m), {}, 46.0f, key, kModeOn).GetElement());
   }
-  gm.txtModeDescription = &Label(panel, "txtModeDescription", {0, -300, 0}, 40.0f);
+  gm.txtModeDescription = &Label(panel, "txtModeDescription", {0, -245, 0}, 40.0f);
   gm.txtModeDescription->GetElement().size = {960, 200};
 
   // The options: one area visible at a time.
-  Element& notice = Box(panel, "txtModeOptions_None", {0, -130, 0}, {960, 80});
+  Element& notice = Box(panel, "txtModeOptions_None", {0, -100, 0}, {960, 80});
   notice.Add<TextLabel>("", 44.0f, kModeOff);
   gm.txtModeOptions_None = &notice;
-  gm.sldPlayers = &SliderControl(panel, "sldPlayers", {0, -150, 0}, 1, 4, [&gm] { gm.ChangePlayers(); });
+  gm.sldPlayers = &SliderControl(panel, "sldPlayers", {0, -115, 0}, 1, 4, [&gm] { gm.ChangePlayers(); });
   gm.txtPlayers = &Label(gm.sldPlayers->GetElement(), "txtPlayers", {0, 90, 0}, 44.0f);
-  gm.sldShift = &SliderControl(panel, "sldShift", {0, -150, 0}, 1, 3, [&gm] { gm.ChangeShiftMode(); });
+  gm.sldShift = &SliderControl(panel, "sldShift", {0, -115, 0}, 1, 3, [&gm] { gm.ChangeShiftMode(); });
   gm.txtShiftMode = &Label(gm.sldShift->GetElement(), "txtShiftMode", {0, 90, 0}, 44.0f);
   gm.sldPlayers->GetElement().SetActive(false);
   gm.sldShift->GetElement().SetActive(false);
@@ -203,8 +203,8 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
     const Vec3 at{-350.0f + 350.0f * static_cast<float>(i % 3), 400.0f + 125.0f * static_cast<float>(i / 3),
                   0};
     Element* target = o.screen;
-    Element& opener = CaptionButton(panel, o.name, at, {340, 110}, o.key, o.operation,
-                                    [target] { target->SetActive(true); });
+    Element& opener = CaptionButton(
+        panel, o.name, at, {340, 110}, o.key, o.operation, [target] { target->SetActive(true); }, 44.0f);
     if (o.screen->Name() == "screen_Diagnostics") {
       opener.SetActive(false);
       gm.debugModeGO.push_back(&opener);

@@ -13,7 +13,7 @@
 namespace vorlune::layout {
 
 inline constexpr Colour kBackground{0.07f, 0.07f, 0.10f, 1.0f};
-inline constexpr Colour kPanel{0.12f, 0.12f, 0.17f, 0.97f};
+inline constexpr Colour kPanel{0.12f, 0.12f, 0.17f, 1.0f};
 inline constexpr Colour kCentre{0.16f, 0.16f, 0.20f, 1.0f};
 inline constexpr Colour kText{0.95f, 0.95f, 0.97f, 1.0f};
 inline constexpr Colour kShade{1.0f, 1.0f, 1.0f, 0.55f};
@@ -37,7 +37,7 @@ TextLabel& Caption(Element& parent, std::string name, Vec3 position, float fontS
 Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, const std::string& caption,
                 std::string operation, std::function<void()> onPress);
 Element& CaptionButton(Element& parent, std::string name, Vec3 position, Vec2 size, std::string_view key,
-                       std::string operation, std::function<void()> onPress);
+                       std::string operation, std::function<void()> onPress, float fontSize = 52.0f);
 
 // A slider with its track; `onChanged` runs when the player moves it.
 Slider& SliderControl(Element& parent, std::string name, Vec3 position, float min, float max,
