@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "frontend/sdl/app.h"
+#include "support/child_process.h"
 
 namespace vorlune {
 namespace {
@@ -29,99 +30,13 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// Starts a program with extra environment; its standard error (and output) come back through a pipe.
-struct Spawned {
-  pid_t pid = -1;
-  int err = -1;
+using testing::ChildProcess;
 
-  Spawned(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid = ::fork();
-    if (pid == 0) {
-      ::dup2(fds[1], 1);
-      ::dup2(fds[1], 2);
-      ::close(fds[0]);
-      for (const std::string& e : env)
-        ::putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> args;
-      for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execvp(args[0], args.data());
-      std::_Exit(127);
-    }
-    ::close(fds[1]);
-    err = fds[0];
-  }
-  Spawned(const Spawned&) = delete;
-  Spawned& operator=(const Spawned&) = delete;
-  ~Spawned() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-    if (err >= 0) ::close(err);
-  }
-
-  // Reads its output until a line contains `text`; false on end of output or after `limit`.
-  bool WaitForLine(const std::string& text, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    std::string seen;
-    while (Clock::now() < end) {
-      pollfd p{err, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char buf[512];
-      const ssize_t n = ::read(err, buf, sizeof buf);
-      if (n <= 0) return false;
-      seen.append(buf, static_cast<std::size_t>(n));
-      if (seen.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-};
-
-// One Xvfb for the whole run, on a display it picks itself.
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int devnull = ::open("/dev/null", O_WRONLY);
-      ::dup2(devnull, 1);
-      ::dup2(devnull, 2);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-      std::_Exit(127);
-    }
-    ::close(fds[1]);
-    char c = 0;
-    std::string number;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Display() const { return display_; }
-
-  static Xvfb& Shared() {
-    static Xvfb xvfb;
-    return xvfb;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+// One Xvfb for the whole run.
+const std::string& SharedDisplay() {
+  static testing::XvfbServer xvfb;
+  return xvfb.Display();
+}
 
 std::string FreshFolder() {
   std::string pattern = (fs::temp_directory_path() / "vorlune-bench-XXXXXX").string();
@@ -130,8 +45,8 @@ std::string FreshFolder() {
 
 double StartToFirstFrame_ms(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   const auto start = Clock::now();
-  Spawned child(argv, env);
-  if (!child.WaitForLine("first frame shown", 30s)) return -1.0;
+  const auto child = ChildProcess::Piped(argv, env);
+  if (!child || !child->WaitForLine("first frame shown", 30s)) return -1.0;
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
@@ -144,7 +59,7 @@ double Median(std::vector<double> v) {
 // picks here (SDL's software renderer when there is no graphics device), and the game on an empty store. The
 // manual time is the game's; `ratio` compares it with the like-for-like bare program.
 void BM_ColdStartVsBareSdl(benchmark::State& state) {
-  const std::string& display = Xvfb::Shared().Display();
+  const std::string& display = SharedDisplay();
   if (display.empty()) {
     state.SkipWithError("Xvfb did not start");
     return;
@@ -175,7 +90,7 @@ BENCHMARK(BM_ColdStartVsBareSdl)->Iterations(15)->UseManualTime()->Unit(benchmar
 // Key presses pushed from another thread while the game's loop runs as it does for a player; each is timed
 // from the push to the end of the audio callback that started its tone.
 void BM_InputToToneLatency(benchmark::State& state) {
-  const std::string& display = Xvfb::Shared().Display();
+  const std::string& display = SharedDisplay();
   const std::string data = FreshFolder();
   setenv("DISPLAY", display.c_str(), 1);
   setenv("XDG_DATA_HOME", data.c_str(), 1);
@@ -186,6 +101,8 @@ void BM_InputToToneLatency(benchmark::State& state) {
     int bufferFrames = 0;
     {
       DesktopApp app;
+      for (int i = 0; i < 20 && app.Ready() && !app.Audio().OpenAttempted(); ++i)
+        app.Pump();  // the device opens once the first frame is shown
       if (!app.Ready() || !app.Audio().Open()) {
         state.SkipWithError("the game did not start with audio");
         return;
@@ -233,11 +150,11 @@ BENCHMARK(BM_InputToToneLatency)->Iterations(1)->UseManualTime()->Unit(benchmark
 // The game as a player runs it: started, a game begun by a click on the centre, keys played, menu opened; the
 // peak resident set is read from the kernel while it still runs.
 void BM_PeakResidentMemory(benchmark::State& state) {
-  const std::string& display = Xvfb::Shared().Display();
+  const std::string& display = SharedDisplay();
   for (auto _ : state) {
     const std::string data = FreshFolder();
-    Spawned game({VORLUNE_BINARY}, {"DISPLAY=" + display, "XDG_DATA_HOME=" + data});
-    if (!game.WaitForLine("first frame shown", 30s)) {
+    const auto game = ChildProcess::Piped({VORLUNE_BINARY}, {"DISPLAY=" + display, "XDG_DATA_HOME=" + data});
+    if (!game || !game->WaitForLine("first frame shown", 30s)) {
       state.SkipWithError("the game did not start");
       return;
     }
@@ -251,7 +168,7 @@ void BM_PeakResidentMemory(benchmark::State& state) {
     }
     std::system((window + "key --window %1 Escape >/dev/null 2>&1").c_str());
     std::this_thread::sleep_for(1s);
-    std::ifstream status("/proc/" + std::to_string(game.pid) + "/status");
+    std::ifstream status("/proc/" + std::to_string(game->Pid()) + "/status");
     std::string line;
     double peak_MB = 0.0;
     while (std::getline(status, line)) {

@@ -13,8 +13,6 @@ namespace vorlune {
 namespace {
 constexpr float kComputerFlash_sec = 0.4f;
 constexpr float kComputerGap_sec = 0.2f;
-constexpr float kPreWinPause_sec = 0.15f;
-constexpr float kWonRoundVolume = 0.45f;
 constexpr float kPreComputerPause_sec = 0.6f;
 constexpr int kComputer = 0;
 }  // namespace

@@ -155,6 +155,10 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   void Start() override;
 
  private:
+  // The pause before a won round's chime and the chime's volume, alike in every round engine.
+  static constexpr float kPreWinPause_sec = 0.15f;
+  static constexpr float kWonRoundVolume = 0.45f;
+
   void PlayAudio(int index);
   // Idle: no game, countdown or Tune play runs, and the menu's mode and option controls work.
   bool Idle() const { return centerButton->ActiveSelf(); }

@@ -12,8 +12,6 @@ namespace {
 constexpr float kAnswerTime_sec = 3.0f;
 constexpr float kClockTick_sec = 0.5f;
 constexpr float kClockVolume = 0.25f;
-constexpr float kPreWinPause_sec = 0.15f;
-constexpr float kWonRoundVolume = 0.45f;
 constexpr float kPostWinPause_sec = 0.6f;
 
 // Where each position's colour goes, and so where each recorded key goes, for the clockwise and the

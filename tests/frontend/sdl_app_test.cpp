@@ -117,6 +117,8 @@ TEST_F(SdlApp, AKeyPressPutsTheRenderedToneIntoTheDeviceStream) {
   {
     DesktopApp app;
     ASSERT_TRUE(app.Ready());
+    EXPECT_FALSE(app.Audio().OpenAttempted()) << "the device opens after the first frame";
+    PumpFor(app, 0.05);
     ASSERT_TRUE(app.Audio().Open());
     EXPECT_EQ(app.Audio().SampleRate(), 44100);
     EXPECT_EQ(app.Audio().BufferFrames(), 256);
@@ -142,6 +144,7 @@ TEST_F(SdlApp, WithoutAnAudioDeviceTheGameGoesOnSilentlyAndSaysSoOnce) {
   {
     DesktopApp app;
     ASSERT_TRUE(app.Ready());
+    PumpFor(app, 0.05);
     EXPECT_FALSE(app.Audio().Open());
     for (int i = 0; i < 5; ++i) {
       PushKey(SDL_SCANCODE_W, true);

@@ -23,6 +23,7 @@
 #include "platform/headless.h"
 #include "screens/layout.h"
 #include "services/desktop_backends.h"
+#include "support/child_process.h"
 
 namespace vorlune {
 namespace {
@@ -30,43 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A child process, ended (SIGTERM, then SIGKILL) and reaped when it goes out of scope.
-class Child {
- public:
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, int outFd) {
-    pid_ = ::fork();
-    if (pid_ != 0) return;
-    if (outFd >= 0) {
-      ::dup2(outFd, 1);
-      ::dup2(outFd, 2);
-    }
-    for (const std::string& e : env)
-      ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-      args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    std::_Exit(127);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-      std::this_thread::sleep_for(50ms);
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  pid_t Pid() const { return pid_; }
-  bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
-
- private:
-  pid_t pid_ = -1;
-};
+using testing::ChildProcess;
+using testing::XvfbServer;
 
 // Output of a shell command.
 std::string Shell(const std::string& command) {
@@ -141,27 +107,13 @@ class XvfbGame : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
 
-    // Xvfb picks a free display and writes its number to the pipe.
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const int devnull = ::open("/dev/null", O_WRONLY);
-    xvfb_ =
-        std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]),
-                                                         "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                                std::vector<std::string>{}, devnull);
-    ::close(fds[1]);
-    ::close(devnull);
-    std::string number;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
+    xvfb_ = std::make_unique<XvfbServer>();
+    ASSERT_FALSE(xvfb_->Display().empty()) << "Xvfb did not start";
+    display_ = xvfb_->Display();
 
     logFile_ = dir_ / "game.log";
     const int log = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    game_ = std::make_unique<Child>(
+    game_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{VORLUNE_BINARY},
         std::vector<std::string>{"DISPLAY=" + display_, "XDG_DATA_HOME=" + dir_.string(),
                                  "SDL_AUDIODRIVER=dummy"},
@@ -251,8 +203,8 @@ class XvfbGame : public ::testing::Test {
   std::string display_;
   std::string window_;
   int w_ = 0, h_ = 0;  // the window's size
-  std::unique_ptr<Child> xvfb_;
-  std::unique_ptr<Child> game_;
+  std::unique_ptr<XvfbServer> xvfb_;
+  std::unique_ptr<ChildProcess> game_;
   HeadlessPlatform platform_;
   DesktopBackends backends_;
   std::unique_ptr<Scene> scene_;

@@ -229,6 +229,7 @@ bool DesktopApp::Pump() {
     const std::uint64_t after = SDL_GetPerformanceCounter();
     if (nextFrame_ < after) nextFrame_ = after + period;  // fell behind: start afresh
   }
+  if (!audio_->OpenAttempted() && framesShown_ > 0 && !background_) audio_->OpenDevice();
   return running_;
 }
 

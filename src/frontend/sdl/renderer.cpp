@@ -188,15 +188,25 @@ void SdlRenderer::DrawTree(const Element& element) {
 }
 
 void SdlRenderer::FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& colour) {
-  if (colour.a <= 0.0f) return;
-  shape_.clear();
-  AppendShapeTriangles(shape, half, shape_);
-  if (shape_.empty()) return;
+  if (colour.a <= 0.0f || half.x <= 0.0f || half.y <= 0.0f) return;
+  // One span per pixel row: filled rectangles are the fastest thing every renderer draws, the software one
+  // above all. Opaque ones need no blending.
+  rows_.clear();
+  const int top = static_cast<int>(std::floor(ToPixels({0, centre.y - half.y}).y));
+  const int bottom = static_cast<int>(std::ceil(ToPixels({0, centre.y + half.y}).y));
+  for (int py = top; py < bottom; ++py) {
+    const float y = (static_cast<float>(py) + 0.5f - box_.offsetY) / box_.scale - centre.y;
+    const auto span = ShapeRowSpan(shape, half, y);
+    if (!span) continue;
+    const int left = static_cast<int>(std::lround(ToPixels({centre.x + span->left, 0}).x));
+    const int right = static_cast<int>(std::lround(ToPixels({centre.x + span->right, 0}).x));
+    if (right > left) rows_.push_back({left, py, right - left, 1});
+  }
+  if (rows_.empty()) return;
   const SDL_Color c = ToSdl(colour);
-  vertices_.clear();
-  for (const Vec2& p : shape_)
-    vertices_.push_back({ToPixels({centre.x + p.x, centre.y + p.y}), c, {0, 0}});
-  SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_RenderFillRects(renderer_, rows_.data(), static_cast<int>(rows_.size()));
 }
 
 void SdlRenderer::DrawImage(const Image& image, const ScreenBox& box) {

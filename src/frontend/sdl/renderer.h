@@ -75,8 +75,7 @@ class SdlRenderer {
   std::unordered_map<const TextLabel*, TextTexture> texts_;
   std::size_t textBuilds_ = 0;
   bool reportedTextError_ = false;
-  std::vector<Vec2> shape_;
-  std::vector<SDL_Vertex> vertices_;
+  std::vector<SDL_Rect> rows_;  // the spans of the shape being filled
 };
 
 }  // namespace vorlune

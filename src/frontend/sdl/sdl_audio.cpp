@@ -4,7 +4,9 @@
 
 namespace vorlune {
 
-SdlAudio::SdlAudio(ConsoleLog& console) : console_(&console) {
+void SdlAudio::OpenDevice() {
+  if (openAttempted_) return;
+  openAttempted_ = true;
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     console_->Error(std::string("no audio device (") + SDL_GetError() + "): the game plays silently");
     return;
@@ -36,7 +38,7 @@ SdlAudio::~SdlAudio() {
 }
 
 void SdlAudio::Play(std::shared_ptr<const AudioClip> clip, float volume) {
-  if (device_ == 0) return;
+  if (openAttempted_ && device_ == 0) return;
   if (!mixer_.Play(std::move(clip), volume) && !reportedFull_) {
     reportedFull_ = true;
     console_->Error("audio: too many sounds at once, some are left out");

@@ -16,7 +16,11 @@ class SdlAudio : public AudioDevice {
  public:
   static constexpr int kWantedFrames = 256;
 
-  explicit SdlAudio(ConsoleLog& console);
+  // The device opens with OpenDevice, which the app calls once its first frame is shown (opening a device
+  // can take longer than everything else at start); what plays before that waits in the mixer and sounds as
+  // soon as the device runs.
+  explicit SdlAudio(ConsoleLog& console) : console_(&console) {}
+  void OpenDevice();
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
   ~SdlAudio() override;
@@ -29,6 +33,7 @@ class SdlAudio : public AudioDevice {
   void SetPaused(bool paused);
 
   bool Open() const { return device_ != 0; }
+  bool OpenAttempted() const { return openAttempted_; }
   bool Playing() const { return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_PLAYING; }
   int BufferFrames() const { return bufferFrames_; }
   int SampleRate() const { return sampleRate_; }
@@ -43,6 +48,7 @@ class SdlAudio : public AudioDevice {
   int bufferFrames_ = 0;
   int sampleRate_ = 0;
   bool reportedFull_ = false;
+  bool openAttempted_ = false;
 };
 
 }  // namespace vorlune

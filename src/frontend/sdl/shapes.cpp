@@ -8,9 +8,6 @@ namespace vorlune {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr int kArcSteps = 16;  // segments per quarter circle
-
 // Which way a quarter's outer corner points: -1 or +1 on each axis.
 struct Facing {
   float x;
@@ -35,38 +32,6 @@ bool IsQuarter(Image::Shape shape) {
          shape == Image::Shape::QuarterBottomLeft || shape == Image::Shape::QuarterBottomRight;
 }
 
-void Arc(Vec2 centre, float radius, float from, float to, std::vector<Vec2>& outline) {
-  for (int i = 0; i <= kArcSteps; ++i) {
-    const float t = from + (to - from) * static_cast<float>(i) / kArcSteps;
-    outline.push_back({centre.x + radius * std::cos(t), centre.y + radius * std::sin(t)});
-  }
-}
-
-// Outline of a rounded rectangle whose corner radii are given clockwise from the top left (y down), with the
-// bottom-right corner optionally replaced by a concave notch. Built for the top-left quarter; other quarters
-// mirror it.
-void RoundedOutline(Vec2 half, float rTopLeft, float rTopRight, float rBottomRight, float rBottomLeft,
-                    float notch, std::vector<Vec2>& outline) {
-  const float l = -half.x, t = -half.y, r = half.x, b = half.y;
-  Arc({l + rTopLeft, t + rTopLeft}, rTopLeft, kPi, 1.5f * kPi, outline);
-  Arc({r - rTopRight, t + rTopRight}, rTopRight, 1.5f * kPi, 2.0f * kPi, outline);
-  if (notch > 0.0f) {
-    // Concave: around the inner corner from the right edge to the bottom edge.
-    Arc({r, b}, notch, 1.5f * kPi, kPi, outline);
-  } else {
-    Arc({r - rBottomRight, b - rBottomRight}, rBottomRight, 0.0f, 0.5f * kPi, outline);
-  }
-  Arc({l + rBottomLeft, b - rBottomLeft}, rBottomLeft, 0.5f * kPi, kPi, outline);
-}
-
-void Fan(Vec2 hub, const std::vector<Vec2>& outline, std::vector<Vec2>& triangles) {
-  for (std::size_t i = 0; i < outline.size(); ++i) {
-    triangles.push_back(hub);
-    triangles.push_back(outline[i]);
-    triangles.push_back(outline[(i + 1) % outline.size()]);
-  }
-}
-
 bool InsideRoundedCorner(Vec2 p, Vec2 corner, float radius, float towardX, float towardY) {
   // `corner` is the box corner; the rounding's centre lies `radius` inside along (towardX, towardY).
   const Vec2 centre{corner.x + towardX * radius, corner.y + towardY * radius};
@@ -77,51 +42,6 @@ bool InsideRoundedCorner(Vec2 p, Vec2 corner, float radius, float towardX, float
 }
 
 }  // namespace
-
-void AppendShapeTriangles(Image::Shape shape, Vec2 half, std::vector<Vec2>& triangles) {
-  if (half.x <= 0.0f || half.y <= 0.0f) return;
-  const float side = 2.0f * std::min(half.x, half.y);
-  std::vector<Vec2> outline;
-  outline.reserve(5 * (kArcSteps + 1));
-  switch (shape) {
-    case Image::Shape::Rectangle:
-      triangles.insert(triangles.end(), {{-half.x, -half.y},
-                                         {half.x, -half.y},
-                                         {half.x, half.y},
-                                         {-half.x, -half.y},
-                                         {half.x, half.y},
-                                         {-half.x, half.y}});
-      return;
-    case Image::Shape::RoundedRectangle: {
-      const float r = kRoundedCornerRatio * side;
-      RoundedOutline(half, r, r, r, r, 0.0f, outline);
-      Fan({0, 0}, outline, triangles);
-      return;
-    }
-    case Image::Shape::Circle:
-      for (int i = 0; i < 4 * kArcSteps; ++i) {
-        outline.push_back({half.x * std::cos(static_cast<float>(i) * kPi / (2 * kArcSteps)),
-                           half.y * std::sin(static_cast<float>(i) * kPi / (2 * kArcSteps))});
-      }
-      Fan({0, 0}, outline, triangles);
-      return;
-    default: {
-      // Built as the top-left quarter, then mirrored; the hub sits toward the outer corner, from where the
-      // whole outline, notch included, is in view.
-      RoundedOutline(half, kQuarterOuterRatio * side, kQuarterSideRatio * side, 0.0f,
-                     kQuarterSideRatio * side, kQuarterNotchRatio * side, outline);
-      const Facing f = FacingOf(shape);
-      const Vec2 hub{-0.3f * half.x, -0.3f * half.y};
-      const std::size_t first = triangles.size();
-      Fan(hub, outline, triangles);
-      for (std::size_t i = first; i < triangles.size(); ++i) {
-        triangles[i].x *= -f.x;
-        triangles[i].y *= -f.y;
-      }
-      return;
-    }
-  }
-}
 
 bool ShapeContains(Image::Shape shape, Vec2 half, Vec2 local) {
   if (std::abs(local.x) > half.x || std::abs(local.y) > half.y) return false;
@@ -149,6 +69,31 @@ bool ShapeContains(Image::Shape shape, Vec2 half, Vec2 local) {
   return InsideRoundedCorner(p, {-half.x, -half.y}, outer, 1, 1) &&
          InsideRoundedCorner(p, {half.x, -half.y}, sideR, -1, 1) &&
          InsideRoundedCorner(p, {-half.x, half.y}, sideR, 1, -1);
+}
+
+std::optional<RowSpan> ShapeRowSpan(Image::Shape shape, Vec2 half, float y) {
+  if (half.x <= 0.0f || half.y <= 0.0f || std::abs(y) > half.y) return std::nullopt;
+  if (shape == Image::Shape::Rectangle) return RowSpan{-half.x, half.x};
+  // A point of the row inside the shape (the middle, for all but the rows that a large corner cuts), then
+  // the edges on either side of it by bisection, to well under a pixel.
+  constexpr int kProbes = 16;
+  constexpr int kSteps = 14;
+  std::optional<float> inside;
+  for (int i = 0; i <= kProbes && !inside; ++i) {
+    const int k = (i + 1) / 2 * (i % 2 == 0 ? 1 : -1);  // 0, -1, 1, -2, 2, ...
+    const float x = half.x * static_cast<float>(k) / (kProbes / 2 + 1);
+    if (ShapeContains(shape, half, {x, y})) inside = x;
+  }
+  if (!inside) return std::nullopt;
+  auto edge = [&](float in, float out) {
+    if (ShapeContains(shape, half, {out, y})) return out;
+    for (int i = 0; i < kSteps; ++i) {
+      const float mid = 0.5f * (in + out);
+      (ShapeContains(shape, half, {mid, y}) ? in : out) = mid;
+    }
+    return in;
+  };
+  return RowSpan{edge(*inside, -half.x), edge(*inside, half.x)};
 }
 
 }  // namespace vorlune

@@ -7,6 +7,7 @@
 // inner corner, where the centre control sits.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/components.h"
@@ -14,11 +15,16 @@
 
 namespace vorlune {
 
-// Appends the shape as a triangle list (three points per triangle).
-void AppendShapeTriangles(Image::Shape shape, Vec2 half, std::vector<Vec2>& triangles);
-
 // Whether a box-local point lies inside the shape.
 bool ShapeContains(Image::Shape shape, Vec2 half, Vec2 local);
+
+// Where the shape crosses the row at box-local height y: from `left` to `right`. Every shape meets a row in
+// one piece (or not at all), so a shape is drawn as one span per pixel row, exactly as ShapeContains sees it.
+struct RowSpan {
+  float left;
+  float right;
+};
+std::optional<RowSpan> ShapeRowSpan(Image::Shape shape, Vec2 half, float y);
 
 // Proportions of the shapes, relative to the smaller side of the box.
 inline constexpr float kRoundedCornerRatio = 0.25f;  // RoundedRectangle corners
