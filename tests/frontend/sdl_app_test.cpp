@@ -138,6 +138,65 @@ TEST_F(SdlApp, AKeyPressPutsTheRenderedToneIntoTheDeviceStream) {
                                        << stream.size() << " samples of the stream";
 }
 
+TEST_F(SdlApp, TwoTonesFiftyMillisecondsApartOverlapInTheDeviceStream) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  // Where, in samples after the first tone's start, the second one starts while the first still sounds: the
+  // stream holds the first tone alone, then the mixer's sum of both (clipped to the unit range) for as long
+  // as the first lasts. 0 when the stream shows no such overlap.
+  auto secondStart = [](const std::vector<float>& stream, const std::vector<float>& first,
+                        const std::vector<float>& second) -> std::size_t {
+    const long at = Find(stream, std::vector<float>(first.begin(), first.begin() + 1000));
+    if (at < 0 || static_cast<std::size_t>(at) + first.size() > stream.size()) return 0;
+    const float* mixed = stream.data() + at;
+    for (std::size_t d = 1000; d + 1000 < first.size(); ++d) {
+      bool both = true;
+      for (std::size_t i = d; i < first.size() && both; ++i)
+        both = mixed[i] == std::clamp(first[i] + second[i - d], -1.0f, 1.0f);
+      if (both) return d;
+    }
+    return 0;
+  };
+  // A press reaches the game in its next frame, and its voice starts at the device's next buffer; the disk
+  // driver runs a little ahead of the wall clock. 30 ms of waiting puts the second press some 30 to 70 ms
+  // after the first in the stream, unless a busy machine stalls the game loop for longer than a tone lasts:
+  // then the pair is played again. (The mixer's own test places two voices exactly 2205 samples apart.)
+  std::size_t start = 0;
+  for (int attempt = 0; attempt < 3 && start == 0; ++attempt) {
+    const fs::path file = dir.Path() / ("audio" + std::to_string(attempt) + ".raw");
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    std::vector<float> first, second;
+    {
+      DesktopApp app;
+      ASSERT_TRUE(app.Ready());
+      PumpFor(app, 1.5);  // the device is open and the welcome jingle is over
+      ASSERT_TRUE(app.Audio().Open());
+      const auto* gm = app.GetScene().FirstActive<GameManager>();
+      ASSERT_NE(gm, nullptr);
+      // What the synthesiser makes of each key's tone.
+      auto tone = [&](int key) {
+        const float length = gm->keySoundLength;
+        return RenderTone(VolumeCurve(length, false),
+                          HalfCycleCurve(gm->keyFrequency[static_cast<std::size_t>(key)], length),
+                          gm->waveStyle, 44100);
+      };
+      first = tone(0);
+      second = tone(1);
+      PushKey(SDL_SCANCODE_Q, true);
+      PushKey(SDL_SCANCODE_Q, false);
+      PumpFor(app, 0.03);
+      PushKey(SDL_SCANCODE_W, true);
+      PushKey(SDL_SCANCODE_W, false);
+      PumpFor(app, 0.5);
+    }
+    ASSERT_GT(first.size(), 4000u);
+    ASSERT_GT(second.size(), 4000u);
+    start = secondStart(ReadFloats(file), first, second);
+  }
+  ASSERT_GT(start, 0u) << "the second tone never sounded while the first one did";
+  std::printf("the second tone starts %.1f ms after the first\n",
+              1000.0 * static_cast<double>(start) / 44100.0);
+}
+
 TEST_F(SdlApp, WithoutAnAudioDeviceTheGameGoesOnSilentlyAndSaysSoOnce) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   ::testing::internal::CaptureStderr();
