@@ -12,7 +12,13 @@
 //   tap center, release center   the centre control, with true / false
 //   press K                      game button K (0 to 3)
 //   press expected, press wrong  the key the running round engine waits for, or another one
-//   call OPERATION [ARG]         the operation that a control of the layout is bound to
+//   call OPERATION [ARG]         the operation that a control of the layout is bound to; controls bound to
+//   one
+//                                operation are told apart by their argument (`call ChangeColor 2`,
+//                                `call ChageColor 1` for palette[1], `call SetVibration 0`)
+//   colour-dialog edit RRGGBBAA, colour-dialog done, colour-dialog cancel
+//                                the open colour picker dialog's edit (as its sliders make it), done and
+//                                cancel controls; a bad line when no dialog is open
 //   slider NAME VALUE            moves a slider of the layout, with its notification (not while disabled)
 //   toggle NAME on|off           switches a toggle of the layout, with its notification
 //   device-language CODE|fail    the device language the platform reports (an ISO 639 code), or a failure
@@ -62,6 +68,7 @@ class Runner {
   std::optional<Failure> Execute(const std::vector<std::string>& words, const std::string& rest);
   std::optional<Failure> Until(const std::string& rest);
   std::optional<Failure> Backend(const std::vector<std::string>& words);
+  std::optional<Failure> ColourDialog(const std::vector<std::string>& words);
   void Step();
   GameManager& Game() const;
   Element& Named(const std::string& name) const;
