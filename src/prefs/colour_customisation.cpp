@@ -40,9 +40,20 @@ void ColorManager::ChangeColor(int buttonIdx) {
   thisButtonIdx = buttonIdx;
   const Colour start = ButtonImage(buttonIdx)->GetColour();
   const std::string title = "Button " + std::to_string(buttonIdx) + " color";
+  // Each dialog's callbacks go to the button it was opened for: when this call finishes an edit still open
+  // for another button, that button keeps its own colour.
   ColourPicker::Open(
-      GetScene(), start, title, [this](const Colour& c) { SetColor(c); },
-      [this](const Colour& c) { ColorFinished(c); }, true);
+      GetScene(), start, title,
+      [this, buttonIdx](const Colour& c) {
+        thisButtonIdx = buttonIdx;
+        SetColor(c);
+      },
+      [this, buttonIdx](const Colour& c) {
+        thisButtonIdx = buttonIdx;
+        ColorFinished(c);
+      },
+      true);
+  thisButtonIdx = buttonIdx;
 }
 
 void ColorManager::SetColor(const Colour& currentColor) {
