@@ -71,7 +71,7 @@ TEST_F(ColourPickerTest, WithoutADialogNothingOpensAndTheConsoleSaysWhy) {
 }
 
 TEST_F(ColourPickerTest, OpeningShowsTitleAndStartingColourAndReportsItOnceAt8Bits) {
-  const Colour start{0.3f, 0.5004f, 0.7f, 1.0f};  // between bytes: the dialog works at 8 bits
+  const Colour start{0.3012f, 0.5004f, 0.7002f, 1.0f};  // between bytes: the dialog works at 8 bits
   EXPECT_TRUE(ColourPicker::Open(
       scene, start, "Button 2 color", [this](const Colour& c) { calls.push_back("change " + ToHexRgba(c)); },
       [this](const Colour& c) { calls.push_back("finish " + ToHexRgba(c)); }, true));
@@ -82,7 +82,7 @@ TEST_F(ColourPickerTest, OpeningShowsTitleAndStartingColourAndReportsItOnceAt8Bi
   EXPECT_EQ(picker->swatch->GetColour(), Bytes(77, 128, 179));
   EXPECT_EQ(picker->EditedColour(), Bytes(77, 128, 179));
   EXPECT_EQ(calls, (std::vector<std::string>{"change 4D80B3FF"}));
-  EXPECT_NEAR(picker->sldHue->Value(), 209.41f, 0.01f);  // the sliders show the start
+  EXPECT_NEAR(picker->sldHue->Value(), 210.0f, 0.01f);  // the sliders show the start
 }
 
 TEST_F(ColourPickerTest, AlphaControlShowsOnlyWhenAlphaMayBeEdited) {
