@@ -32,7 +32,7 @@
 //   analytics dependencies STATUS, analytics log-event succeed|fail
 //                                script the online services' answers (the ad commands close and fail-open act
 //                                on the advertisement being shown, as input)
-// Input (tap, release, press, call, show, hide) reaches the game in the input step of the next frame, as a
+// Input (tap, release, press, call, show, hide, colour-dialog) reaches the game in the input step of the next frame, as a
 // touch would; `set` and `dump` act at once. Exit status: 0 when the script ran, 2 on a bad line ("line N:
 // ..." on standard error), 3 on an unmet `until`.
 #pragma once
