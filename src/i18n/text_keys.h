@@ -32,15 +32,33 @@ inline constexpr std::string_view kVibration = "Sound.Vibration";
 inline constexpr std::string_view kResetSounds = "Sound.Reset";
 inline constexpr std::string_view kResetColours = "Colours.Reset";
 inline constexpr std::string_view kAboutText = "About.Text";
+// The sound and colour settings screens.
+inline constexpr std::string_view kSettingOff = "Settings.Off";
+inline constexpr std::string_view kSettingOn = "Settings.On";
+inline constexpr std::string_view kColourHint = "Settings.ColourHint";  // above the recolourable buttons
+inline constexpr std::string_view kPalettes = "Settings.Palettes";
+inline constexpr std::string_view kPalette0 = "Settings.Palette0";  // the palettes' names, by palette index
+inline constexpr std::string_view kPalette1 = "Settings.Palette1";
+inline constexpr std::string_view kPalette2 = "Settings.Palette2";
+inline constexpr std::string_view kPalette3 = "Settings.Palette3";
+inline constexpr std::array<std::string_view, 4> kPaletteNames = {kPalette0, kPalette1, kPalette2, kPalette3};
+inline constexpr std::string_view kHue = "Settings.Hue";  // the colour picker's sliders and controls
+inline constexpr std::string_view kSaturation = "Settings.Saturation";
+inline constexpr std::string_view kBrightness = "Settings.Brightness";
+inline constexpr std::string_view kOpacity = "Settings.Opacity";
+inline constexpr std::string_view kDone = "Settings.Done";
+inline constexpr std::string_view kCancel = "Settings.Cancel";
 // Each language's name as it writes it, by language id 1 to 6 (the same text in every column).
 inline constexpr std::array<std::string_view, 6> kLanguageNames = {"Lang.1", "Lang.2", "Lang.3",
                                                                    "Lang.4", "Lang.5", "Lang.6"};
 
-inline constexpr std::array<std::string_view, 23> kCaptions = {
-    kStart,     kStop,           kClose,        kQuit,         kMenu,       kHighScores,
-    kAbout,     kSound,          kColours,      kAchievements, kLanguage,   kGameMode,
-    kPlayers,   kShiftDirection, kGo,           kButtonTones,  kWaveShape,  kToneDecay,
-    kVibration, kResetSounds,    kResetColours, kAboutText,    kDiagnostics};
+inline constexpr std::array<std::string_view, 37> kCaptions = {
+    kStart,     kStop,        kClose,        kQuit,      kMenu,       kHighScores,  kAbout,
+    kSound,     kColours,     kAchievements, kLanguage,  kGameMode,   kPlayers,     kShiftDirection,
+    kGo,        kButtonTones, kWaveShape,    kToneDecay, kVibration,  kResetSounds, kResetColours,
+    kAboutText, kDiagnostics, kSettingOff,   kSettingOn, kColourHint, kPalettes,    kPalette0,
+    kPalette1,  kPalette2,    kPalette3,     kHue,       kSaturation, kBrightness,  kOpacity,
+    kDone,      kCancel};
 
 // Keys that the game's code asks for (besides the achievements' identifier + ".L1" / ".L2").
 inline constexpr std::array<std::string_view, 24> kGameKeys = {

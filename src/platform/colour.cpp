@@ -7,18 +7,6 @@
 namespace vorlune {
 
 namespace {
-int ToByte(float v) {
-  return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-}
-}  // namespace
-
-std::string ToHexRgba(const Colour& c) {
-  char buf[9];
-  std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X", ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
-  return buf;
-}
-
-namespace {
 int ToByteEven(float v) {
   if (std::isnan(v)) return 0;
   const float scaled = std::nearbyint(v * 255.0f);  // the default rounding mode: nearest, ties to even
@@ -32,6 +20,13 @@ int HexDigit(char c) {
   return -1;
 }
 }  // namespace
+
+std::string ToHexRgba(const Colour& c) {
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X", ToByteEven(c.r), ToByteEven(c.g), ToByteEven(c.b),
+                ToByteEven(c.a));
+  return buf;
+}
 
 std::string ToHexRgb(const Colour& c) {
   char buf[7];
@@ -58,6 +53,11 @@ bool ParseHtmlColour(std::string_view text, Colour& out) {
   }
   out = Colour{value[0], value[1], value[2], value[3]};
   return true;
+}
+
+Colour Quantised(const Colour& c) {
+  const auto q = [](float v) { return static_cast<float>(ToByteEven(v)) / 255.0f; };
+  return {q(c.r), q(c.g), q(c.b), q(c.a)};
 }
 
 }  // namespace vorlune

@@ -17,7 +17,8 @@ struct Colour {
   Colour WithAlpha(float alpha) const { return {r, g, b, alpha}; }
 };
 
-// Eight hexadecimal digits RRGGBBAA, uppercase, each channel rounded to a byte (for logs and traces).
+// Eight hexadecimal digits RRGGBBAA, uppercase, each channel rounded to a byte as ToHexRgb rounds it (for
+// logs and traces).
 std::string ToHexRgba(const Colour& c);
 
 // Six uppercase hexadecimal digits RRGGBB, alpha dropped: each channel is multiplied by 255 in 32-bit float,
@@ -28,5 +29,9 @@ std::string ToHexRgb(const Colour& c);
 // form repeats each digit). Channels come back as byte / 255; alpha is 1 when the text has none. Returns
 // false and leaves `out` unchanged when the text is none of these forms.
 bool ParseHtmlColour(std::string_view text, Colour& out);
+
+// The colour at 8 bits per channel, alpha included: each channel rounded to a byte as ToHexRgb rounds it,
+// then divided by 255.
+Colour Quantised(const Colour& c);
 
 }  // namespace vorlune

@@ -1,20 +1,209 @@
 #include "screens/settings_screens.h"
 
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "game/game_manager.h"
 #include "i18n/text_keys.h"
+#include "platform/colour_picker.h"
+#include "prefs/colour_customisation.h"
+#include "prefs/player_preferences.h"
 #include "screens/layout_parts.h"
+#include "sound/sound_settings.h"
+#include "sound/tone_synth.h"
 
 namespace vorlune {
 
 using namespace layout;
 
-Element& BuildSoundScreen(Element& parent, GameManager& /*gm*/) {
+namespace {
+
+constexpr Colour kChosen{1.0f, 0.85f, 0.25f, 1.0f};  // frames the stored choice of an on/off setting
+
+Colour Bytes(int r, int g, int b) {
+  return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
+          1.0f};
+}
+
+// The palettes, key 0 to 3 each. The second keeps clear of red-green pairs: blue, orange, sky blue and yellow
+// differ in hue and lightness for every common kind of colour blindness.
+const std::array<std::array<Colour, 4>, 4> kPalettes = {{
+    {Bytes(255, 0, 0), Bytes(0, 255, 0), Bytes(0, 0, 255), Bytes(255, 255, 0)},
+    {Bytes(0, 114, 178), Bytes(230, 159, 0), Bytes(86, 180, 233), Bytes(240, 228, 66)},
+    {Bytes(255, 179, 186), Bytes(186, 255, 201), Bytes(186, 225, 255), Bytes(255, 255, 186)},
+    {Bytes(142, 36, 170), Bytes(0, 137, 123), Bytes(57, 73, 171), Bytes(244, 81, 30)},
+}};
+
+// A control bound to an operation with an argument (the runner's `call OPERATION ARG` finds it by both).
+Element& ArgumentButton(Element& parent, std::string name, Vec3 position, Vec2 size, std::string_view key,
+                        std::string operation, std::string argument, std::function<void()> onPress) {
+  Element& e = Box(parent, std::move(name), position, size);
+  e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
+  e.Add<Control>(std::move(operation), std::move(onPress), std::function<void()>{}, std::move(argument));
+  Caption(e, e.Name() + "_caption", {}, 44.0f, key).GetElement().size = size;
+  return e;
+}
+
+// A slider with its value label to the right, edited through a DebugTone.
+DebugTone& ToneSlider(Element& screen, std::string name, std::string labelName, float y, float min, float max,
+                      bool wholeNumbers, int keyIdx, ToneSettingsView live) {
+  Slider& slider = SliderControl(
+      screen, std::move(name), {-90, y, 0}, min, max, [] {}, wholeNumbers);
+  auto& tone = slider.GetElement().Add<DebugTone>();
+  tone.thisSlider = &slider;
+  tone.thisText = &Label(screen, std::move(labelName), {440, y, 0}, 44.0f);
+  tone.thisText->GetElement().size = {190, 90};
+  tone.thisKeyIdx = keyIdx;
+  tone.thisGM = live;
+  slider.onValueChanged = [&tone](float) { tone.ValueChange(); };
+  return tone;
+}
+
+// An on/off setting: its heading, the two indicators (entry 0 frames "off", entry 1 frames "on") and the two
+// controls, which store the choice through `set` and then show it.
+template <typename Script>
+Script& SwitchRow(Element& screen, const std::string& name, float y, std::string_view headingKey,
+                  const std::string& stateField, const std::string& operation, void (Script::*set)(bool)) {
+  Element& row = Box(screen, name, {0, y, 0}, {1000, 120});
+  auto& script = row.Add<Script>();
+  Caption(row, name + "_heading", {-250, 0, 0}, 48.0f, headingKey).GetElement().size = {480, 100};
+  const std::array<float, 2> x{160.0f, 390.0f};
+  for (int state = 0; state < 2; ++state) {
+    Element& frame =
+        Box(row, Indexed(stateField.c_str(), state), {x[static_cast<std::size_t>(state)], 0, 0}, {224, 114});
+    frame.Add<Image>(kChosen, Image::Shape::RoundedRectangle);
+    script.goState[static_cast<std::size_t>(state)] = &frame;
+  }
+  const std::array<const char*, 2> suffix{"_Off", "_On"};
+  for (int state = 0; state < 2; ++state) {
+    const bool on = state == 1;
+    ArgumentButton(row, name + suffix[static_cast<std::size_t>(state)],
+                   {x[static_cast<std::size_t>(state)], 0, 0}, {210, 100},
+                   on ? text_keys::kSettingOn : text_keys::kSettingOff, operation, std::to_string(state),
+                   [&script, set, on] {
+                     (script.*set)(on);
+                     script.LoadState();
+                   });
+  }
+  return script;
+}
+
+Slider& DialogSlider(Element& dialog, const std::string& name, float y, std::string_view key, float max,
+                     ColourPicker& picker) {
+  Caption(dialog, name + "_caption", {0, y - 80, 0}, 40.0f, key);
+  return SliderControl(
+      dialog, name, {0, y, 0}, 0.0f, max, [&picker] { picker.EditFromSliders(); }, false);
+}
+
+// The colour picker: an always-active host with the dialog's visible form, hidden until it opens.
+void BuildColourPicker(Element& screen) {
+  Element& host = Box(screen, "colourPicker", {}, {0, 0});
+  auto& picker = host.Add<ColourPicker>();
+  Element& dialog = Box(host, "colourDialog", {0, -20, 0}, {1000, 1300});
+  dialog.Add<Image>(Colour{0.08f, 0.08f, 0.11f, 0.98f}, Image::Shape::RoundedRectangle);
+  picker.dialog = &dialog;
+  picker.title = &Label(dialog, "txtColourTitle", {0, -560, 0}, 60.0f);
+  // Half light, half dark behind the swatch, so that its transparency shows.
+  Box(dialog, "colourBackdropLight", {-100, -400, 0}, {200, 180}).Add<Image>(Colour{1, 1, 1, 1});
+  Box(dialog, "colourBackdropDark", {100, -400, 0}, {200, 180}).Add<Image>(Colour{0, 0, 0, 1});
+  picker.swatch = &Box(dialog, "colourSwatch", {0, -400, 0}, {400, 180}).Add<Image>();
+  picker.sldHue = &DialogSlider(dialog, "sldHue", -170.0f, text_keys::kHue, 360.0f, picker);
+  picker.sldSaturation = &DialogSlider(dialog, "sldSaturation", 20.0f, text_keys::kSaturation, 1.0f, picker);
+  picker.sldValue = &DialogSlider(dialog, "sldValue", 210.0f, text_keys::kBrightness, 1.0f, picker);
+  Element& alpha = Box(dialog, "alphaControl", {}, {1000, 240});
+  picker.sldAlpha = &DialogSlider(alpha, "sldAlpha", 400.0f, text_keys::kOpacity, 1.0f, picker);
+  picker.alphaControl = &alpha;
+  CaptionButton(dialog, "btnColourDone", {-230, 560, 0}, {400, 130}, text_keys::kDone, "ColourDialogDone",
+                [&picker] { picker.Done(); });
+  CaptionButton(dialog, "btnColourCancel", {230, 560, 0}, {400, 130}, text_keys::kCancel,
+                "ColourDialogCancel", [&picker] { picker.Cancel(); });
+  dialog.SetActive(false);
+}
+
+}  // namespace
+
+Element& BuildSoundScreen(Element& parent, GameManager& gm) {
   Element& screen = Screen(parent, "screen_Sound", text_keys::kSound);
+  const ToneSettingsView live{&gm.keyFrequency, &gm.waveStyle};
+
+  // Readings from the synthesiser's shortest half-cycle up to a third of the key tone's length: the third
+  // half-cycle still starts its middle before the tone ends, so every tone keeps at least two half-cycles.
+  const float minReading = kMinHalfCycle_sec * DebugTone::kReadingPerSecond;
+  const float maxReading = gm.keySoundLength / 3.0f * DebugTone::kReadingPerSecond;
+  Caption(screen, "txtTonesHeading", {0, -690, 0}, 48.0f, text_keys::kButtonTones);
+  std::vector<DebugTone*> sliders;
+  for (int k = 0; k < 4; ++k) {
+    sliders.push_back(&ToneSlider(screen, Indexed("sldTone", k), Indexed("txtTone", k),
+                                  -580.0f + 125.0f * static_cast<float>(k), minReading, maxReading, false, k,
+                                  live));
+  }
+  Caption(screen, "txtWaveHeading", {0, -90, 0}, 48.0f, text_keys::kWaveShape);
+  sliders.push_back(&ToneSlider(screen, "sldWaveStyle", "txtWaveStyle", 10.0f, 0.0f, 3.0f, true,
+                                DebugTone::kWaveStyleIdx, live));
+
+  SwitchRow<SoundDecayScript>(screen, "soundDecay", 160.0f, text_keys::kToneDecay, "goDecayState",
+                              "SetSoundDecay", &SoundDecayScript::SetSoundDecay);
+  SwitchRow<VibrationScript>(screen, "vibration", 300.0f, text_keys::kVibration, "goVibrationState",
+                             "SetVibration", &VibrationScript::SetVibration);
+
+  // The reset refreshes the controller and the indicators itself; the sliders on screen follow it here.
+  CaptionButton(screen, "btnResetSounds", {0, 480, 0}, {700, 130}, text_keys::kResetSounds, "ResetSounds",
+                [sliders] {
+                  PlayerPreferences::Instance->ResetSounds();
+                  for (DebugTone* slider : sliders)
+                    slider->ShowCurrentValue();
+                });
   return screen;
 }
 
 Element& BuildColoursScreen(Element& parent, GameManager& /*gm*/) {
   Element& screen = Screen(parent, "screen_Colors", text_keys::kColours);
+  auto& manager = screen.Add<ColorManager>();
+  Caption(screen, "txtColourHint", {0, -715, 0}, 40.0f, text_keys::kColourHint);
+
+  // The four buttons as the board places them (0 top left, 1 top right, 2 bottom left, 3 bottom right); a tap
+  // opens the colour picker for that button.
+  Element& board = Box(screen, "colorBoard", {0, -415, 0}, {520, 520});
+  const std::array<Image::Shape, 4> shape{Image::Shape::QuarterTopLeft, Image::Shape::QuarterTopRight,
+                                          Image::Shape::QuarterBottomLeft, Image::Shape::QuarterBottomRight};
+  for (int k = 0; k < 4; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    const Vec3 at{k % 2 == 0 ? -130.0f : 130.0f, k < 2 ? -130.0f : 130.0f, 0};
+    Element& button = Box(board, Indexed("colorButtons", k), at, {250, 250});
+    button.Add<Image>(PlayerPreferences::kFirstRunColor[i], shape[i]);
+    button.Add<Control>(
+        "ChangeColor", [&manager, k] { manager.ChangeColor(k); }, std::function<void()>{}, std::to_string(k));
+    manager.gameButtons[i] = &button;
+  }
+
+  // The palettes: tapping one recolours all four buttons at once.
+  Caption(screen, "txtPalettesHeading", {0, -120, 0}, 48.0f, text_keys::kPalettes);
+  for (int p = 0; p < static_cast<int>(kPalettes.size()); ++p) {
+    const auto pi = static_cast<std::size_t>(p);
+    Element& row =
+        Box(screen, Indexed("palette", p), {0, -10.0f + 120.0f * static_cast<float>(p), 0}, {1000, 105});
+    row.Add<Image>(kControl, Image::Shape::RoundedRectangle);
+    auto& preset = row.Add<ColorsPreset>();
+    row.Add<Control>(
+        "ChageColor", [&preset] { preset.ChageColor(); }, std::function<void()>{}, std::to_string(p));
+    Caption(row, row.Name() + "_name", {-250, 0, 0}, 40.0f, text_keys::kPaletteNames[pi]).GetElement().size =
+        {460, 90};
+    for (int k = 0; k < 4; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      Element& swatch = Box(row, row.Name() + Indexed("_swatch", k),
+                            {70.0f + 110.0f * static_cast<float>(k), 0, 0}, {100, 80});
+      swatch.Add<Image>(kPalettes[pi][i], Image::Shape::RoundedRectangle);
+      preset.gameButtons[i] = &swatch;
+    }
+  }
+
+  CaptionButton(screen, "btnResetColors", {0, 500, 0}, {700, 130}, text_keys::kResetColours, "ResetColors",
+                [] { PlayerPreferences::Instance->ResetColors(); });
+  BuildColourPicker(screen);
   return screen;
 }
 

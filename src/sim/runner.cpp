@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "game/game_manager.h"
+#include "platform/colour_picker.h"
 #include "platform/components.h"
 #include "platform/sqlite_store.h"
 #include "prefs/player_preferences.h"
@@ -234,6 +235,7 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
     });
     return std::nullopt;
   }
+  if (cmd == "colour-dialog" && argc >= 1) return ColourDialog(words);
   if ((cmd == "show" || cmd == "hide") && argc == 1) {
     Element* e = scene_->FindByName(words[1]);
     if (e == nullptr) return bad("no element is named " + words[1]);
@@ -385,6 +387,33 @@ std::optional<Runner::Failure> Runner::Backend(const std::vector<std::string>& w
     return std::nullopt;
   }
   return bad("analytics knows: dependencies STATUS, log-event succeed|fail");
+}
+
+std::optional<Runner::Failure> Runner::ColourDialog(const std::vector<std::string>& words) {
+  const auto bad = [](std::string what) { return std::optional<Failure>(Failure{2, std::move(what)}); };
+  const std::string& what = words[1];
+  const bool edit = what == "edit" && words.size() == 3;
+  if (!edit && !((what == "done" || what == "cancel") && words.size() == 2))
+    return bad("colour-dialog knows: edit RRGGBBAA, done, cancel");
+  Colour colour;
+  if (edit && (words[2].size() != 8 || !ParseHtmlColour("#" + words[2], colour)))
+    return bad("colour-dialog edit wants eight hexadecimal digits RRGGBBAA");
+  ColourPicker* open = nullptr;
+  for (ColourPicker* picker : scene_->AllOfKind<ColourPicker>()) {
+    if (picker->IsOpen()) open = picker;
+  }
+  if (open == nullptr) return bad("no colour dialog is open");
+  // As the player's finger would: through the dialog's sliders and controls, in the next input step.
+  scene_->PostInput([open, what, colour] {
+    if (what == "edit") {
+      open->Edit(colour);
+    } else if (what == "done") {
+      open->Done();
+    } else {
+      open->Cancel();
+    }
+  });
+  return std::nullopt;
 }
 
 void Runner::Step() {

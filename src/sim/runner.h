@@ -12,7 +12,12 @@
 //   tap center, release center   the centre control, with true / false
 //   press K                      game button K (0 to 3)
 //   press expected, press wrong  the key the running round engine waits for, or another one
-//   call OPERATION [ARG]         the operation that a control of the layout is bound to
+//   call OPERATION [ARG]         the operation that a control of the layout is bound to; the argument
+//                                tells controls of one operation apart (`call ChangeColor 2`,
+//                                `call ChageColor 1` for palette[1], `call SetVibration 0`)
+//   colour-dialog edit RRGGBBAA, colour-dialog done, colour-dialog cancel
+//                                the open colour picker dialog: a whole-colour edit, its done and its
+//                                cancel control; a bad line when no dialog is open
 //   slider NAME VALUE            moves a slider of the layout, with its notification (not while disabled)
 //   toggle NAME on|off           switches a toggle of the layout, with its notification
 //   device-language CODE|fail    the device language the platform reports (an ISO 639 code), or a failure
@@ -26,9 +31,9 @@
 //   analytics dependencies STATUS, analytics log-event succeed|fail
 //                                script the online services' answers (the ad commands close and fail-open act
 //                                on the advertisement being shown, as input)
-// Input (tap, release, press, call, show, hide) reaches the game in the input step of the next frame, as a
-// touch would; `set` and `dump` act at once. Exit status: 0 when the script ran, 2 on a bad line ("line N:
-// ..." on standard error), 3 on an unmet `until`.
+// Input (tap, release, press, call, show, hide, colour-dialog) reaches the game in the input step of the
+// next frame, as a touch would; `set` and `dump` act at once. Exit status: 0 when the script ran, 2 on a bad
+// line ("line N: ..." on standard error), 3 on an unmet `until`.
 #pragma once
 
 #include <iosfwd>
@@ -62,6 +67,7 @@ class Runner {
   std::optional<Failure> Execute(const std::vector<std::string>& words, const std::string& rest);
   std::optional<Failure> Until(const std::string& rest);
   std::optional<Failure> Backend(const std::vector<std::string>& words);
+  std::optional<Failure> ColourDialog(const std::vector<std::string>& words);
   void Step();
   GameManager& Game() const;
   Element& Named(const std::string& name) const;

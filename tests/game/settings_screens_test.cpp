@@ -1,0 +1,111 @@
+// The sound and colours screens as the layout builds them, with the game controller they edit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game_fixture.h"
+#include "platform/colour_picker.h"
+#include "prefs/player_preferences.h"
+#include "sound/tone_synth.h"
+
+namespace vorlune::testing {
+namespace {
+
+class SettingsScreensTest : public GameFixture {
+ protected:
+  void Open(const std::string& screen) {
+    Named(screen).SetActive(true);
+    scene.Step(dt);
+  }
+  Slider& SliderNamed(const std::string& name) { return *Named(name).Get<Slider>(); }
+  std::string TextOf(const std::string& name) { return Named(name).Get<TextLabel>()->GetText(); }
+  void Call(const std::string& name) {
+    Named(name).Get<Control>()->Invoke();
+    scene.Step(dt);
+  }
+};
+
+TEST_F(SettingsScreensTest, ToneSlidersEditTheControllersNextTone) {
+  Boot();
+  Wait(1.0);  // past the welcome jingle
+  Open("screen_Sound");
+  EXPECT_EQ(TextOf("txtTone[0]"), "138.591");
+  EXPECT_EQ(TextOf("txtWaveStyle"), "1");
+
+  SliderNamed("sldTone[2]").SetValue(440.0f);
+  SliderNamed("sldWaveStyle").SetValue(3.0f);
+  const double before = scene.Time();
+  gm->PlayKey(2);
+  // 0.0044 s half-cycles over 0.15 s: 34 planned, the clip ends after the 33rd.
+  const auto tones = LinesSince(before, " tone ");
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_NE(tones[0].find(" tone 2 6403 3"), std::string::npos) << tones[0];
+}
+
+TEST_F(SettingsScreensTest, ToneRangeKeepsEveryToneAtLeastTwoHalfCyclesLong) {
+  Boot();
+  const Slider& slider = SliderNamed("sldTone[0]");
+  EXPECT_FALSE(slider.WholeNumbers());
+  EXPECT_FLOAT_EQ(slider.Min() / 100000.0f, kMinHalfCycle_sec);
+  for (const float reading : {slider.Min(), slider.Max()}) {
+    const float halfCycle = reading / 100000.0f;
+    const auto samples = RenderTone(VolumeCurve(gm->keySoundLength, false),
+                                    HalfCycleCurve(halfCycle, gm->keySoundLength), 1, 44100);
+    EXPECT_GE(static_cast<float>(samples.size()), 2.0f * halfCycle * 44100.0f - 2.0f) << reading;
+  }
+}
+
+TEST_F(SettingsScreensTest, SoundFreakPopUpComesOnceAndVibrationOffIsSilent) {
+  backends.gameServices.signInStatus = SignInStatus::Success;
+  Boot();
+  Wait(1.0);
+  Open("screen_Sound");
+  SliderNamed("sldTone[0]").SetValue(100.0f);
+  SliderNamed("sldTone[1]").SetValue(100.0f);
+  Call("soundDecay_On");
+  EXPECT_EQ(Lines("report-progress CgkI8fX2t4wZEAIQBQ").size(), 4u);  // and once more as the flag is stored
+  EXPECT_EQ(Lines("show AchievementPanel#").size(), 1u);
+  EXPECT_EQ(Lines("show goDecayState[1]").size(), 1u);  // the control shows the stored choice
+
+  Call("vibration_Off");
+  const double before = scene.Time();
+  gm->PlayKey(1);
+  EXPECT_EQ(LinesSince(before, " tone 1 ").size(), 1u);
+  EXPECT_TRUE(LinesSince(before, "vibrate").empty());
+}
+
+TEST_F(SettingsScreensTest, ResetSoundsPutsTheShownSlidersBackToo) {
+  Boot();
+  Open("screen_Sound");
+  SliderNamed("sldTone[3]").SetValue(1000.0f);
+  SliderNamed("sldWaveStyle").SetValue(0.0f);
+  Call("btnResetSounds");
+  EXPECT_EQ(TextOf("txtTone[3]"), "164.814");
+  EXPECT_EQ(TextOf("txtWaveStyle"), "1");
+  EXPECT_EQ(gm->keyFrequency[3], 0.00164814f);
+  EXPECT_EQ(gm->waveStyle, 1);
+}
+
+TEST_F(SettingsScreensTest, ColoursScreenChoosesPalettesAndShowsAResetMadeWhileHidden) {
+  Boot();
+  Open("screen_Colors");
+  Call("palette[1]");  // the colour-blind friendly one
+  EXPECT_EQ(hp.Store().GetText("Button_0_Color", ""), "0072B2");
+  EXPECT_EQ(hp.Store().GetText("Button_1_Color", ""), "E69F00");
+  EXPECT_TRUE(Lines("CgkI8fX2t4wZEAIQCQ").empty());
+
+  Named("screen_Colors").SetActive(false);
+  PlayerPreferences::Instance->ResetColors();
+  Open("screen_Colors");
+  EXPECT_EQ(ToHexRgba(Named("colorButtons[0]").Get<Image>()->GetColour()), "ED660DFF");
+
+  Call("colorButtons[3]");
+  const auto* picker = scene.FirstActive<ColourPicker>();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(picker->IsOpen());
+  EXPECT_EQ(TextOf("txtColourTitle"), "Button 3 color");
+  EXPECT_TRUE(Named("alphaControl").ActiveSelf());
+}
+
+}  // namespace
+}  // namespace vorlune::testing
