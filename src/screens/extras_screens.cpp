@@ -121,10 +121,12 @@ void BuildCelebrationBadges(Element& screen, GameManager& gm) {
                           {"CelebrateBadge_84", "84", &gm.CelebrateBadge_84, 0.6f, 2}};
   for (const Badge& b : badges) {
     Element& badge = Box(spawn, b.name, {}, {200, 200});
-    Image& disc = badge.Add<Image>(Colour{1, 0, 0, 1}, Image::Shape::Circle);
+    // Yellow: where the walk's first stage (green falling) begins; twice the usual pace for a short life.
+    Image& disc = badge.Add<Image>(Colour{1, 1, 0, 1}, Image::Shape::Circle);
     auto& ring = badge.Add<ColorsFlowImage>();
     ring.thisImage = &disc;
-    ring.startColor = {Colour{1, 0, 0, 1}};
+    ring.startColor = {Colour{1, 1, 0, 1}};
+    ring.speed = 2.0f;
     auto& celebrate = badge.Add<CelebrateMilestone>();
     celebrate.milestoneType = 1;
     celebrate.speed = b.speed;
