@@ -32,7 +32,8 @@ inline constexpr std::string_view kVibration = "Sound.Vibration";
 inline constexpr std::string_view kResetSounds = "Sound.Reset";
 inline constexpr std::string_view kResetColours = "Colours.Reset";
 inline constexpr std::string_view kAboutText = "About.Text";
-inline constexpr std::string_view kServiceAchievements = "Extras.ServiceAchievements";  // the service's screen
+// Open the game services' own screens.
+inline constexpr std::string_view kServiceAchievements = "Extras.ServiceAchievements";
 inline constexpr std::string_view kLeaderboards = "Extras.Leaderboards";
 inline constexpr std::string_view kDebugMode = "Extras.DebugMode";  // the game screen's badge
 inline constexpr std::string_view kDebugModeOff = "Extras.DebugModeOff";
@@ -43,6 +44,7 @@ inline constexpr std::string_view kResetModesPlayed = "Extras.ResetModesPlayed";
 inline constexpr std::array<std::string_view, 6> kLanguageNames = {"Lang.1", "Lang.2", "Lang.3",
                                                                    "Lang.4", "Lang.5", "Lang.6"};
 
+// clang-format off
 inline constexpr std::array<std::string_view, 30> kCaptions = {
     kStart,     kStop,           kClose,        kQuit,         kMenu,       kHighScores,
     kAbout,     kSound,          kColours,      kAchievements, kLanguage,   kGameMode,
@@ -50,6 +52,7 @@ inline constexpr std::array<std::string_view, 30> kCaptions = {
     kVibration, kResetSounds,    kResetColours, kAboutText,    kDiagnostics,
     kServiceAchievements, kLeaderboards, kDebugMode, kDebugModeOff, kReload, kResetAchievements,
     kResetModesPlayed};
+// clang-format on
 
 // Keys that the game's code asks for (besides the achievements' identifier + ".L1" / ".L2").
 inline constexpr std::array<std::string_view, 24> kGameKeys = {

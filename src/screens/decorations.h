@@ -42,8 +42,8 @@ class HueCircleWalk {
  public:
   static constexpr int kCorners = 4;
 
-  float speed = 1.0f;                    // colour-component units per second
-  std::array<float, kCorners> alpha{};   // set to 1 at every activation
+  float speed = 1.0f;                     // colour-component units per second
+  std::array<float, kCorners> alpha{};    // set to 1 at every activation
   std::array<int, kCorners> direction{};  // sense of each corner's last step, +1 or -1
 
   // Advances corner i by one tick (a completed stage hands on to the next within the same call, except that
@@ -91,8 +91,8 @@ class ColorsFlowImage : public ComponentOf<ColorsFlowImage>, public HueCircleWal
 };
 
 // On a milestone badge's copy: plays the celebration once when the copy starts; with milestoneType 1 it grows
-// from scale 1 at `speed` per second and removes the copy on the tick its scale reaches scale_Max. Other types
-// stay as they are.
+// from scale 1 at `speed` per second and removes the copy on the tick its scale reaches scale_Max. Other
+// types stay as they are.
 class CelebrateMilestone : public ComponentOf<CelebrateMilestone> {
  public:
   static constexpr float kVolume = 0.95f;

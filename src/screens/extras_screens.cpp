@@ -81,7 +81,8 @@ Element& BuildDiagnosticsScreen(Element& parent, GameManager& gm) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     const int row = static_cast<int>(i);
     const float y = -720.0f + 56.0f * static_cast<float>(row);
-    TextLabel& name = Label(screen, Indexed("txtPrefName", row), {-250, y, 0}, kRowFont, std::string(names[i]));
+    TextLabel& name =
+        Label(screen, Indexed("txtPrefName", row), {-250, y, 0}, kRowFont, std::string(names[i]));
     name.SetColour(kDim);
     name.GetElement().size = {500, 52};
     TextLabel& value = Label(screen, Indexed("tPrefValues", row), {270, y, 0}, kRowFont);
@@ -94,8 +95,8 @@ Element& BuildDiagnosticsScreen(Element& parent, GameManager& gm) {
   DebugScreen* self = &debug;
   CaptionButton(screen, "btnReload", {-245, 520, 0}, {470, 95}, text_keys::kReload, "loadVariables",
                 [self] { self->loadVariables(); });
-  CaptionButton(screen, "btnDebugModeOff", {245, 520, 0}, {470, 95}, text_keys::kDebugModeOff,
-                "DebugModeOff", [&gm] { gm.DebugModeOff(); });
+  CaptionButton(screen, "btnDebugModeOff", {245, 520, 0}, {470, 95}, text_keys::kDebugModeOff, "DebugModeOff",
+                [&gm] { gm.DebugModeOff(); });
   CaptionButton(screen, "btnResetAchievements", {-245, 630, 0}, {470, 95}, text_keys::kResetAchievements,
                 "ResetAchievements", [self] { self->ResetAchievements(); });
   CaptionButton(screen, "btnResetGameModesPlayed", {245, 630, 0}, {470, 95}, text_keys::kResetModesPlayed,
@@ -154,10 +155,11 @@ void BuildCodeEntry(Element& screen, GameManager& gm) {
   constexpr Colour kFaintBox{1, 1, 1, 0.03f};
   constexpr Colour kFaintDigit{1, 1, 1, 0.08f};
   for (int d = 0; d < 10; ++d) {
-    Element& e = Box(screen, Indexed("btnCode", d), {-450.0f + 100.0f * static_cast<float>(d), 560, 0}, {96, 96});
+    Element& e =
+        Box(screen, Indexed("btnCode", d), {-450.0f + 100.0f * static_cast<float>(d), 560, 0}, {96, 96});
     e.Add<Image>(kFaintBox, Image::Shape::RoundedRectangle);
-    e.Add<Control>("DebugModeEnabler", [&gm, d] { gm.DebugModeEnabler(d); }, std::function<void()>{},
-                   std::to_string(d));
+    e.Add<Control>(
+        "DebugModeEnabler", [&gm, d] { gm.DebugModeEnabler(d); }, std::function<void()>{}, std::to_string(d));
     TextLabel& digit = Label(e, e.Name() + "_caption", {}, 40.0f, std::to_string(d));
     digit.SetColour(kFaintDigit);
     digit.GetElement().size = e.size;

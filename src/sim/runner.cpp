@@ -256,9 +256,10 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
   if (cmd == "dump" && argc == 2 && words[1] == "element") {
     // An element's own active flag and its scale, or that it is not (or no longer) in the tree.
     const Element* e = scene_->FindByName(words[2]);
-    platform_.trace.Add("element", words[2] + (e == nullptr ? std::string(" absent")
-                                                             : " active=" + std::string(e->ActiveSelf() ? "1" : "0") +
-                                                                   " scale=" + FormatNumber(e->scale)));
+    platform_.trace.Add("element",
+                        words[2] + (e == nullptr ? std::string(" absent")
+                                                 : " active=" + std::string(e->ActiveSelf() ? "1" : "0") +
+                                                       " scale=" + FormatNumber(e->scale)));
     return std::nullopt;
   }
   if (cmd == "dump" && argc == 1 && words[1] == "store") {

@@ -44,7 +44,7 @@ TEST_F(DebugMode, TheCodeSwitchesItOnAndEveryFurtherPressOff) {
     bool on;
   };
   // Four digits on; the fifth off and the entry cleared; the code again on.
-  const Press presses[] = {{'8', false}, {'0', false}, {'6', false}, {'4', true},  {'4', false},
+  const Press presses[] = {{'8', false}, {'0', false}, {'6', false}, {'4', true}, {'4', false},
                            {'8', false}, {'0', false}, {'6', false}, {'4', true}};
   int n = 0;
   for (const Press& p : presses) {

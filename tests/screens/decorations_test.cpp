@@ -121,13 +121,13 @@ TEST_F(Decorations, ACornerFromRedWalksTheHueCircleInSixSeconds) {
     Colour colour;
     int stageAfter;
   };
-  const Point passes[] = {{kMagenta, 1}, {kBlue, 2},   {kCyan, 3},
-                          {kGreen, 4},   {kYellow, 5}, {kRed, 0}};
+  const Point passes[] = {{kMagenta, 1}, {kBlue, 2}, {kCyan, 3}, {kGreen, 4}, {kYellow, 5}, {kRed, 0}};
   for (int second = 1; second <= 6; ++second) {
     // A second of ticks, and one more: the float steps may land just short of the target.
     Ticks(second == 1 ? 51 : 50);
     const Point& p = passes[second - 1];
-    ExpectColour(s.label->GetGradient()->bottomLeft, p.colour, 0.03f, "after " + std::to_string(second) + " s");
+    ExpectColour(s.label->GetGradient()->bottomLeft, p.colour, 0.03f,
+                 "after " + std::to_string(second) + " s");
     EXPECT_EQ(s.flow->Stage(2), p.stageAfter) << second << " s";
   }
 }
@@ -137,7 +137,7 @@ TEST_F(Decorations, ACompletedStageHandsOnToTheNextInTheSameCall) {
   Load();
   Ticks(1);
   const Colour c = s.label->GetGradient()->bottomLeft;
-  EXPECT_EQ(c.b, 1.0f);  // set to the target exactly
+  EXPECT_EQ(c.b, 1.0f);            // set to the target exactly
   EXPECT_NEAR(c.r, 0.98f, 1e-6f);  // and one falling step of stage 1
   EXPECT_EQ(s.flow->Stage(2), 1);
   EXPECT_EQ(s.flow->direction[2], -1);
