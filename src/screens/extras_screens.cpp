@@ -77,30 +77,37 @@ Element& BuildDiagnosticsScreen(Element& parent, GameManager& gm) {
       PlayerPreferences::kButtonFrequency[3], PlayerPreferences::kSoundWaveStyle,
       PlayerPreferences::kSoundDecay,         PlayerPreferences::kGameMode,
       PlayerPreferences::kGameLanguage,       PlayerPreferences::kVibrationEnabled};
-  constexpr float kRowFont = 34.0f;
+  constexpr float kRowFont = 30.0f;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const int row = static_cast<int>(i);
-    const float y = -720.0f + 56.0f * static_cast<float>(row);
+    const float y = -690.0f + 54.0f * static_cast<float>(row);
     TextLabel& name =
-        Label(screen, Indexed("txtPrefName", row), {-250, y, 0}, kRowFont, std::string(names[i]));
+        Label(screen, Indexed("txtPrefName", row), {-290, y, 0}, kRowFont, std::string(names[i]));
     name.SetColour(kDim);
-    name.GetElement().size = {500, 52};
-    TextLabel& value = Label(screen, Indexed("tPrefValues", row), {270, y, 0}, kRowFont);
-    value.GetElement().size = {520, 52};
+    name.GetElement().size = {440, 50};
+    TextLabel& value = Label(screen, Indexed("tPrefValues", row), {230, y, 0}, kRowFont);
+    value.GetElement().size = {600, 50};
     debug.tPrefValues.push_back(&value);
   }
-  debug.tDebugLog = &Label(screen, "tDebugLog", {0, 270, 0}, 26.0f);
-  debug.tDebugLog->GetElement().size = {980, 330};
+  debug.tDebugLog = &Label(screen, "tDebugLog", {0, 260, 0}, 26.0f);
+  debug.tDebugLog->GetElement().size = {1000, 320};
 
+  // Two rows of two; the captions are long in some languages.
   DebugScreen* self = &debug;
-  CaptionButton(screen, "btnReload", {-245, 520, 0}, {470, 95}, text_keys::kReload, "loadVariables",
-                [self] { self->loadVariables(); });
-  CaptionButton(screen, "btnDebugModeOff", {245, 520, 0}, {470, 95}, text_keys::kDebugModeOff, "DebugModeOff",
-                [&gm] { gm.DebugModeOff(); });
-  CaptionButton(screen, "btnResetAchievements", {-245, 630, 0}, {470, 95}, text_keys::kResetAchievements,
-                "ResetAchievements", [self] { self->ResetAchievements(); });
-  CaptionButton(screen, "btnResetGameModesPlayed", {245, 630, 0}, {470, 95}, text_keys::kResetModesPlayed,
-                "ResetGameModesPlayed", [self] { self->ResetGameModesPlayed(); });
+  constexpr Vec2 kSize{525, 100};
+  constexpr float kFont = 38.0f;
+  CaptionButton(
+      screen, "btnReload", {-267, 500, 0}, kSize, text_keys::kReload, "loadVariables",
+      [self] { self->loadVariables(); }, kFont);
+  CaptionButton(
+      screen, "btnDebugModeOff", {267, 500, 0}, kSize, text_keys::kDebugModeOff, "DebugModeOff",
+      [&gm] { gm.DebugModeOff(); }, kFont);
+  CaptionButton(
+      screen, "btnResetAchievements", {-267, 615, 0}, kSize, text_keys::kResetAchievements,
+      "ResetAchievements", [self] { self->ResetAchievements(); }, kFont);
+  CaptionButton(
+      screen, "btnResetGameModesPlayed", {267, 615, 0}, kSize, text_keys::kResetModesPlayed,
+      "ResetGameModesPlayed", [self] { self->ResetGameModesPlayed(); }, kFont);
   return screen;
 }
 

@@ -41,11 +41,11 @@ Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, con
 }
 
 Element& CaptionButton(Element& parent, std::string name, Vec3 position, Vec2 size, std::string_view key,
-                       std::string operation, std::function<void()> onPress) {
+                       std::string operation, std::function<void()> onPress, float fontSize) {
   Element& e = Box(parent, std::move(name), position, size);
   e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
   e.Add<Control>(std::move(operation), std::move(onPress));
-  Caption(e, e.Name() + "_caption", {}, 52.0f, key).GetElement().size = size;
+  Caption(e, e.Name() + "_caption", {}, fontSize, key).GetElement().size = size;
   return e;
 }
 

@@ -37,7 +37,7 @@ TextLabel& Caption(Element& parent, std::string name, Vec3 position, float fontS
 Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, const std::string& caption,
                 std::string operation, std::function<void()> onPress);
 Element& CaptionButton(Element& parent, std::string name, Vec3 position, Vec2 size, std::string_view key,
-                       std::string operation, std::function<void()> onPress);
+                       std::string operation, std::function<void()> onPress, float fontSize = 52.0f);
 
 // A slider with its track; `onChanged` runs when the player moves it.
 Slider& SliderControl(Element& parent, std::string name, Vec3 position, float min, float max,
