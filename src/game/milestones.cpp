@@ -1,5 +1,7 @@
 // Score milestones: the first correct answer after the score reaches 10, 14 or 84 celebrates it, once per
 // game.
+#include <string>
+
 #include "game/game_manager.h"
 #include "platform/scene.h"
 #include "services/gps_manager.h"
@@ -31,7 +33,11 @@ void GameManager::CelebrateMilestone(int score) {
   }
   if (*flag) return;
   if (badge != nullptr && CelebrateBadge_SpawnParent != nullptr) {
-    GetScene().Clone(*badge, *CelebrateBadge_SpawnParent);
+    // The template stays inactive so that it never runs itself; its copy comes to life here.
+    GetScene().Clone(*badge, *CelebrateBadge_SpawnParent).SetActive(true);
+  } else {
+    GetScene().Services().console.Error("CelebrateMilestone " + std::to_string(score) +
+                                        ": no badge template or spawn parent in the layout");
   }
   *flag = true;
   if (GPSManager::Instance != nullptr) GPSManager::Instance->UnlockAchievement(achievement);

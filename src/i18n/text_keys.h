@@ -48,17 +48,62 @@ inline constexpr std::string_view kBrightness = "Settings.Brightness";
 inline constexpr std::string_view kOpacity = "Settings.Opacity";
 inline constexpr std::string_view kDone = "Settings.Done";
 inline constexpr std::string_view kCancel = "Settings.Cancel";
+// Open the game services' own screens.
+inline constexpr std::string_view kServiceAchievements = "Extras.ServiceAchievements";
+inline constexpr std::string_view kLeaderboards = "Extras.Leaderboards";
+inline constexpr std::string_view kDebugMode = "Extras.DebugMode";  // the game screen's badge
+inline constexpr std::string_view kDebugModeOff = "Extras.DebugModeOff";
+inline constexpr std::string_view kReload = "Extras.Reload";
+inline constexpr std::string_view kResetAchievements = "Extras.ResetAchievements";
+inline constexpr std::string_view kResetModesPlayed = "Extras.ResetModesPlayed";
 // Each language's name as it writes it, by language id 1 to 6 (the same text in every column).
 inline constexpr std::array<std::string_view, 6> kLanguageNames = {"Lang.1", "Lang.2", "Lang.3",
                                                                    "Lang.4", "Lang.5", "Lang.6"};
 
-inline constexpr std::array<std::string_view, 37> kCaptions = {
-    kStart,     kStop,        kClose,        kQuit,      kMenu,       kHighScores,  kAbout,
-    kSound,     kColours,     kAchievements, kLanguage,  kGameMode,   kPlayers,     kShiftDirection,
-    kGo,        kButtonTones, kWaveShape,    kToneDecay, kVibration,  kResetSounds, kResetColours,
-    kAboutText, kDiagnostics, kSettingOff,   kSettingOn, kColourHint, kPalettes,    kPalette0,
-    kPalette1,  kPalette2,    kPalette3,     kHue,       kSaturation, kBrightness,  kOpacity,
-    kDone,      kCancel};
+inline constexpr std::array<std::string_view, 44> kCaptions = {kStart,
+                                                               kStop,
+                                                               kClose,
+                                                               kQuit,
+                                                               kMenu,
+                                                               kHighScores,
+                                                               kAbout,
+                                                               kSound,
+                                                               kColours,
+                                                               kAchievements,
+                                                               kLanguage,
+                                                               kGameMode,
+                                                               kPlayers,
+                                                               kShiftDirection,
+                                                               kGo,
+                                                               kButtonTones,
+                                                               kWaveShape,
+                                                               kToneDecay,
+                                                               kVibration,
+                                                               kResetSounds,
+                                                               kResetColours,
+                                                               kAboutText,
+                                                               kDiagnostics,
+                                                               kSettingOff,
+                                                               kSettingOn,
+                                                               kColourHint,
+                                                               kPalettes,
+                                                               kPalette0,
+                                                               kPalette1,
+                                                               kPalette2,
+                                                               kPalette3,
+                                                               kHue,
+                                                               kSaturation,
+                                                               kBrightness,
+                                                               kOpacity,
+                                                               kDone,
+                                                               kCancel,
+                                                               kServiceAchievements,
+                                                               kLeaderboards,
+                                                               kDebugMode,
+                                                               kDebugModeOff,
+                                                               kReload,
+                                                               kResetAchievements,
+                                                               kResetModesPlayed};
 
 // Keys that the game's code asks for (besides the achievements' identifier + ".L1" / ".L2").
 inline constexpr std::array<std::string_view, 24> kGameKeys = {

@@ -60,4 +60,14 @@ AudioClip ClockTocClip() {
   return Make("acClock_TOC", std::move(s));
 }
 
+AudioClip CelebrateClip(int flourish) {
+  std::vector<float> s;
+  AddNote(s, 523.0f, 523.0f, 0.08f, 0.7f, false);
+  AddNote(s, 659.0f, 659.0f, 0.08f, 0.7f, false);
+  if (flourish >= 1) AddNote(s, 784.0f, 784.0f, 0.08f, 0.7f, false);
+  if (flourish >= 2) AddNote(s, 880.0f, 880.0f, 0.08f, 0.7f, false);
+  AddNote(s, 1047.0f, 1047.0f, 0.35f, 0.8f, false);
+  return Make("acCelebrate", std::move(s));
+}
+
 }  // namespace vorlune

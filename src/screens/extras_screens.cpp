@@ -1,21 +1,176 @@
 #include "screens/extras_screens.h"
 
+#include <array>
+#include <string>
+
 #include "game/game_manager.h"
 #include "i18n/text_keys.h"
+#include "platform/scene.h"
+#include "prefs/player_preferences.h"
+#include "prefs/service_ids.h"
+#include "screens/clips.h"
+#include "screens/decorations.h"
+#include "screens/diagnostics.h"
 #include "screens/layout_parts.h"
+#include "services/gps_manager.h"
 
 namespace vorlune {
 
 using namespace layout;
 
+namespace {
+
+// Start colours on the hue circle, each at the start of the stage its corner begins with (5, 4, 0, 2).
+const std::vector<Colour> kFlowStart{Colour{1, 1, 0, 1}, Colour{0, 1, 0, 1}, Colour{1, 0, 0, 1},
+                                     Colour{0, 0, 1, 1}};
+
+}  // namespace
+
+void AddColourFlow(TextLabel& label, float pulseMin, float pulseMax, float pulseSpeed) {
+  Element& e = label.GetElement();
+  auto& flow = e.Add<ColorsFlow>();
+  flow.thisLabel = &label;
+  flow.startColor = kFlowStart;
+  // Shown as a gradient from the start on, so the first frame already has it.
+  label.SetGradient(TextLabel::Gradient{kFlowStart[0], kFlowStart[1], kFlowStart[2], kFlowStart[3]});
+  if (pulseSpeed != 0.0f) {
+    auto& pulse = e.Add<AnimateText>();
+    pulse.scale_Min = pulseMin;
+    pulse.scale_Max = pulseMax;
+    pulse.speed = pulseSpeed;
+  }
+}
+
 Element& BuildAchievementsScreen(Element& parent, GameManager& /*gm*/) {
   Element& screen = Screen(parent, "screen_Achievements", text_keys::kAchievements);
+  // Two columns of half-size rows.
+  constexpr float kRowScale = 0.5f;
+  for (std::size_t a = 0; a < kAchievementCount; ++a) {
+    const int i = static_cast<int>(a);
+    AchievementItem& row =
+        BuildAchievementRow(screen, Indexed("achievementItem", i), static_cast<Achievement>(a));
+    Element& e = row.GetElement();
+    e.scale = kRowScale;
+    e.position = {i % 2 == 0 ? -262.0f : 262.0f, -650.0f + 112.0f * static_cast<float>(i / 2), 0};
+  }
+  CaptionButton(screen, "btnShowAchievements", {0, 280, 0}, {760, 130}, text_keys::kServiceAchievements,
+                "ShowAchievements", [] {
+                  if (GPSManager::Instance != nullptr) GPSManager::Instance->ShowAchievements();
+                });
+  CaptionButton(screen, "btnShowLeaderboards", {0, 440, 0}, {760, 130}, text_keys::kLeaderboards,
+                "ShowLeaderboards", [] {
+                  if (GPSManager::Instance != nullptr) GPSManager::Instance->ShowLeaderboards();
+                });
   return screen;
 }
 
-Element& BuildDiagnosticsScreen(Element& parent, GameManager& /*gm*/) {
+Element& BuildDiagnosticsScreen(Element& parent, GameManager& gm) {
   Element& screen = Screen(parent, "screen_Diagnostics", text_keys::kDiagnostics);
+  auto& debug = screen.Add<DebugScreen>();
+
+  // One row per preference: its store key, and its value as the screen writes it.
+  const std::array<std::string_view, DebugScreen::kPrefCount> names{
+      PlayerPreferences::kTotalGamesPlayed,   PlayerPreferences::kButtonColor[0],
+      PlayerPreferences::kButtonColor[1],     PlayerPreferences::kButtonColor[2],
+      PlayerPreferences::kButtonColor[3],     PlayerPreferences::kButtonFrequency[0],
+      PlayerPreferences::kButtonFrequency[1], PlayerPreferences::kButtonFrequency[2],
+      PlayerPreferences::kButtonFrequency[3], PlayerPreferences::kSoundWaveStyle,
+      PlayerPreferences::kSoundDecay,         PlayerPreferences::kGameMode,
+      PlayerPreferences::kGameLanguage,       PlayerPreferences::kVibrationEnabled};
+  constexpr float kRowFont = 30.0f;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const int row = static_cast<int>(i);
+    const float y = -690.0f + 54.0f * static_cast<float>(row);
+    TextLabel& name =
+        Label(screen, Indexed("txtPrefName", row), {-290, y, 0}, kRowFont, std::string(names[i]));
+    name.SetColour(kDim);
+    name.GetElement().size = {440, 50};
+    TextLabel& value = Label(screen, Indexed("tPrefValues", row), {230, y, 0}, kRowFont);
+    value.GetElement().size = {600, 50};
+    debug.tPrefValues.push_back(&value);
+  }
+  debug.tDebugLog = &Label(screen, "tDebugLog", {0, 260, 0}, 26.0f);
+  debug.tDebugLog->GetElement().size = {1000, 320};
+
+  // Two rows of two; the captions are long in some languages.
+  DebugScreen* self = &debug;
+  constexpr Vec2 kSize{525, 100};
+  constexpr float kFont = 38.0f;
+  CaptionButton(
+      screen, "btnReload", {-267, 500, 0}, kSize, text_keys::kReload, "loadVariables",
+      [self] { self->loadVariables(); }, kFont);
+  CaptionButton(
+      screen, "btnDebugModeOff", {267, 500, 0}, kSize, text_keys::kDebugModeOff, "DebugModeOff",
+      [&gm] { gm.DebugModeOff(); }, kFont);
+  CaptionButton(
+      screen, "btnResetAchievements", {-267, 615, 0}, kSize, text_keys::kResetAchievements,
+      "ResetAchievements", [self] { self->ResetAchievements(); }, kFont);
+  CaptionButton(
+      screen, "btnResetGameModesPlayed", {267, 615, 0}, kSize, text_keys::kResetModesPlayed,
+      "ResetGameModesPlayed", [self] { self->ResetGameModesPlayed(); }, kFont);
   return screen;
+}
+
+void BuildCelebrationBadges(Element& screen, GameManager& gm) {
+  // Below the board, where nothing takes a touch, so a growing badge never catches a key press.
+  Element& spawn = Box(screen, "CelebrateBadge_SpawnParent", {0, 760, 0}, {400, 400});
+  gm.CelebrateBadge_SpawnParent = &spawn;
+  Scene& scene = screen.GetScene();
+
+  struct Badge {
+    const char* name;
+    const char* text;
+    Element** field;
+    float speed;
+    int flourish;
+  };
+  const Badge badges[] = {{"CelebrateBadge_10", "10", &gm.CelebrateBadge_10, 1.0f, 0},
+                          {"CelebrateBadge_14", "14", &gm.CelebrateBadge_14, 0.8f, 1},
+                          {"CelebrateBadge_84", "84", &gm.CelebrateBadge_84, 0.6f, 2}};
+  for (const Badge& b : badges) {
+    Element& badge = Box(spawn, b.name, {}, {200, 200});
+    // Yellow: where the walk's first stage (green falling) begins; twice the usual pace for a short life.
+    Image& disc = badge.Add<Image>(Colour{1, 1, 0, 1}, Image::Shape::Circle);
+    auto& ring = badge.Add<ColorsFlowImage>();
+    ring.thisImage = &disc;
+    ring.startColor = {Colour{1, 1, 0, 1}};
+    ring.speed = 2.0f;
+    auto& celebrate = badge.Add<CelebrateMilestone>();
+    celebrate.milestoneType = 1;
+    celebrate.speed = b.speed;
+    celebrate.scale_Max = 2.0f;
+    celebrate.acCelebrate = scene.AddClip(CelebrateClip(b.flourish));
+    celebrate.asAudioSource = &badge.Add<AudioOutput>();
+    TextLabel& number = Label(badge, "txtBadge", {}, 110.0f, b.text);
+    number.SetColour(kBackground);
+    number.GetElement().size = {200, 200};
+    badge.SetActive(false);
+    *b.field = &badge;
+  }
+}
+
+void BuildDebugBadge(Element& screen, GameManager& gm) {
+  Element& badge = Box(screen, "debugBadge", {-380, -870, 0}, {300, 90});
+  badge.Add<Image>(Colour{0.75f, 0.12f, 0.12f, 1.0f}, Image::Shape::RoundedRectangle);
+  Caption(badge, "txtDebugBadge", {}, 36.0f, text_keys::kDebugMode).GetElement().size = badge.size;
+  badge.SetActive(false);
+  gm.debugModeGO.push_back(&badge);
+}
+
+void BuildCodeEntry(Element& screen, GameManager& gm) {
+  // Barely visible: a row of digits a player does not tap by chance.
+  constexpr Colour kFaintBox{1, 1, 1, 0.03f};
+  constexpr Colour kFaintDigit{1, 1, 1, 0.08f};
+  for (int d = 0; d < 10; ++d) {
+    Element& e =
+        Box(screen, Indexed("btnCode", d), {-450.0f + 100.0f * static_cast<float>(d), 560, 0}, {96, 96});
+    e.Add<Image>(kFaintBox, Image::Shape::RoundedRectangle);
+    e.Add<Control>(
+        "DebugModeEnabler", [&gm, d] { gm.DebugModeEnabler(d); }, std::function<void()>{}, std::to_string(d));
+    TextLabel& digit = Label(e, e.Name() + "_caption", {}, 40.0f, std::to_string(d));
+    digit.SetColour(kFaintDigit);
+    digit.GetElement().size = e.size;
+  }
 }
 
 }  // namespace vorlune

@@ -106,12 +106,13 @@ Element& BuildHighScores(Element& parent) {
   return screen;
 }
 
-Element& BuildAbout(Element& parent) {
+Element& BuildAbout(Element& parent, GameManager& gm) {
   Element& screen = Screen(parent, "screen_About", text_keys::kAbout);
   screen.Add<Screen_About>();
   Label(screen, "txtAboutName", {0, -420, 0}, 110.0f, "Vorlune");
   Label(screen, "txtVersion", {0, -300, 0}, 48.0f).GetElement().Add<GetVersion>();
   Caption(screen, "txtAboutText", {0, -60, 0}, 44.0f, text_keys::kAboutText).GetElement().size = {960, 360};
+  BuildCodeEntry(screen, gm);
   return screen;
 }
 
@@ -195,7 +196,7 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
       {"btnAchievements", text_keys::kAchievements, "ShowAchievementsScreen",
        &BuildAchievementsScreen(screen, gm)},
       {"btnHighScores", text_keys::kHighScores, "ShowHighScores", &BuildHighScores(screen)},
-      {"btnAbout", text_keys::kAbout, "ShowAbout", &BuildAbout(screen)},
+      {"btnAbout", text_keys::kAbout, "ShowAbout", &BuildAbout(screen, gm)},
       {"btnDiagnostics", text_keys::kDiagnostics, "ShowDiagnostics", &BuildDiagnosticsScreen(screen, gm)},
   };
   for (int i = 0; i < 6; ++i) {
@@ -229,7 +230,8 @@ GameManager& BuildGameScreen(Scene& scene) {
   gm.acClock_TIC = scene.AddClip(ClockTicClip());
   gm.acClock_TOC = scene.AddClip(ClockTocClip());
 
-  Label(screen, "txtTitle", {0, -800, 0}, 110.0f, "Vorlune");
+  AddColourFlow(Label(screen, "txtTitle", {0, -800, 0}, 110.0f, "Vorlune"), 0.95f, 1.05f, 0.1f);
+  BuildDebugBadge(screen, gm);
 
   // The countdown.
   Element& countdown = Box(screen, "startMessage", {0, -560, 0}, {1000, 200});
@@ -238,6 +240,7 @@ GameManager& BuildGameScreen(Scene& scene) {
   message.messages = {"3", "2", "1"};
   message.speed = 4.0f;  // 0.5 -> 2.5 in half a second per message
   message.useAlpha = false;
+  AddColourFlow(*message.tMessage);
   gm.startMessage = &countdown;
 
   // The board: four buttons and their shades.
@@ -288,6 +291,7 @@ GameManager& BuildGameScreen(Scene& scene) {
   playing.SetActive(false);
 
   gm.tLastScore = &Label(screen, "tLastScore", {0, 720, 0}, 64.0f);
+  BuildCelebrationBadges(screen, gm);
   // The menu also opens by a double tap of the centre control.
   Button(screen, "btnMenu", {440, -860, 0}, {150, 120}, "...", "MenuButtonPressed",
          [&gm] { gm.MenuButtonPressed(); });

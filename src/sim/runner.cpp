@@ -67,7 +67,13 @@ int Runner::Run(std::istream& script) {
   int lineNo = 0;
   while (std::getline(script, line)) {
     ++lineNo;
-    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    // A '#' at the start of a word starts a comment; inside a word it belongs to it (copies are named "x#1").
+    for (std::size_t hash = line.find('#'); hash != std::string::npos; hash = line.find('#', hash + 1)) {
+      if (hash == 0 || line[hash - 1] == ' ' || line[hash - 1] == '\t') {
+        line.erase(hash);
+        break;
+      }
+    }
     line = Trim(line);
     if (line.empty()) continue;
     std::istringstream in(line);
@@ -209,8 +215,10 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
       gm.playersQty = *v;
     } else if (words[1] == "thisShiftMode") {
       gm.thisShiftMode = *v;
+    } else if (words[1] == "thisSequenceStep") {
+      gm.thisSequenceStep = *v;
     } else {
-      return bad("set knows gameMode, playersQty and thisShiftMode");
+      return bad("set knows gameMode, playersQty, thisShiftMode and thisSequenceStep");
     }
     return std::nullopt;
   }
@@ -245,6 +253,15 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
   }
   if (cmd == "dump" && argc == 1 && words[1] == "state") {
     DumpState();
+    return std::nullopt;
+  }
+  if (cmd == "dump" && argc == 2 && words[1] == "element") {
+    // An element's own active flag and its scale, or that it is not (or no longer) in the tree.
+    const Element* e = scene_->FindByName(words[2]);
+    platform_.trace.Add("element",
+                        words[2] + (e == nullptr ? std::string(" absent")
+                                                 : " active=" + std::string(e->ActiveSelf() ? "1" : "0") +
+                                                       " scale=" + FormatNumber(e->scale)));
     return std::nullopt;
   }
   if (cmd == "dump" && argc == 1 && words[1] == "store") {

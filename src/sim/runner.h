@@ -1,7 +1,8 @@
 // The headless runner: reads a script of inputs and time steps and prints a trace of everything the game
 // does.
 //
-// Script commands, one per line; '#' starts a comment:
+// Script commands, one per line; a '#' at the start of a word starts a comment (inside one it is part of a
+// name, as in "CelebrateBadge_10#1"):
 //   seed N                       seeds the random generator
 //   frame-rate HZ                frame rate of the time steps (default 60)
 //   start                        builds the layout; creation, activation and scene start run at game time 0
@@ -21,9 +22,10 @@
 //   slider NAME VALUE            moves a slider of the layout, with its notification (not while disabled)
 //   toggle NAME on|off           switches a toggle of the layout, with its notification
 //   device-language CODE|fail    the device language the platform reports (an ISO 639 code), or a failure
-//   set FIELD VALUE              gameMode, playersQty or thisShiftMode of the game controller
+//   set FIELD VALUE              gameMode, playersQty, thisShiftMode or thisSequenceStep of the controller
 //   show NAME, hide NAME         sets an element's own active flag
 //   dump state                   prints the controller's state
+//   dump element NAME            prints an element's own active flag and scale, or that it is absent
 //   dump store, dump log         prints every store entry, the diagnostics log
 //   store-int KEY N, store-float KEY X, store-text KEY TEXT   presets a store entry (before start)
 //   gps sign-in success|error|cancel|refuse, gps reports succeed|fail|refuse, gps screens open|refuse

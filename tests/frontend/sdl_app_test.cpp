@@ -322,7 +322,11 @@ TEST_F(SdlApp, AFrameIsDrawnAgainOnlyWhenItsPictureChanges) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   DesktopApp app;
   ASSERT_TRUE(app.Ready());
-  PumpFor(app, 1.2);  // the jingle is over: nothing moves
+  // The colour flows of the title and the countdown never stop: without them, nothing moves once the jingle
+  // is over.
+  app.GetScene().FindByName("txtTitle")->SetActive(false);
+  app.GetScene().FindByName("startMessage")->SetActive(false);
+  PumpFor(app, 1.2);
   const auto run = app.FramesRun(), shown = app.FramesShown();
   PumpFor(app, 0.3);
   EXPECT_GT(app.FramesRun(), run + 5);
@@ -339,7 +343,7 @@ TEST_F(SdlApp, AFrameIsDrawnAgainOnlyWhenItsPictureChanges) {
          app.GetScene().FindByName("gameButtons[1]")->Get<Image>()->SetColour({1, 0, 1, 1});
        }},
       {"a text", [&] { app.GetScene().FindByName("tLastScore")->Get<TextLabel>()->SetText("12"); }},
-      {"a scale", [&] { app.GetScene().FindByName("txtTitle")->scale = 1.5f; }},
+      {"a scale", [&] { app.GetScene().FindByName("tLastScore")->scale = 1.5f; }},
       {"the window's size", [&] { SDL_SetWindowSize(app.Window(), 400, 400); }},
       {"an expose", [&] { PushWindowEvent(app, SDL_WINDOWEVENT_EXPOSED); }},
   };
