@@ -64,21 +64,27 @@ TEST(StoreDurability, EveryReturnedWriteSurvivesAKill) {
       Writer(path, next, fds[1]);
     }
     close(fds[1]);
-    usleep(static_cast<useconds_t>(delayUs(rng)));
+    // Killed at a random moment once it writes (on a busy machine opening the store can take longer than
+    // the longest delay), or at once in some rounds, while it may still be opening the store.
+    std::int32_t reported;
+    std::vector<std::int32_t> reports;
+    const bool killAtOnce = round % 6 == 0;
+    if (!killAtOnce && read(fds[0], &reported, sizeof reported) == sizeof reported)
+      reports.push_back(reported);
+    usleep(static_cast<useconds_t>(killAtOnce ? 0 : delayUs(rng)));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
 
-    std::int32_t reported;
-    bool any = false;
-    while (read(fds[0], &reported, sizeof reported) == sizeof reported) {
-      any = true;
-      if (reported > 0) lastRecord = reported;
-      if (reported < 0) lastSetting = -reported;
-    }
+    while (read(fds[0], &reported, sizeof reported) == sizeof reported)
+      reports.push_back(reported);
     close(fds[0]);
-    roundsWithWrites += any ? 1 : 0;
+    for (const std::int32_t r : reports) {
+      if (r > 0) lastRecord = r;
+      if (r < 0) lastSetting = -r;
+    }
+    roundsWithWrites += reports.empty() ? 0 : 1;
 
     RecordingConsole console;
     SqliteStore store(path, console);
