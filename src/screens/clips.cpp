@@ -1,5 +1,6 @@
 #include "screens/clips.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -10,18 +11,35 @@ namespace {
 constexpr int kRate = 44100;
 
 // Appends a tone of the given pitch (gliding to pitchEnd) with a short attack and an exponential release.
+// The clips are made while the layout is built, at every start: a steady pitch turns a phasor by a fixed
+// angle each sample, and the release falls by a fixed factor, so a note costs no sine or exponential a
+// sample.
 void AddNote(std::vector<float>& out, float pitch_hz, float pitchEnd_hz, float length_sec, float level,
              bool square) {
   const int n = static_cast<int>(length_sec * kRate);
+  out.reserve(out.size() + static_cast<std::size_t>(std::max(n, 0)));
+  const double decay = std::exp(-5.0 / (static_cast<double>(length_sec) * kRate));
+  double release = 1.0;
+  const double step = 2.0 * std::numbers::pi * pitch_hz / kRate;
+  const double turnCos = std::cos(step), turnSin = std::sin(step);
+  double re = turnCos, im = turnSin;  // the phase after the first sample's step
   float phase = 0.0f;
   for (int i = 0; i < n; ++i) {
     const float t = static_cast<float>(i) / kRate;
-    const float f = pitch_hz + (pitchEnd_hz - pitch_hz) * t / length_sec;
-    phase += 2.0f * std::numbers::pi_v<float> * f / kRate;
+    float s = 0.0f;
+    if (pitch_hz == pitchEnd_hz) {
+      s = static_cast<float>(im);
+      const double next = re * turnCos - im * turnSin;
+      im = im * turnCos + re * turnSin;
+      re = next;
+    } else {
+      const float f = pitch_hz + (pitchEnd_hz - pitch_hz) * t / length_sec;
+      phase += 2.0f * std::numbers::pi_v<float> * f / kRate;
+      s = std::sin(phase);
+    }
     const float attack = std::min(1.0f, t / 0.004f);
-    const float release = std::exp(-5.0f * t / length_sec);
-    const float s = std::sin(phase);
-    out.push_back(level * attack * release * (square ? (s >= 0.0f ? 0.6f : -0.6f) : s));
+    out.push_back(level * attack * static_cast<float>(release) * (square ? (s >= 0.0f ? 0.6f : -0.6f) : s));
+    release *= decay;
   }
 }
 

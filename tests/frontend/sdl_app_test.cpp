@@ -168,8 +168,17 @@ TEST_F(SdlApp, TwoTonesFiftyMillisecondsApartOverlapInTheDeviceStream) {
     {
       DesktopApp app;
       ASSERT_TRUE(app.Ready());
-      PumpFor(app, 1.5);  // the device is open and the welcome jingle is over
+      PumpFor(app, 0.2);
       ASSERT_TRUE(app.Audio().Open());
+      // The disk driver writes its first buffers faster than later ones: half a second of stream for its
+      // pace to settle, and the welcome jingle over, so that nothing else sounds.
+      const auto written = [&] {
+        std::error_code ignored;
+        return fs::file_size(file, ignored) / sizeof(float);
+      };
+      for (int i = 0; i < 100 && (written() < 22050 || app.Audio().GetMixer().InFlight() > 0); ++i)
+        PumpFor(app, 0.05);
+      ASSERT_EQ(app.Audio().GetMixer().InFlight(), 0u);
       const auto* gm = app.GetScene().FirstActive<GameManager>();
       ASSERT_NE(gm, nullptr);
       // What the synthesiser makes of each key's tone.

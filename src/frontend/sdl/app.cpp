@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <system_error>
 
@@ -120,11 +121,14 @@ DesktopApp::DesktopApp() {
   SDL_InitSubSystem(SDL_INIT_HAPTIC);  // without it there is simply no vibration
   haptics_ = std::make_unique<SdlHaptics>(console_);
 
+  // The store opens (on a first run: is created and synced to disk) on a thread of its own while the window
+  // is made; the scene waits for it below.
+  std::future<std::unique_ptr<SqliteStore>> opening;
   if (char* folder = SDL_GetPrefPath("", "vorlune")) {
-    auto sqlite = std::make_unique<SqliteStore>(std::string(folder) + "preferences.sqlite", console_);
+    opening = std::async(std::launch::async, [this, path = std::string(folder) + "preferences.sqlite"] {
+      return std::make_unique<SqliteStore>(path, console_);
+    });
     SDL_free(folder);
-    sqlite_ = sqlite.get();
-    store_ = std::move(sqlite);
   } else {
     console_.Error(std::string("no folder for the preferences (") + SDL_GetError() +
                    "): they are kept for this run only");
@@ -149,6 +153,9 @@ DesktopApp::DesktopApp() {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
+  // Draw calls are queued and run together when the frame is presented: asking for a renderer by name
+  // (above) would otherwise run each call on its own, and the software renderer pays for every one.
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   // No vsync: presenting must never hold back input; the loop paces frames itself.
   sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (sdlRenderer_ == nullptr) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -171,6 +178,11 @@ DesktopApp::DesktopApp() {
   }
   renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, resources + "fonts/DejaVuSans.ttf", console_);
 
+  if (opening.valid()) {
+    auto sqlite = opening.get();
+    sqlite_ = sqlite.get();
+    store_ = std::move(sqlite);
+  }
   const auto seed = static_cast<std::uint64_t>(SDL_GetPerformanceCounter()) ^
                     static_cast<std::uint64_t>(std::time(nullptr));
   auto scene = std::make_unique<Scene>(Platform{*audio_, *haptics_, console_, app_, *store_}, seed);

@@ -25,6 +25,10 @@ Colour Times(const Colour& a, const Colour& b) {
   return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
 
+Colour Lerp(const Colour& a, const Colour& b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
 // FNV-1a over the bytes of plain values.
 class Hasher {
  public:
@@ -106,6 +110,8 @@ std::uint64_t SdlRenderer::Digest(const Scene& scene, const Letterbox& box) {
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, ConsoleLog& console)
     : renderer_(renderer), console_(&console) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info{};
+  tintedCells_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   // The whole file stays in memory for the font's lifetime; sizes change on the one font.
   SDL_RWops* file = SDL_RWFromFile(fontPath.c_str(), "rb");
   if (file != nullptr) {
@@ -154,8 +160,12 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box) {
                       static_cast<int>(std::ceil(box.logicalHeight * box.scale))};
   SDL_RenderSetClipRect(renderer_, &clip);
 
+  for (Spans& s : spans_)
+    s.used = false;
   for (const auto& root : scene.Roots())
     DrawTree(*root);
+  // Spans of shapes that moved, changed or left are dropped.
+  std::erase_if(spans_, [](const Spans& s) { return !s.used; });
   // Textures of labels that have left the tree are given back; hidden labels keep theirs for when they show.
   for (auto& [label, entry] : texts_)
     entry.used = false;
@@ -189,9 +199,32 @@ void SdlRenderer::DrawTree(const Element& element) {
 
 void SdlRenderer::FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& colour) {
   if (colour.a <= 0.0f || half.x <= 0.0f || half.y <= 0.0f) return;
-  // One span per pixel row: filled rectangles are the fastest thing every renderer draws, the software one
-  // above all. Opaque ones need no blending.
-  rows_.clear();
+  // A rectangle in one, any other shape as one span per pixel row: filled rectangles are the fastest thing
+  // every renderer draws, the software one above all. Opaque ones need no blending.
+  const SDL_Color c = ToSdl(colour);
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  if (shape == Image::Shape::Rectangle) {
+    const SDL_FPoint topLeft = ToPixels({centre.x - half.x, centre.y - half.y});
+    const SDL_FPoint bottomRight = ToPixels({centre.x + half.x, centre.y + half.y});
+    const SDL_FRect r{topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
+    SDL_RenderFillRectF(renderer_, &r);
+    return;
+  }
+  const std::vector<SDL_Rect>& rows = SpansOf(shape, centre, half);
+  if (!rows.empty()) SDL_RenderFillRects(renderer_, rows.data(), static_cast<int>(rows.size()));
+}
+
+const std::vector<SDL_Rect>& SdlRenderer::SpansOf(Image::Shape shape, Vec2 centre, Vec2 half) {
+  const auto same = [](Vec2 a, Vec2 b) { return a.x == b.x && a.y == b.y; };
+  for (Spans& s : spans_) {
+    if (!s.used && s.shape == shape && same(s.centre, centre) && same(s.half, half) &&
+        s.box.scale == box_.scale && s.box.offsetX == box_.offsetX && s.box.offsetY == box_.offsetY) {
+      s.used = true;
+      return s.rows;
+    }
+  }
+  Spans& made = spans_.emplace_back(Spans{shape, centre, half, box_, {}, true});
   const int top = static_cast<int>(std::floor(ToPixels({0, centre.y - half.y}).y));
   const int bottom = static_cast<int>(std::ceil(ToPixels({0, centre.y + half.y}).y));
   for (int py = top; py < bottom; ++py) {
@@ -200,13 +233,18 @@ void SdlRenderer::FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Co
     if (!span) continue;
     const int left = static_cast<int>(std::lround(ToPixels({centre.x + span->left, 0}).x));
     const int right = static_cast<int>(std::lround(ToPixels({centre.x + span->right, 0}).x));
-    if (right > left) rows_.push_back({left, py, right - left, 1});
+    if (right <= left) continue;
+    // Rows alike run on as one rectangle: only the curved edges need a row each.
+    if (!made.rows.empty()) {
+      SDL_Rect& last = made.rows.back();
+      if (last.x == left && last.w == right - left && last.y + last.h == py) {
+        ++last.h;
+        continue;
+      }
+    }
+    made.rows.push_back({left, py, right - left, 1});
   }
-  if (rows_.empty()) return;
-  const SDL_Color c = ToSdl(colour);
-  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-  SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_RenderFillRects(renderer_, rows_.data(), static_cast<int>(rows_.size()));
+  return made.rows;
 }
 
 void SdlRenderer::DrawImage(const Image& image, const ScreenBox& box) {
@@ -297,14 +335,55 @@ void SdlRenderer::DrawLabel(const TextLabel& label, const ScreenBox& box) {
   const float halfW = 0.5f * static_cast<float>(texture->width) / box_.scale * box.scale;
   const float halfH = 0.5f * static_cast<float>(texture->height) / box_.scale * box.scale;
   const Colour& base = label.GetColour();
-  Colour corners[4] = {base, base, base, base};  // top left, top right, bottom right, bottom left
-  if (const auto& g = label.GetGradient()) {
-    corners[0] = Times(base, g->topLeft);
-    corners[1] = Times(base, g->topRight);
-    corners[2] = Times(base, g->bottomRight);
-    corners[3] = Times(base, g->bottomLeft);
-  }
   const Vec2 c = box.centre;
+  const auto& g = label.GetGradient();
+  if (!g) {
+    // One colour: the white glyphs tinted by a plain copy, which every renderer draws fastest.
+    const SDL_Color tint = ToSdl(base);
+    SDL_SetTextureColorMod(texture->texture, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(texture->texture, tint.a);
+    const SDL_FPoint topLeft = ToPixels({c.x - halfW, c.y - halfH});
+    const SDL_FPoint bottomRight = ToPixels({c.x + halfW, c.y + halfH});
+    const SDL_FRect to{topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
+    SDL_RenderCopyF(renderer_, texture->texture, nullptr, &to);
+    return;
+  }
+  // Top left, top right, bottom right, bottom left: one colour a corner, blended across the glyphs.
+  const Colour corners[4] = {Times(base, g->topLeft), Times(base, g->topRight), Times(base, g->bottomRight),
+                             Times(base, g->bottomLeft)};
+  if (tintedCells_) {
+    // A grid of copies, each tinted with the blend at its centre: steps fine enough for a smooth gradient
+    // across a title.
+    constexpr int kColumns = 10, kRows = 2;
+    const SDL_FPoint topLeft = ToPixels({c.x - halfW, c.y - halfH});
+    const SDL_FPoint bottomRight = ToPixels({c.x + halfW, c.y + halfH});
+    const float w = bottomRight.x - topLeft.x, h = bottomRight.y - topLeft.y;
+    for (int row = 0; row < kRows; ++row) {
+      for (int column = 0; column < kColumns; ++column) {
+        const float u = (static_cast<float>(column) + 0.5f) / kColumns;
+        const float v = (static_cast<float>(row) + 0.5f) / kRows;
+        const SDL_Color tint =
+            ToSdl(Lerp(Lerp(corners[0], corners[1], u), Lerp(corners[3], corners[2], u), v));
+        SDL_SetTextureColorMod(texture->texture, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(texture->texture, tint.a);
+        const int x0 = texture->width * column / kColumns, x1 = texture->width * (column + 1) / kColumns;
+        const int y0 = texture->height * row / kRows, y1 = texture->height * (row + 1) / kRows;
+        const SDL_Rect from{x0, y0, x1 - x0, y1 - y0};
+        // Whole-pixel edges, the same for neighbouring cells, so that they meet without a seam.
+        const auto at = [](float origin, float extent, int part, int whole) {
+          return static_cast<int>(
+              std::lround(origin + extent * static_cast<float>(part) / static_cast<float>(whole)));
+        };
+        const int left = at(topLeft.x, w, x0, texture->width), right = at(topLeft.x, w, x1, texture->width);
+        const int top = at(topLeft.y, h, y0, texture->height), bottom = at(topLeft.y, h, y1, texture->height);
+        const SDL_Rect to{left, top, right - left, bottom - top};
+        SDL_RenderCopy(renderer_, texture->texture, &from, &to);
+      }
+    }
+    return;
+  }
+  SDL_SetTextureColorMod(texture->texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(texture->texture, 255);
   const SDL_Vertex quad[4] = {
       {ToPixels({c.x - halfW, c.y - halfH}), ToSdl(corners[0]), {0, 0}},
       {ToPixels({c.x + halfW, c.y - halfH}), ToSdl(corners[1]), {1, 0}},

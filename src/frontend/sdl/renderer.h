@@ -1,11 +1,13 @@
 // Draws the screen tree with an SDL_Renderer, letterboxed into the output.
 //
 // Elements are drawn in tree order (parents before children, siblings in order), skipping inactive subtrees.
-// On each element: its image as a filled shape, then its slider or toggle, then its text label. Shapes and
-// text are drawn as geometry with a colour per vertex. A label's text is rasterised once, in white, at its
-// font size for the current output scale, and the texture is kept until the label's text (or the output
-// scale) changes or the label leaves the tree; colour, gradient, alpha and the element's scale are applied
-// when drawing.
+// On each element: its image as a filled shape, then its slider or toggle, then its text label. Shapes are
+// filled as one span per pixel row, and the spans of a shape are kept while its place and size on the output
+// stay the same. A label's text is rasterised once, in white, at its font size for the current output scale,
+// and the texture is kept until the label's text (or the output scale) changes or the label leaves the tree;
+// colour, alpha and the element's scale are applied when drawing, a four-corner gradient as geometry with a
+// colour per corner (by the software renderer, which fills textured geometry slowly, as a grid of small
+// tinted copies instead).
 #pragma once
 
 #include <SDL.h>
@@ -62,6 +64,8 @@ class SdlRenderer {
   void DrawLabel(const TextLabel& label, const ScreenBox& box);
   // Fills a shape of the given half extents centred on a logical point.
   void FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& colour);
+  // The pixel-row spans of a shape at its place on the output, made once and kept until that place changes.
+  const std::vector<SDL_Rect>& SpansOf(Image::Shape shape, Vec2 centre, Vec2 half);
   TextTexture* TextureFor(const TextLabel& label, const ScreenBox& box);
   SDL_FPoint ToPixels(Vec2 logical) const;
 
@@ -75,7 +79,15 @@ class SdlRenderer {
   std::unordered_map<const TextLabel*, TextTexture> texts_;
   std::size_t textBuilds_ = 0;
   bool reportedTextError_ = false;
-  std::vector<SDL_Rect> rows_;  // the spans of the shape being filled
+  bool tintedCells_ = false;  // gradients as a grid of tinted copies (the software renderer)
+  struct Spans {
+    Image::Shape shape;
+    Vec2 centre, half;
+    Letterbox box;
+    std::vector<SDL_Rect> rows;
+    bool used = false;
+  };
+  std::vector<Spans> spans_;  // of the shapes drawn in the last frames
 };
 
 }  // namespace vorlune
