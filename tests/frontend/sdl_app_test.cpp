@@ -101,10 +101,10 @@ std::vector<float> ReadFloats(const fs::path& file) {
   return samples;
 }
 
-// Where `part` starts inside `whole`, or -1.
-long Find(const std::vector<float>& whole, const std::vector<float>& part) {
+// Where `part` starts inside `whole`, at `from` or later, or -1.
+long Find(const std::vector<float>& whole, const std::vector<float>& part, std::size_t from = 0) {
   if (part.empty() || whole.size() < part.size()) return -1;
-  for (std::size_t i = 0; i + part.size() <= whole.size(); ++i) {
+  for (std::size_t i = from; i + part.size() <= whole.size(); ++i) {
     if (std::equal(part.begin(), part.end(), whole.begin() + static_cast<long>(i)))
       return static_cast<long>(i);
   }
@@ -114,6 +114,7 @@ long Find(const std::vector<float>& whole, const std::vector<float>& part) {
 TEST_F(SdlApp, AKeyPressPutsTheRenderedToneIntoTheDeviceStream) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   std::vector<float> expected;
+  std::uint64_t pressAt = 0;  // the press's voice starts at this frame of the mixer's stream
   {
     DesktopApp app;
     ASSERT_TRUE(app.Ready());
@@ -122,10 +123,16 @@ TEST_F(SdlApp, AKeyPressPutsTheRenderedToneIntoTheDeviceStream) {
     ASSERT_TRUE(app.Audio().Open());
     EXPECT_EQ(app.Audio().SampleRate(), 44100);
     EXPECT_EQ(app.Audio().BufferFrames(), 256);
-    PumpFor(app, 1.5);  // the welcome jingle is over
+    const Mixer& mixer = app.Audio().GetMixer();
+    // Until the welcome jingle is over and nothing else sounds.
+    for (int i = 0; i < 100 && mixer.InFlight() > 0; ++i)
+      PumpFor(app, 0.05);
+    const std::uint64_t voices = mixer.VoicesStarted();
     PushKey(SDL_SCANCODE_Q, true);
     PushKey(SDL_SCANCODE_Q, false);
     PumpFor(app, 0.05);
+    ASSERT_EQ(mixer.VoicesStarted(), voices + 1);
+    pressAt = mixer.LastVoiceStartFrame();
     const auto* gm = app.GetScene().FirstActive<GameManager>();
     ASSERT_NE(gm, nullptr);
     // What the synthesiser makes of the curves the press used.
@@ -134,51 +141,35 @@ TEST_F(SdlApp, AKeyPressPutsTheRenderedToneIntoTheDeviceStream) {
   }
   ASSERT_GT(expected.size(), 1000u);
   const std::vector<float> stream = ReadFloats(dir.Path() / "audio.raw");
-  EXPECT_GE(Find(stream, expected), 0) << "the tone's " << expected.size() << " samples are not in the "
-                                       << stream.size() << " samples of the stream";
+  // At that frame or a little later: the device played some silence before the mixer first ran (and the
+  // jingle played the same tone before).
+  EXPECT_GE(Find(stream, expected, pressAt), 0)
+      << "the tone's " << expected.size() << " samples are not in the " << stream.size()
+      << " samples of the stream from " << pressAt << " on";
 }
 
 TEST_F(SdlApp, TwoTonesFiftyMillisecondsApartOverlapInTheDeviceStream) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
-  // Where, in samples after the first tone's start, the second one starts while the first still sounds: the
-  // stream holds the first tone alone, then the mixer's sum of both (clipped to the unit range) for as long
-  // as the first lasts. 0 when the stream shows no such overlap.
-  auto secondStart = [](const std::vector<float>& stream, const std::vector<float>& first,
-                        const std::vector<float>& second) -> std::size_t {
-    const long at = Find(stream, std::vector<float>(first.begin(), first.begin() + 1000));
-    if (at < 0 || static_cast<std::size_t>(at) + first.size() > stream.size()) return 0;
-    const float* mixed = stream.data() + at;
-    for (std::size_t d = 1000; d + 1000 < first.size(); ++d) {
-      bool both = true;
-      for (std::size_t i = d; i < first.size() && both; ++i)
-        both = mixed[i] == std::clamp(first[i] + second[i - d], -1.0f, 1.0f);
-      if (both) return d;
-    }
-    return 0;
-  };
-  // A press reaches the game in its next frame, and its voice starts at the device's next buffer; the disk
-  // driver runs a little ahead of the wall clock. 30 ms of waiting puts the second press some 30 to 70 ms
-  // after the first in the stream, unless a busy machine stalls the game loop for longer than a tone lasts:
-  // then the pair is played again. (The mixer's own test places two voices exactly 2205 samples apart.)
-  std::size_t start = 0;
-  for (int attempt = 0; attempt < 3 && start == 0; ++attempt) {
+  // The second key is pressed once the stream has run 50 ms past the first tone's start, as the mixer counts
+  // it. Should a busy machine stall the game loop for longer than a tone lasts, the pair is played again.
+  constexpr std::uint64_t kApart = 2205;
+  std::string seen;  // what each attempt found, for the failure message
+  bool overlapped = false;
+  for (int attempt = 0; attempt < 3 && !overlapped; ++attempt) {
     const fs::path file = dir.Path() / ("audio" + std::to_string(attempt) + ".raw");
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     std::vector<float> first, second;
+    std::uint64_t firstAt = 0, secondAt = 0;
     {
       DesktopApp app;
       ASSERT_TRUE(app.Ready());
       PumpFor(app, 0.2);
       ASSERT_TRUE(app.Audio().Open());
-      // The disk driver writes its first buffers faster than later ones: half a second of stream for its
-      // pace to settle, and the welcome jingle over, so that nothing else sounds.
-      const auto written = [&] {
-        std::error_code ignored;
-        return fs::file_size(file, ignored) / sizeof(float);
-      };
-      for (int i = 0; i < 100 && (written() < 22050 || app.Audio().GetMixer().InFlight() > 0); ++i)
+      const Mixer& mixer = app.Audio().GetMixer();
+      // Until the welcome jingle is over and nothing else sounds.
+      for (int i = 0; i < 100 && mixer.InFlight() > 0; ++i)
         PumpFor(app, 0.05);
-      ASSERT_EQ(app.Audio().GetMixer().InFlight(), 0u);
+      ASSERT_EQ(mixer.InFlight(), 0u);
       const auto* gm = app.GetScene().FirstActive<GameManager>();
       ASSERT_NE(gm, nullptr);
       // What the synthesiser makes of each key's tone.
@@ -190,20 +181,42 @@ TEST_F(SdlApp, TwoTonesFiftyMillisecondsApartOverlapInTheDeviceStream) {
       };
       first = tone(0);
       second = tone(1);
-      PushKey(SDL_SCANCODE_Q, true);
-      PushKey(SDL_SCANCODE_Q, false);
-      PumpFor(app, 0.03);
-      PushKey(SDL_SCANCODE_W, true);
-      PushKey(SDL_SCANCODE_W, false);
-      PumpFor(app, 0.5);
+      auto press = [&](SDL_Scancode key) {
+        const std::uint64_t before = mixer.VoicesStarted();
+        PushKey(key, true);
+        PushKey(key, false);
+        for (int i = 0; i < 500 && mixer.VoicesStarted() == before; ++i)
+          PumpFor(app, 0.002);
+        return mixer.LastVoiceStartFrame();
+      };
+      firstAt = press(SDL_SCANCODE_Q);
+      for (int i = 0; i < 500 && mixer.FramesRendered() < firstAt + kApart; ++i)
+        PumpFor(app, 0.002);
+      secondAt = press(SDL_SCANCODE_W);
+      PumpFor(app, 0.3);
     }
     ASSERT_GT(first.size(), 4000u);
     ASSERT_GT(second.size(), 4000u);
-    start = secondStart(ReadFloats(file), first, second);
+    const std::uint64_t apart = secondAt - firstAt;
+    seen += "\nthe second tone started " + std::to_string(apart) + " samples after the first";
+    if (secondAt <= firstAt || apart + 1000 > first.size()) continue;  // a stall: no overlap to look at
+    // In the stream: the first tone alone, then the mixer's sum of both, clipped to the unit range. The
+    // stream also holds the silence the device played before the mixer first ran, so the tone lies at its
+    // frame or a little later (and the jingle played the same tone before it).
+    const std::vector<float> stream = ReadFloats(file);
+    const long at = Find(stream, std::vector<float>(first.begin(), first.begin() + 1000), firstAt);
+    ASSERT_GE(at, 0) << "the first tone is not in the stream" << seen;
+    ASSERT_GE(stream.size(), static_cast<std::size_t>(at) + first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      const float expected = i < apart ? first[i] : std::clamp(first[i] + second[i - apart], -1.0f, 1.0f);
+      ASSERT_EQ(stream[static_cast<std::size_t>(at) + i], expected)
+          << "sample " << i << " of the first tone" << seen;
+    }
+    std::printf("the second tone starts %.1f ms after the first\n",
+                1000.0 * static_cast<double>(apart) / 44100.0);
+    overlapped = true;
   }
-  ASSERT_GT(start, 0u) << "the second tone never sounded while the first one did";
-  std::printf("the second tone starts %.1f ms after the first\n",
-              1000.0 * static_cast<double>(start) / 44100.0);
+  EXPECT_TRUE(overlapped) << "the second tone never sounded while the first one did" << seen;
 }
 
 TEST_F(SdlApp, WithoutAnAudioDeviceTheGameGoesOnSilentlyAndSaysSoOnce) {

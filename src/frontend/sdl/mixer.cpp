@@ -61,14 +61,17 @@ void Mixer::Render(float* out, int frames) {
   for (std::size_t i = 0; i < count; ++i)
     out[i] = std::clamp(out[i], -1.0f, 1.0f);
 
+  const std::uint64_t firstFrame = framesRendered_.load(std::memory_order_relaxed);
   if (started > 0) {
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                          std::chrono::steady_clock::now().time_since_epoch())
                          .count();
-    // The time first, so a reader that sees the new count also sees this time (or a later one).
+    // The time and frame first, so a reader that sees the new count also sees them (or later ones).
     lastVoiceStartNs_.store(static_cast<std::int64_t>(now), std::memory_order_relaxed);
+    lastVoiceStartFrame_.store(firstFrame, std::memory_order_relaxed);
     voicesStarted_.fetch_add(started, std::memory_order_release);
   }
+  framesRendered_.store(firstFrame + count, std::memory_order_release);
 }
 
 }  // namespace vorlune

@@ -70,6 +70,10 @@ class Mixer {
   // Render call that started the latest of them. Readable from any thread.
   std::uint64_t VoicesStarted() const { return voicesStarted_.load(std::memory_order_acquire); }
   std::int64_t LastVoiceStartNs() const { return lastVoiceStartNs_.load(std::memory_order_acquire); }
+  // Also for measurements: the frames rendered so far, and the first frame of the call that started the
+  // latest voice (its place in the stream).
+  std::uint64_t FramesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
+  std::uint64_t LastVoiceStartFrame() const { return lastVoiceStartFrame_.load(std::memory_order_acquire); }
 
  private:
   struct Request {
@@ -91,6 +95,8 @@ class Mixer {
   SpscRing<std::shared_ptr<const AudioClip>, kCapacity + 1> finished_;
   std::atomic<std::uint64_t> voicesStarted_{0};
   std::atomic<std::int64_t> lastVoiceStartNs_{0};
+  std::atomic<std::uint64_t> framesRendered_{0};
+  std::atomic<std::uint64_t> lastVoiceStartFrame_{0};
 };
 
 }  // namespace vorlune
