@@ -42,9 +42,16 @@ Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, con
 
 Element& CaptionButton(Element& parent, std::string name, Vec3 position, Vec2 size, std::string_view key,
                        std::string operation, std::function<void()> onPress, float fontSize) {
+  return CaptionButton(parent, std::move(name), position, size, key, std::move(operation), std::string(),
+                       std::move(onPress), fontSize);
+}
+
+Element& CaptionButton(Element& parent, std::string name, Vec3 position, Vec2 size, std::string_view key,
+                       std::string operation, std::string argument, std::function<void()> onPress,
+                       float fontSize) {
   Element& e = Box(parent, std::move(name), position, size);
   e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
-  e.Add<Control>(std::move(operation), std::move(onPress));
+  e.Add<Control>(std::move(operation), std::move(onPress), std::function<void()>{}, std::move(argument));
   Caption(e, e.Name() + "_caption", {}, fontSize, key).GetElement().size = size;
   return e;
 }

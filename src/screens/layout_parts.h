@@ -38,6 +38,11 @@ Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, con
                 std::string operation, std::function<void()> onPress);
 Element& CaptionButton(Element& parent, std::string name, Vec3 position, Vec2 size, std::string_view key,
                        std::string operation, std::function<void()> onPress, float fontSize = 52.0f);
+// The same with the argument its operation is called with (the runner's `call OPERATION ARG` finds it by
+// both).
+Element& CaptionButton(Element& parent, std::string name, Vec3 position, Vec2 size, std::string_view key,
+                       std::string operation, std::string argument, std::function<void()> onPress,
+                       float fontSize = 52.0f);
 
 // A slider with its track; `onChanged` runs when the player moves it.
 Slider& SliderControl(Element& parent, std::string name, Vec3 position, float min, float max,

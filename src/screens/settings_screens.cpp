@@ -38,16 +38,6 @@ const std::array<std::array<Colour, 4>, 4> kPalettes = {{
     {Bytes(142, 36, 170), Bytes(0, 137, 123), Bytes(57, 73, 171), Bytes(244, 81, 30)},
 }};
 
-// A control bound to an operation with an argument (the runner's `call OPERATION ARG` finds it by both).
-Element& ArgumentButton(Element& parent, std::string name, Vec3 position, Vec2 size, std::string_view key,
-                        std::string operation, std::string argument, std::function<void()> onPress) {
-  Element& e = Box(parent, std::move(name), position, size);
-  e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
-  e.Add<Control>(std::move(operation), std::move(onPress), std::function<void()>{}, std::move(argument));
-  Caption(e, e.Name() + "_caption", {}, 44.0f, key).GetElement().size = size;
-  return e;
-}
-
 // A slider with its value label to the right, edited through a DebugTone.
 DebugTone& ToneSlider(Element& screen, std::string name, std::string labelName, float y, float min, float max,
                       bool wholeNumbers, int keyIdx, ToneSettingsView live) {
@@ -81,13 +71,14 @@ Script& SwitchRow(Element& screen, const std::string& name, float y, std::string
   const std::array<const char*, 2> suffix{"_Off", "_On"};
   for (int state = 0; state < 2; ++state) {
     const bool on = state == 1;
-    ArgumentButton(row, name + suffix[static_cast<std::size_t>(state)],
-                   {x[static_cast<std::size_t>(state)], 0, 0}, {210, 100},
-                   on ? text_keys::kSettingOn : text_keys::kSettingOff, operation, std::to_string(state),
-                   [&script, set, on] {
-                     (script.*set)(on);
-                     script.LoadState();
-                   });
+    CaptionButton(
+        row, name + suffix[static_cast<std::size_t>(state)], {x[static_cast<std::size_t>(state)], 0, 0},
+        {210, 100}, on ? text_keys::kSettingOn : text_keys::kSettingOff, operation, std::to_string(state),
+        [&script, set, on] {
+          (script.*set)(on);
+          script.LoadState();
+        },
+        44.0f);
   }
   return script;
 }
