@@ -4,21 +4,37 @@
 #include <cmath>
 #include <numbers>
 
+#include "screens/decorations.h"
+
 namespace vorlune {
 
 namespace {
 
 constexpr int kRate = 44100;
 
-// Appends a tone of the given pitch (gliding to pitchEnd) with a short attack and an exponential release.
-// The clips are made while the layout is built, at every start: a steady pitch turns a phasor by a fixed
-// angle each sample, and the release falls by a fixed factor, so a note costs no sine or exponential a
-// sample.
-void AddNote(std::vector<float>& out, float pitch_hz, float pitchEnd_hz, float length_sec, float level,
+// How loud every clip sounds at the volume the game plays it at: the RMS of the clip times that volume, in
+// the units of a key tone, whose loudest (a square wave at volume 1) has an RMS of 1. About 5 dB under that
+// tone, and above the quietest key tones by as little, so that a key tone and the clip heard beside it are
+// never far apart whichever wave style is chosen.
+constexpr double kLoudness = 0.56;
+// The volumes the game plays the clips at: the clock's ticks at 0.25, the won round at 0.45 (the round
+// engines), the lost round in full (the game end), the milestone fanfare at CelebrateMilestone::kVolume.
+constexpr float kTickVolume = 0.25f;
+constexpr float kWonRoundVolume = 0.45f;
+constexpr float kLostRoundVolume = 1.0f;
+
+constexpr float kAttack_sec = 0.004f;
+constexpr float kEndRamp_sec = 0.003f;
+
+// Appends a note of the given pitch (gliding to pitchEnd): a short attack, an exponential fall of `fall`
+// nepers over the note, and a short ramp to silence at its end, so that notes follow each other without a
+// step. The clips are made while the layout is built, at every start: a steady pitch turns a phasor by a
+// fixed angle each sample, and the fall is a fixed factor, so a note costs no sine or exponential a sample.
+void AddNote(std::vector<float>& out, float pitch_hz, float pitchEnd_hz, float length_sec, double fall,
              bool square) {
   const int n = static_cast<int>(length_sec * kRate);
   out.reserve(out.size() + static_cast<std::size_t>(std::max(n, 0)));
-  const double decay = std::exp(-5.0 / (static_cast<double>(length_sec) * kRate));
+  const double decay = std::exp(-fall / (static_cast<double>(length_sec) * kRate));
   double release = 1.0;
   const double step = 2.0 * std::numbers::pi * pitch_hz / kRate;
   const double turnCos = std::cos(step), turnSin = std::sin(step);
@@ -37,17 +53,31 @@ void AddNote(std::vector<float>& out, float pitch_hz, float pitchEnd_hz, float l
       phase += 2.0f * std::numbers::pi_v<float> * f / kRate;
       s = std::sin(phase);
     }
-    const float attack = std::min(1.0f, t / 0.004f);
-    out.push_back(level * attack * static_cast<float>(release) * (square ? (s >= 0.0f ? 0.6f : -0.6f) : s));
+    const float envelope =
+        std::min({1.0f, t / kAttack_sec, static_cast<float>(n - 1 - i) / (kEndRamp_sec * kRate)});
+    out.push_back(envelope * static_cast<float>(release) * (square ? (s >= 0.0f ? 1.0f : -1.0f) : s));
     release *= decay;
   }
 }
 
-AudioClip Make(const char* name, std::vector<float> samples) {
+// Scales the samples so that, played at `volume`, they are kLoudness loud.
+std::vector<float> Levelled(std::vector<float> samples, float volume) {
+  double sum = 0.0;
+  for (const float v : samples)
+    sum += static_cast<double>(v) * v;
+  if (samples.empty() || sum <= 0.0) return samples;
+  const double rms = std::sqrt(sum / static_cast<double>(samples.size()));
+  const auto gain = static_cast<float>(kLoudness / (rms * static_cast<double>(volume)));
+  for (float& v : samples)
+    v *= gain;
+  return samples;
+}
+
+AudioClip Make(const char* name, std::vector<float> samples, float volume) {
   AudioClip clip;
   clip.name = name;
   clip.sampleRate = kRate;
-  clip.samples = std::move(samples);
+  clip.samples = Levelled(std::move(samples), volume);
   return clip;
 }
 
@@ -55,37 +85,37 @@ AudioClip Make(const char* name, std::vector<float> samples) {
 
 AudioClip WonRoundClip() {
   std::vector<float> s;
-  AddNote(s, 784.0f, 784.0f, 0.09f, 0.8f, false);
-  AddNote(s, 1175.0f, 1175.0f, 0.22f, 0.8f, false);
-  return Make("acWonRound", std::move(s));
+  AddNote(s, 784.0f, 784.0f, 0.09f, 1.0, false);
+  AddNote(s, 1175.0f, 1175.0f, 0.22f, 1.0, false);
+  return Make("acWonRound", std::move(s), kWonRoundVolume);
 }
 
 AudioClip LostRoundClip() {
   std::vector<float> s;
-  AddNote(s, 220.0f, 110.0f, 0.55f, 0.9f, true);
-  return Make("acLostRound", std::move(s));
+  AddNote(s, 220.0f, 110.0f, 0.55f, 1.5, true);
+  return Make("acLostRound", std::move(s), kLostRoundVolume);
 }
 
 AudioClip ClockTicClip() {
   std::vector<float> s;
-  AddNote(s, 2000.0f, 1800.0f, 0.025f, 0.9f, false);
-  return Make("acClock_TIC", std::move(s));
+  AddNote(s, 2000.0f, 1800.0f, 0.025f, 0.7, false);
+  return Make("acClock_TIC", std::move(s), kTickVolume);
 }
 
 AudioClip ClockTocClip() {
   std::vector<float> s;
-  AddNote(s, 1400.0f, 1200.0f, 0.025f, 0.9f, false);
-  return Make("acClock_TOC", std::move(s));
+  AddNote(s, 1400.0f, 1200.0f, 0.025f, 0.7, false);
+  return Make("acClock_TOC", std::move(s), kTickVolume);
 }
 
 AudioClip CelebrateClip(int flourish) {
   std::vector<float> s;
-  AddNote(s, 523.0f, 523.0f, 0.08f, 0.7f, false);
-  AddNote(s, 659.0f, 659.0f, 0.08f, 0.7f, false);
-  if (flourish >= 1) AddNote(s, 784.0f, 784.0f, 0.08f, 0.7f, false);
-  if (flourish >= 2) AddNote(s, 880.0f, 880.0f, 0.08f, 0.7f, false);
-  AddNote(s, 1047.0f, 1047.0f, 0.35f, 0.8f, false);
-  return Make("acCelebrate", std::move(s));
+  AddNote(s, 523.0f, 523.0f, 0.08f, 1.0, false);
+  AddNote(s, 659.0f, 659.0f, 0.08f, 1.0, false);
+  if (flourish >= 1) AddNote(s, 784.0f, 784.0f, 0.08f, 1.0, false);
+  if (flourish >= 2) AddNote(s, 880.0f, 880.0f, 0.08f, 1.0, false);
+  AddNote(s, 1047.0f, 1047.0f, 0.35f, 1.0, false);
+  return Make("acCelebrate", std::move(s), CelebrateMilestone::kVolume);
 }
 
 }  // namespace vorlune

@@ -1,4 +1,6 @@
-// The game screen's short sound effects, synthesised once when the layout is built.
+// The game screen's short sound effects, synthesised once when the layout is built. Each is levelled for the
+// volume the game plays it at (so a clip played at 0.25 holds samples beyond 1), to sound a little under a
+// key tone at full scale.
 #pragma once
 
 #include "platform/services.h"

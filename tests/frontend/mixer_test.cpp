@@ -1,9 +1,11 @@
-// The voice mixer: exact samples, overlapping voices, clipping, capacity, where clips are freed, and a
-// callback that neither allocates nor frees.
+// The voice mixer: exact samples, fades, overlapping voices, the limiter, capacity, where clips are freed,
+// and a callback that neither allocates nor frees.
 #include "frontend/sdl/mixer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -50,15 +52,35 @@ std::shared_ptr<const AudioClip> Tone(std::size_t samples, float amplitude, floa
 
 // Renders `frames` in device-sized buffers, appending to `out`.
 void RenderBuffers(Mixer& mixer, std::size_t frames, std::vector<float>& out) {
-  std::vector<float> buffer(kBuffer);
+  std::array<float, kBuffer> buffer{};
   for (std::size_t done = 0; done < frames; done += kBuffer) {
     mixer.Render(buffer.data(), kBuffer);
     out.insert(out.end(), buffer.begin(), buffer.end());
   }
 }
 
-TEST(Mixer, PlaysTheClipsSamplesTimesItsVolumeFromTheNextBuffer) {
+std::shared_ptr<const AudioClip> Square(std::size_t samples, float amplitude, std::size_t halfCycle) {
+  AudioClip clip;
+  for (std::size_t i = 0; i < samples; ++i)
+    clip.samples.push_back(i / halfCycle % 2 == 0 ? -amplitude : amplitude);
+  return std::make_shared<const AudioClip>(std::move(clip));
+}
+
+// What the mixer makes of sample i of a clip of n samples played alone at `volume`.
+float Alone(float sample, float volume, std::size_t i, std::size_t n) {
+  return sample * volume * (Mixer::Fade(i) * Mixer::Fade(n - 1 - i)) * Mixer::kMasterGain;
+}
+
+float LargestStep(const std::vector<float>& x, std::size_t from, std::size_t to) {
+  float step = 0.0f;
+  for (std::size_t i = std::max<std::size_t>(from, 1); i < to && i < x.size(); ++i)
+    step = std::max(step, std::fabs(x[i] - x[i - 1]));
+  return step;
+}
+
+TEST(Mixer, PlaysTheClipsSamplesTimesItsVolumeAndTheMasterGainFromTheNextBuffer) {
   const auto clip = Tone(1000, 0.9f);
+  const std::size_t n = clip->samples.size();
   for (const float volume : {1.0f, 0.5f, 0.0f}) {
     SCOPED_TRACE(volume);
     Mixer mixer;
@@ -68,10 +90,54 @@ TEST(Mixer, PlaysTheClipsSamplesTimesItsVolumeFromTheNextBuffer) {
     RenderBuffers(mixer, 5 * kBuffer, out);
     for (int i = 0; i < kBuffer; ++i)
       ASSERT_EQ(out[static_cast<std::size_t>(i)], 0.0f);
-    for (std::size_t i = 0; i < clip->samples.size(); ++i)
-      ASSERT_EQ(out[kBuffer + i], clip->samples[i] * volume) << i;
-    for (std::size_t i = kBuffer + clip->samples.size(); i < out.size(); ++i)
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(out[kBuffer + i], Alone(clip->samples[i], volume, i, n)) << i;
+      // Between the fades, the clip's own samples, scaled.
+      if (i >= Mixer::kFadeFrames && i + Mixer::kFadeFrames < n) {
+        ASSERT_EQ(out[kBuffer + i], clip->samples[i] * volume * Mixer::kMasterGain) << i;
+      }
+    }
+    for (std::size_t i = kBuffer + n; i < out.size(); ++i)
       ASSERT_EQ(out[i], 0.0f) << i;
+  }
+}
+
+TEST(Mixer, EveryVoiceFadesInAndOutOverTwoMillisecondsWhereverTheBuffersFall) {
+  // A constant clip, the worst case for a step at either end; and one shorter than two fades.
+  for (const std::size_t n : {std::size_t{1500}, std::size_t{100}}) {
+    SCOPED_TRACE(n);
+    AudioClip flat;
+    flat.samples.assign(n, 1.0f);
+    const auto clip = std::make_shared<const AudioClip>(std::move(flat));
+    for (const int buffer : {256, 37, 1}) {
+      SCOPED_TRACE(buffer);
+      Mixer mixer;
+      mixer.Play(clip, 1.0f);
+      std::vector<float> out;
+      std::array<float, 256> chunk{};
+      while (out.size() < n + 10) {
+        mixer.Render(chunk.data(), buffer);
+        out.insert(out.end(), chunk.begin(), chunk.begin() + buffer);
+      }
+      for (std::size_t i = 0; i < n; ++i)
+        ASSERT_EQ(out[i], Alone(1.0f, 1.0f, i, n)) << i;
+      EXPECT_EQ(out[n], 0.0f);
+      // Near silence at both ends, and no step on the way: the steepest part of the fade climbs 1.5 / 89 of
+      // the level a sample.
+      EXPECT_LT(out[0], 0.001f);
+      EXPECT_LT(out[n - 1], 0.001f);
+      EXPECT_LT(LargestStep(out, 0, n + 1), 1.5f / 89.0f * Mixer::kMasterGain + 1e-6f);
+      if (n > 2 * Mixer::kFadeFrames) {
+        EXPECT_EQ(out[Mixer::kFadeFrames], Mixer::kMasterGain);
+        EXPECT_EQ(out[n - 1 - Mixer::kFadeFrames], Mixer::kMasterGain);
+      }
+      // Where the voice began and ended.
+      ASSERT_EQ(mixer.BoundariesLogged(), 2u);
+      EXPECT_EQ(mixer.LoggedBoundary(0).frame, 0u);
+      EXPECT_FALSE(mixer.LoggedBoundary(0).endsVoice);
+      EXPECT_EQ(mixer.LoggedBoundary(1).frame, n);
+      EXPECT_TRUE(mixer.LoggedBoundary(1).endsVoice);
+    }
   }
 }
 
@@ -86,32 +152,91 @@ TEST(Mixer, TwoTonesFiftyMillisecondsApartOverlap) {
   mixer.Play(second, 1.0f);
   RenderBuffers(mixer, 12000, out);
 
+  const std::size_t n = first->samples.size();
   std::size_t bothSounding = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
-    const float a = i < first->samples.size() ? first->samples[i] : 0.0f;
-    const float b = i >= secondStart && i - secondStart < second->samples.size()
-                        ? second->samples[i - secondStart]
-                        : 0.0f;
-    ASSERT_FLOAT_EQ(out[i], a + b) << i;
+    const float a = i < n ? first->samples[i] * (Mixer::Fade(i) * Mixer::Fade(n - 1 - i)) : 0.0f;
+    const std::size_t j = i - secondStart;
+    const float b =
+        i >= secondStart && j < n ? second->samples[j] * (Mixer::Fade(j) * Mixer::Fade(n - 1 - j)) : 0.0f;
+    ASSERT_FLOAT_EQ(out[i], Mixer::Limit((a + b) * Mixer::kMasterGain)) << i;
     if (a != 0.0f && b != 0.0f) ++bothSounding;
   }
   // The second starts about 50 ms in, so the two sound together for about 100 ms.
   EXPECT_GT(bothSounding, 4000u);
 }
 
-TEST(Mixer, ClipsTheSumToTheUnitRange) {
-  AudioClip loud;
-  loud.samples = {0.8f, -0.8f, 0.3f};
-  const auto clip = std::make_shared<const AudioClip>(loud);
+TEST(Mixer, TheLimiterPassesEverythingBelowItsKneeAndBendsTheRestSmoothlyBelowFullScale) {
+  for (const float x : {0.0f, 0.1f, -0.3f, 0.4999f, Mixer::kLimiterKnee, -Mixer::kLimiterKnee})
+    EXPECT_EQ(Mixer::Limit(x), x) << x;
+  // Above the knee: odd, rising, with the knee's slope at the knee, and never at full scale.
+  float previous = Mixer::kLimiterKnee;
+  for (float x = Mixer::kLimiterKnee + 0.001f; x < 1000.0f; x *= 1.01f) {
+    const float y = Mixer::Limit(x);
+    ASSERT_GT(y, previous) << x;
+    ASSERT_LT(y, Mixer::kLimiterCeiling + 1e-7f) << x;
+    ASSERT_EQ(Mixer::Limit(-x), -y) << x;
+    previous = y;
+    if (y >= Mixer::kLimiterCeiling) break;
+  }
+  EXPECT_NEAR((Mixer::Limit(Mixer::kLimiterKnee + 1e-3f) - Mixer::kLimiterKnee) / 1e-3f, 1.0f, 0.01f);
+  EXPECT_LT(Mixer::Limit(1e30f), 1.0f);
+  EXPECT_GT(Mixer::Limit(-1e30f), -1.0f);
+  EXPECT_EQ(Mixer::Limit(std::nanf("")), 0.0f);
+}
+
+TEST(Mixer, AFullScaleToneAlonePassesUnbent) {
+  // The first-run key tone is a square wave at volume 1; a sine at full scale too.
+  for (const auto& clip : {Square(6500, 1.0f, 97), Tone(6500, 1.0f, 300.0f)}) {
+    Mixer mixer;
+    mixer.Play(clip, 1.0f);
+    std::vector<float> out;
+    RenderBuffers(mixer, 6500, out);
+    for (std::size_t i = Mixer::kFadeFrames; i + Mixer::kFadeFrames < 6500; ++i)
+      ASSERT_EQ(out[i], clip->samples[i] * Mixer::kMasterGain) << i;
+  }
+}
+
+TEST(Mixer, FourFullScaleTonesAndALoudClipAtOnceStayBelowFullScaleWithoutFlatRuns) {
+  struct Case {
+    const char* what;
+    std::vector<std::shared_ptr<const AudioClip>> clips;
+  };
+  // Square waves in step are the loudest the voices can be: four key tones of one pitch and a clip at the
+  // most the game's clips reach (1.25 times a key tone), and four pitches with a sine clip.
+  const Case cases[] = {
+      {"in step",
+       {Square(6500, 1, 97), Square(6500, 1, 97), Square(6500, 1, 97), Square(6500, 1, 97),
+        Square(6500, 1.25f, 97)}},
+      {"four pitches",
+       {Square(6539, 1, 61), Square(6577, 1, 36), Square(6500, 1, 97), Square(6541, 1, 73),
+        Tone(6000, 1.25f, 784.0f)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Mixer mixer;
+    for (const auto& clip : c.clips)
+      mixer.Play(clip, 1.0f);
+    std::vector<float> out;
+    RenderBuffers(mixer, 7000, out);
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      peak = std::max(peak, std::fabs(out[i]));
+      if (i > 0 && std::fabs(out[i]) >= 0.99f) {
+        ASSERT_NE(out[i], out[i - 1]) << "a flat run at " << i;
+      }
+    }
+    EXPECT_LT(peak, 0.95f);
+    EXPECT_GT(peak, 0.8f);  // the limiter bends the sum, it does not hide it
+  }
+  // Even every voice the mixer has, at full scale in step.
   Mixer mixer;
-  mixer.Play(clip, 1.0f);
-  mixer.Play(clip, 1.0f);
-  float out[4];
-  mixer.Render(out, 4);
-  EXPECT_EQ(out[0], 1.0f);
-  EXPECT_EQ(out[1], -1.0f);
-  EXPECT_FLOAT_EQ(out[2], 0.6f);
-  EXPECT_EQ(out[3], 0.0f);
+  for (std::size_t i = 0; i < Mixer::kCapacity; ++i)
+    mixer.Play(Square(1000, 1, 97), 1.0f);
+  std::vector<float> out;
+  RenderBuffers(mixer, 1000, out);
+  for (const float y : out)
+    ASSERT_LT(std::fabs(y), 1.0f);
 }
 
 TEST(Mixer, FreesFinishedClipsOnTheGameThreadOnly) {
@@ -141,7 +266,8 @@ TEST(Mixer, RefusesVoicesBeyondItsCapacityUntilSomeHaveEnded) {
   std::vector<float> out;
   RenderBuffers(mixer, kBuffer, out);
   // Every voice sounded together (the refused one did not add to the sum).
-  EXPECT_FLOAT_EQ(out[10], clip->samples[10] * static_cast<float>(Mixer::kCapacity));
+  const float each = clip->samples[10] * Mixer::Fade(10);
+  EXPECT_NEAR(out[10], Mixer::Limit(each * static_cast<float>(Mixer::kCapacity) * Mixer::kMasterGain), 1e-6f);
   EXPECT_TRUE(mixer.Play(clip, 1.0f));  // Play collects the ended voices first
   EXPECT_EQ(mixer.VoicesStarted(), Mixer::kCapacity);
 }

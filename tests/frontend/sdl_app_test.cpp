@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +34,9 @@ namespace vorlune {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The largest step a voice's start or end may make in the stream (see Measure).
+constexpr float kBoundaryStepBound = 0.02f;
 
 // A fresh folder for the store (and the audio file), removed afterwards.
 class TempDir {
@@ -101,6 +107,18 @@ std::vector<float> ReadFloats(const fs::path& file) {
   return samples;
 }
 
+// A voice's samples as the mixer sums them (at volume 1, faded at both ends), and as its output stage puts
+// out the sum.
+std::vector<float> Faded(const std::vector<float>& clip) {
+  std::vector<float> out(clip.size());
+  for (std::size_t i = 0; i < clip.size(); ++i)
+    out[i] = clip[i] * 1.0f * (Mixer::Fade(i) * Mixer::Fade(clip.size() - 1 - i));
+  return out;
+}
+float Output(float sum) {
+  return Mixer::Limit(sum * Mixer::kMasterGain);
+}
+
 // Where `part` starts inside `whole`, at `from` or later, or -1.
 long Find(const std::vector<float>& whole, const std::vector<float>& part, std::size_t from = 0) {
   if (part.empty() || whole.size() < part.size()) return -1;
@@ -135,8 +153,10 @@ TEST_F(SdlApp, AKeyPressPutsTheRenderedToneIntoTheDeviceStream) {
     pressAt = mixer.LastVoiceStartFrame();
     const auto* gm = app.GetScene().FirstActive<GameManager>();
     ASSERT_NE(gm, nullptr);
-    // What the synthesiser makes of the curves the press used.
-    expected = RenderTone(gm->volumeCurve, gm->frequencyCurve, gm->waveStyle, 44100);
+    // What the synthesiser makes of the curves the press used, as the mixer plays it.
+    expected = Faded(RenderTone(gm->volumeCurve, gm->frequencyCurve, gm->waveStyle, 44100));
+    for (float& x : expected)
+      x = Output(x);
     PumpFor(app, 0.5);
   }
   ASSERT_GT(expected.size(), 1000u);
@@ -179,8 +199,8 @@ TEST_F(SdlApp, TwoTonesFiftyMillisecondsApartOverlapInTheDeviceStream) {
                           HalfCycleCurve(gm->keyFrequency[static_cast<std::size_t>(key)], length),
                           gm->waveStyle, 44100);
       };
-      first = tone(0);
-      second = tone(1);
+      first = Faded(tone(0));
+      second = Faded(tone(1));
       auto press = [&](SDL_Scancode key) {
         const std::uint64_t before = mixer.VoicesStarted();
         PushKey(key, true);
@@ -200,15 +220,18 @@ TEST_F(SdlApp, TwoTonesFiftyMillisecondsApartOverlapInTheDeviceStream) {
     const std::uint64_t apart = secondAt - firstAt;
     seen += "\nthe second tone started " + std::to_string(apart) + " samples after the first";
     if (secondAt <= firstAt || apart + 1000 > first.size()) continue;  // a stall: no overlap to look at
-    // In the stream: the first tone alone, then the mixer's sum of both, clipped to the unit range. The
+    // In the stream: the first tone alone, then the mixer's sum of both, through its output stage. The
     // stream also holds the silence the device played before the mixer first ran, so the tone lies at its
     // frame or a little later (and the jingle played the same tone before it).
     const std::vector<float> stream = ReadFloats(file);
-    const long at = Find(stream, std::vector<float>(first.begin(), first.begin() + 1000), firstAt);
+    std::vector<float> start(first.begin(), first.begin() + 1000);
+    for (float& x : start)
+      x = Output(x);
+    const long at = Find(stream, start, firstAt);
     ASSERT_GE(at, 0) << "the first tone is not in the stream" << seen;
     ASSERT_GE(stream.size(), static_cast<std::size_t>(at) + first.size());
     for (std::size_t i = 0; i < first.size(); ++i) {
-      const float expected = i < apart ? first[i] : std::clamp(first[i] + second[i - apart], -1.0f, 1.0f);
+      const float expected = Output(i < apart ? first[i] : first[i] + second[i - apart]);
       ASSERT_EQ(stream[static_cast<std::size_t>(at) + i], expected)
           << "sample " << i << " of the first tone" << seen;
     }
@@ -217,6 +240,195 @@ TEST_F(SdlApp, TwoTonesFiftyMillisecondsApartOverlapInTheDeviceStream) {
     overlapped = true;
   }
   EXPECT_TRUE(overlapped) << "the second tone never sounded while the first one did" << seen;
+}
+
+// A run of the game on the disk audio driver: the device stream, and where the mixer's voices began and ended
+// in it.
+struct Recording {
+  std::vector<float> stream;
+  std::vector<Mixer::Boundary> boundaries;  // in stream samples
+};
+
+// Plays `play` on the disk driver and waits until nothing sounds any more. The stream starts with the silence
+// the device played before the mixer first ran, whole device buffers of it; the mixer starts voices at the
+// start of a buffer, so the first voice begins at the start of the buffer that holds the stream's first
+// sound (a key tone's first or second sample is not zero).
+Recording Record(const fs::path& file, const std::function<void(DesktopApp&)>& play) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  Recording r;
+  {
+    DesktopApp app;
+    EXPECT_TRUE(app.Ready());
+    for (int i = 0; i < 100 && !app.Audio().Open(); ++i)
+      PumpFor(app, 0.01);
+    EXPECT_TRUE(app.Audio().Open());
+    EXPECT_EQ(app.Audio().BufferFrames(), 256);
+    play(app);
+    const Mixer& mixer = app.Audio().GetMixer();
+    for (int i = 0; i < 200 && mixer.InFlight() > 0; ++i)
+      PumpFor(app, 0.02);
+    EXPECT_EQ(mixer.InFlight(), 0u);
+    const std::uint64_t logged = mixer.BoundariesLogged();
+    EXPECT_LE(logged, Mixer::kBoundaryLog);
+    for (std::uint64_t i = 0; i < logged; ++i)
+      r.boundaries.push_back(mixer.LoggedBoundary(i));
+    PumpFor(app, 0.05);
+  }
+  r.stream = ReadFloats(file);
+  const auto first = std::find_if(r.stream.begin(), r.stream.end(), [](float x) { return x != 0.0f; });
+  EXPECT_NE(first, r.stream.end()) << "nothing sounded";
+  EXPECT_FALSE(r.boundaries.empty());
+  if (first == r.stream.end() || r.boundaries.empty()) return r;
+  const auto firstVoice = static_cast<std::uint64_t>(first - r.stream.begin()) / 256 * 256;
+  EXPECT_GE(firstVoice, r.boundaries.front().frame);
+  const std::uint64_t offset = firstVoice - r.boundaries.front().frame;
+  for (Mixer::Boundary& b : r.boundaries)
+    b.frame += offset;
+  return r;
+}
+
+// What a player would hear as clipping or clicks.
+struct StreamFigures {
+  float peak = 0.0f;
+  std::size_t atFullScale = 0;         // samples at |x| >= 1
+  std::size_t longestFlatAtLimit = 0;  // the longest run of equal samples at |x| >= 0.99 (1 when none)
+  // The largest sample-to-sample step within two samples of a voice's first sample or of the sample after its
+  // last one, at boundaries where no other voice sounds across (elsewhere the other voices' own waveforms,
+  // a square wave's jumps among them, would be measured instead).
+  float boundaryStep = 0.0f;
+  std::size_t boundariesMeasured = 0;
+};
+
+StreamFigures Measure(const Recording& r) {
+  StreamFigures f;
+  const std::vector<float>& y = r.stream;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    const float a = std::fabs(y[i]);
+    f.peak = std::max(f.peak, a);
+    if (a >= 1.0f) ++f.atFullScale;
+    run = a >= 0.99f ? (i > 0 && y[i] == y[i - 1] ? run + 1 : 1) : 0;
+    f.longestFlatAtLimit = std::max(f.longestFlatAtLimit, run);
+  }
+  // Before the stream and after it, silence.
+  auto at = [&y](long i) { return i >= 0 && static_cast<std::size_t>(i) < y.size() ? y[i] : 0.0f; };
+  constexpr long kAround = 3;
+  for (const Mixer::Boundary& b : r.boundaries) {
+    const auto frame = static_cast<long>(b.frame);
+    // Voices begun before the window and not ended by its end sound across it.
+    long across = 0;
+    for (const Mixer::Boundary& o : r.boundaries) {
+      if (!o.endsVoice && static_cast<long>(o.frame) < frame - kAround) ++across;
+      if (o.endsVoice && static_cast<long>(o.frame) <= frame + kAround) --across;
+    }
+    if (across > 0) continue;
+    ++f.boundariesMeasured;
+    for (long i = frame - 1; i <= frame + 2; ++i)
+      f.boundaryStep = std::max(f.boundaryStep, std::fabs(at(i) - at(i - 1)));
+  }
+  return f;
+}
+
+void Report(const char* what, const StreamFigures& f) {
+  std::printf(
+      "%s: peak %.4f, %zu samples at full scale, longest flat run at the limit %zu, largest step at "
+      "%zu voice boundaries %.5f\n",
+      what, static_cast<double>(f.peak), f.atFullScale, f.longestFlatAtLimit, f.boundariesMeasured,
+      static_cast<double>(f.boundaryStep));
+}
+
+void ExpectClean(const StreamFigures& f) {
+  EXPECT_LT(f.peak, 1.0f);
+  EXPECT_EQ(f.atFullScale, 0u);
+  EXPECT_LE(f.longestFlatAtLimit, 1u);
+  EXPECT_GT(f.boundariesMeasured, 0u);
+  EXPECT_LT(f.boundaryStep, kBoundaryStepBound);
+}
+
+TEST_F(SdlApp, TheWelcomeJingleNeitherClipsNorClicks) {
+  const Recording r = Record(dir.Path() / "jingle.raw", [](DesktopApp& app) { PumpFor(app, 0.6); });
+  const StreamFigures f = Measure(r);
+  Report("welcome jingle", f);
+  // Its first 0.6 s.
+  const auto first = std::find_if(r.stream.begin(), r.stream.end(), [](float x) { return x != 0.0f; });
+  const auto end = std::min(r.stream.end(), first + 26460);
+  std::printf("welcome jingle, first 0.6 s: %td samples at -1, %td at +1\n", std::count(first, end, -1.0f),
+              std::count(first, end, 1.0f));
+  EXPECT_GE(r.boundaries.size(), 8u);  // four notes
+  ExpectClean(f);
+}
+
+TEST_F(SdlApp, FourKeysPressedAtOnceNeitherClipNorClick) {
+  const Recording r = Record(dir.Path() / "four.raw", [](DesktopApp& app) {
+    const Mixer& mixer = app.Audio().GetMixer();
+    for (int i = 0; i < 100 && mixer.InFlight() > 0; ++i)
+      PumpFor(app, 0.02);  // the jingle is over
+    for (const SDL_Scancode key : {SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_A, SDL_SCANCODE_S})
+      PushKey(key, true);
+    for (const SDL_Scancode key : {SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_A, SDL_SCANCODE_S})
+      PushKey(key, false);
+    PumpFor(app, 0.05);
+  });
+  const StreamFigures f = Measure(r);
+  Report("four keys at once", f);
+  ASSERT_GE(r.boundaries.size(), 16u);
+  // The four tones began together: in one buffer, or in two when the audio thread ran between the game's
+  // four calls of that frame.
+  const auto& b = r.boundaries;
+  std::vector<std::uint64_t> starts;
+  for (std::size_t i = b.size() - 8; i < b.size(); ++i) {
+    if (!b[i].endsVoice) starts.push_back(b[i].frame);
+  }
+  ASSERT_EQ(starts.size(), 4u);
+  EXPECT_LE(*std::max_element(starts.begin(), starts.end()) - *std::min_element(starts.begin(), starts.end()),
+            256u);
+  ExpectClean(f);
+}
+
+TEST_F(SdlApp, ASpeedGameNeitherClipsNorClicks) {
+  // Speed at its fastest from the second key on (playback tones then overlap), three rounds answered with
+  // quick presses that overlap each other and the clock's ticks, then a wrong key and the lost-round clip.
+  const Recording r = Record(dir.Path() / "speed.raw", [](DesktopApp& app) {
+    auto* gm = app.GetScene().FirstActive<GameManager>();
+    ASSERT_NE(gm, nullptr);
+    gm->gameMode = GameManager::Speed;
+    gm->speedConstant = 0.15f;
+    PumpFor(app, 0.6);  // the jingle is over
+    PushKey(SDL_SCANCODE_SPACE, true);
+    PushKey(SDL_SCANCODE_SPACE, false);
+    const SDL_Scancode keys[] = {SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_A, SDL_SCANCODE_S};
+    Scheduler& sequences = app.GetScene().Sequences();
+    std::uint64_t lastTimer = 0;
+    // Until the answer timer of a key we have not answered yet runs.
+    auto awaitAnswer = [&] {
+      for (int i = 0; i < 3000; ++i) {
+        if (gm->WaitingTimer.id != lastTimer && sequences.IsRunning(gm->WaitingTimer)) break;
+        PumpFor(app, 0.002);
+      }
+      lastTimer = gm->WaitingTimer.id;
+    };
+    for (int round = 1; round <= 3; ++round) {
+      for (int k = 0; k < round; ++k) {
+        awaitAnswer();
+        ASSERT_EQ(gm->gameSequence.size(), static_cast<std::size_t>(round));
+        const SDL_Scancode key = keys[gm->gameSequence[static_cast<std::size_t>(k)] - '0'];
+        PushKey(key, true);
+        PushKey(key, false);
+        PumpFor(app, 0.03);
+      }
+    }
+    awaitAnswer();
+    const SDL_Scancode wrong = keys[(gm->gameSequence[0] - '0' + 1) % 4];
+    PushKey(wrong, true);
+    PushKey(wrong, false);
+    PumpFor(app, 0.05);
+    EXPECT_TRUE(gm->gameOver);
+    EXPECT_EQ(gm->thisSequenceStep, 4);
+  });
+  const StreamFigures f = Measure(r);
+  Report("Speed game", f);
+  ExpectClean(f);
 }
 
 TEST_F(SdlApp, WithoutAnAudioDeviceTheGameGoesOnSilentlyAndSaysSoOnce) {

@@ -2,9 +2,28 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <utility>
 
 namespace vorlune {
+
+float Mixer::Limit(float x) {
+  const float a = std::fabs(x);
+  if (a <= kLimiterKnee) return x;
+  if (!(a > kLimiterKnee)) return 0.0f;  // not a number
+  // u / (1 + u) has slope 1 at u = 0 and approaches 1: the output approaches 1 from the knee on.
+  const float u = (a - kLimiterKnee) / (1.0f - kLimiterKnee);
+  const float y = std::min(kLimiterKnee + (1.0f - kLimiterKnee) * (u / (1.0f + u)), kLimiterCeiling);
+  return x < 0.0f ? -y : y;
+}
+
+float Mixer::Fade(std::size_t k) {
+  if (k >= kFadeFrames) return 1.0f;
+  // Smoothstep of (k + 1) / (kFadeFrames + 1): no sample of the fade is exactly 0 or 1, and its slope is
+  // flat at both ends.
+  const float t = static_cast<float>(k + 1) / static_cast<float>(kFadeFrames + 1);
+  return t * t * (3.0f - 2.0f * t);
+}
 
 bool Mixer::Play(std::shared_ptr<const AudioClip> clip, float volume) {
   Collect();
@@ -25,9 +44,16 @@ void Mixer::Collect() {
   }
 }
 
+void Mixer::LogBoundary(std::uint64_t frame, bool endsVoice) {
+  const std::uint64_t n = boundariesLogged_.load(std::memory_order_relaxed);
+  boundaryLog_[n % kBoundaryLog].store(frame << 1 | (endsVoice ? 1u : 0u), std::memory_order_relaxed);
+  boundariesLogged_.store(n + 1, std::memory_order_release);
+}
+
 void Mixer::Render(float* out, int frames) {
   const auto count = static_cast<std::size_t>(std::max(frames, 0));
   std::fill(out, out + count, 0.0f);
+  const std::uint64_t firstFrame = framesRendered_.load(std::memory_order_relaxed);
 
   std::uint64_t started = 0;
   Request request;
@@ -39,6 +65,7 @@ void Mixer::Render(float* out, int frames) {
       v.volume = request.volume;
       v.position = 0;
       ++started;
+      LogBoundary(firstFrame, false);
       break;
     }
   }
@@ -46,12 +73,22 @@ void Mixer::Render(float* out, int frames) {
   for (Voice& v : voices_) {
     if (!v.clip) continue;
     const std::vector<float>& samples = v.clip->samples;
-    const std::size_t n = std::min(count, samples.size() - v.position);
+    const std::size_t size = samples.size();
+    const std::size_t n = std::min(count, size - v.position);
     const float* from = samples.data() + v.position;
-    for (std::size_t i = 0; i < n; ++i)
-      out[i] += from[i] * v.volume;
+    if (v.position >= kFadeFrames && v.position + n + kFadeFrames <= size) {
+      for (std::size_t i = 0; i < n; ++i)
+        out[i] += from[i] * v.volume;
+    } else {
+      // Within a fade: the first and the last kFadeFrames samples (both, in a clip shorter than two fades).
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t at = v.position + i;
+        out[i] += from[i] * v.volume * (Fade(at) * Fade(size - 1 - at));
+      }
+    }
     v.position += n;
     if (v.position >= samples.size()) {
+      LogBoundary(firstFrame + n, true);
       // Hand the clip back; the ring has room for every clip in flight.
       finished_.Push(v.clip);
       v.clip.reset();
@@ -59,9 +96,8 @@ void Mixer::Render(float* out, int frames) {
   }
 
   for (std::size_t i = 0; i < count; ++i)
-    out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    out[i] = Limit(out[i] * kMasterGain);
 
-  const std::uint64_t firstFrame = framesRendered_.load(std::memory_order_relaxed);
   if (started > 0) {
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                          std::chrono::steady_clock::now().time_since_epoch())

@@ -5,6 +5,11 @@
 // the audio thread, the other carries finished clips back, so the last reference to a clip is always dropped
 // (and its samples freed) on the game thread. Render takes no lock and allocates nothing.
 //
+// The clips' samples are never changed. Each voice fades in over its first kFadeFrames samples and out over
+// its last ones, so that no voice starts or ends with a step; the sum of the voices goes through the output
+// stage: a master gain that leaves headroom for several voices at once, then a soft limiter that passes
+// everything below its knee unchanged and bends what lies above it smoothly towards, never onto, full scale.
+//
 // At most kCapacity clips are in flight (queued, sounding, or waiting to be handed back); a Play() beyond
 // that is refused, so neither ring can overflow.
 #pragma once
@@ -52,6 +57,24 @@ class Mixer {
   static constexpr int kSampleRate = 44100;
   static constexpr std::size_t kCapacity = 64;
 
+  // The output stage. A key tone at full scale (a square wave at volume 1) comes out at kMasterGain, below
+  // the knee, so one tone alone passes exactly scaled; four such tones and a clip together come out at about
+  // 0.9.
+  static constexpr float kMasterGain = 0.4f;
+  static constexpr float kLimiterKnee = 0.5f;
+  // What the limiter never goes beyond, however loud the sum (it comes near only for sums far beyond what the
+  // voices can make).
+  static constexpr float kLimiterCeiling = 0.999f;
+  // 2 ms at 44100 Hz.
+  static constexpr std::size_t kFadeFrames = 88;
+
+  // The soft limiter: x itself while |x| <= kLimiterKnee; above it, a curve with the same slope at the knee
+  // that approaches 1 and is held below kLimiterCeiling. Not a number gives 0.
+  static float Limit(float x);
+  // The gain of the k-th sample from a voice's start (or from its end): rises smoothly from near 0 at k = 0
+  // to 1 at k = kFadeFrames.
+  static float Fade(std::size_t k);
+
   // Game thread. Starts the clip from its first sample on a voice of its own at the next Render. False (and
   // nothing plays) when kCapacity clips are already in flight.
   bool Play(std::shared_ptr<const AudioClip> clip, float volume);
@@ -61,9 +84,8 @@ class Mixer {
   // Clips queued, sounding or not yet collected (game thread).
   std::size_t InFlight() const { return inFlight_; }
 
-  // Audio thread. Fills `frames` mono float samples: the sum of every sounding voice times its volume,
-  // clipped to
-  // [-1, 1]; silence where no voice sounds.
+  // Audio thread. Fills `frames` mono float samples: the sum of every sounding voice times its volume and
+  // its fade, times kMasterGain, through Limit; silence where no voice sounds.
   void Render(float* out, int frames);
 
   // For measurements: how many voices have started so far, and the steady-clock time (ns) at the end of the
@@ -74,6 +96,19 @@ class Mixer {
   // latest voice (its place in the stream).
   std::uint64_t FramesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
   std::uint64_t LastVoiceStartFrame() const { return lastVoiceStartFrame_.load(std::memory_order_acquire); }
+  // Also for measurements: where voices began and ended in that stream, the latest kBoundaryLog of them in
+  // order. Entry i (i < BoundariesLogged(), and no older than kBoundaryLog entries) is the frame of a voice's
+  // first sample, or (endsVoice) the frame after its last sample.
+  static constexpr std::size_t kBoundaryLog = 4096;
+  struct Boundary {
+    std::uint64_t frame = 0;
+    bool endsVoice = false;
+  };
+  std::uint64_t BoundariesLogged() const { return boundariesLogged_.load(std::memory_order_acquire); }
+  Boundary LoggedBoundary(std::uint64_t i) const {
+    const std::uint64_t v = boundaryLog_[i % kBoundaryLog].load(std::memory_order_relaxed);
+    return {v >> 1, (v & 1) != 0};
+  }
 
  private:
   struct Request {
@@ -97,6 +132,10 @@ class Mixer {
   std::atomic<std::int64_t> lastVoiceStartNs_{0};
   std::atomic<std::uint64_t> framesRendered_{0};
   std::atomic<std::uint64_t> lastVoiceStartFrame_{0};
+  std::array<std::atomic<std::uint64_t>, kBoundaryLog> boundaryLog_{};
+  std::atomic<std::uint64_t> boundariesLogged_{0};
+
+  void LogBoundary(std::uint64_t frame, bool endsVoice);
 };
 
 }  // namespace vorlune
