@@ -141,6 +141,39 @@ TEST(Mixer, EveryVoiceFadesInAndOutOverTwoMillisecondsWhereverTheBuffersFall) {
   }
 }
 
+TEST(Mixer, AHoldFadesOutAndStopsTheVoicesWhichGoOnFadingInWhenLetGo) {
+  AudioClip flat;
+  flat.samples.assign(2000, 1.0f);
+  const auto clip = std::make_shared<const AudioClip>(std::move(flat));
+  Mixer mixer;
+  mixer.Play(clip, 1.0f);
+  std::vector<float> out;
+  RenderBuffers(mixer, 2 * kBuffer, out);
+  mixer.SetHeld(true);
+  RenderBuffers(mixer, kBuffer, out);  // fades out
+  EXPECT_FALSE(mixer.Silent());
+  mixer.Play(clip, 1.0f);  // waits for the hold to end
+  RenderBuffers(mixer, 2 * kBuffer, out);
+  EXPECT_TRUE(mixer.Silent());
+  EXPECT_EQ(mixer.VoicesStarted(), 1u);
+  mixer.SetHeld(false);
+  RenderBuffers(mixer, 3000, out);
+  EXPECT_EQ(mixer.VoicesStarted(), 2u);
+
+  EXPECT_EQ(out[2 * kBuffer - 1], Mixer::kMasterGain);
+  for (std::size_t i = 2 * kBuffer + Mixer::kFadeFrames; i < 5 * kBuffer; ++i)
+    ASSERT_EQ(out[i], 0.0f) << i;
+  // Both voices sound again.
+  EXPECT_EQ(out[5 * kBuffer + Mixer::kFadeFrames], Mixer::Limit(2.0f * Mixer::kMasterGain));
+  // The fades of the hold, and of the second voice with it, climb and fall without a step: well under the
+  // 0.035 a sample of the highest first-run key tone as a sine (606.74 Hz at the master gain).
+  EXPECT_LT(LargestStep(out, 0, out.size()), 0.02f);
+  // The first voice stood still for the two silent buffers and then played its remaining samples.
+  ASSERT_GE(mixer.BoundariesLogged(), 3u);
+  EXPECT_EQ(mixer.LoggedBoundary(2).frame, 2000u + 2 * kBuffer);
+  EXPECT_TRUE(mixer.LoggedBoundary(2).endsVoice);
+}
+
 TEST(Mixer, TwoTonesFiftyMillisecondsApartOverlap) {
   const auto first = Tone(6615, 0.4f, 440.0f);  // 150 ms
   const auto second = Tone(6615, 0.4f, 660.0f);

@@ -247,6 +247,7 @@ TEST_F(SdlApp, TwoTonesFiftyMillisecondsApartOverlapInTheDeviceStream) {
 struct Recording {
   std::vector<float> stream;
   std::vector<Mixer::Boundary> boundaries;  // in stream samples
+  std::uint64_t offset = 0;                 // a mixer frame's place in the stream, less the frame
 };
 
 // Plays `play` on the disk driver and waits until nothing sounds any more. The stream starts with the silence
@@ -282,9 +283,9 @@ Recording Record(const fs::path& file, const std::function<void(DesktopApp&)>& p
   if (first == r.stream.end() || r.boundaries.empty()) return r;
   const auto firstVoice = static_cast<std::uint64_t>(first - r.stream.begin()) / 256 * 256;
   EXPECT_GE(firstVoice, r.boundaries.front().frame);
-  const std::uint64_t offset = firstVoice - r.boundaries.front().frame;
+  r.offset = firstVoice - r.boundaries.front().frame;
   for (Mixer::Boundary& b : r.boundaries)
-    b.frame += offset;
+    b.frame += r.offset;
   return r;
 }
 
@@ -429,6 +430,48 @@ TEST_F(SdlApp, ASpeedGameNeitherClipsNorClicks) {
   const StreamFigures f = Measure(r);
   Report("Speed game", f);
   ExpectClean(f);
+}
+
+TEST_F(SdlApp, GoingToTheBackgroundDuringAToneFadesItOutAndBackInWithoutAClick) {
+  // A long sine tone, whose own steps are small (key 2: 0.013 a sample at the master gain), so that any click
+  // would stand out.
+  std::uint64_t pressAt = 0;
+  const Recording r = Record(dir.Path() / "pause.raw", [&](DesktopApp& app) {
+    const Mixer& mixer = app.Audio().GetMixer();
+    for (int i = 0; i < 100 && mixer.InFlight() > 0; ++i)
+      PumpFor(app, 0.02);  // the jingle is over
+    auto* gm = app.GetScene().FirstActive<GameManager>();
+    ASSERT_NE(gm, nullptr);
+    gm->waveStyle = 0;
+    gm->keySoundLength = 1.5f;
+    const std::uint64_t before = mixer.VoicesStarted();
+    PushKey(SDL_SCANCODE_A, true);
+    PushKey(SDL_SCANCODE_A, false);
+    for (int i = 0; i < 500 && mixer.VoicesStarted() == before; ++i)
+      PumpFor(app, 0.002);
+    pressAt = mixer.LastVoiceStartFrame();
+    PumpFor(app, 0.1);
+    PushWindowEvent(app, SDL_WINDOWEVENT_MINIMIZED);
+    PumpFor(app, 0.2);
+    ASSERT_TRUE(app.InBackground());
+    PushWindowEvent(app, SDL_WINDOWEVENT_RESTORED);
+    PumpFor(app, 0.1);
+  });
+  // Up to the pause, the stream's frames are the mixer's (while the device is paused, SDL writes silence of
+  // its own).
+  const std::size_t from = pressAt + r.offset;
+  ASSERT_LT(from, r.stream.size());
+  float step = 0.0f;
+  std::size_t zeros = 0, longestSilence = 0;
+  for (std::size_t i = from; i < r.stream.size(); ++i) {
+    step = std::max(step, std::fabs(r.stream[i] - r.stream[i - 1]));
+    zeros = r.stream[i] == 0.0f ? zeros + 1 : 0;
+    if (i < from + 44100) longestSilence = std::max(longestSilence, zeros);
+  }
+  std::printf("background during a tone: silent for %zu samples, largest step %.5f\n", longestSilence,
+              static_cast<double>(step));
+  EXPECT_GE(longestSilence, 256u) << "the tone never paused";
+  EXPECT_LT(step, kBoundaryStepBound);
 }
 
 TEST_F(SdlApp, WithoutAnAudioDeviceTheGameGoesOnSilentlyAndSaysSoOnce) {

@@ -54,6 +54,14 @@ void Mixer::Render(float* out, int frames) {
   const auto count = static_cast<std::size_t>(std::max(frames, 0));
   std::fill(out, out + count, 0.0f);
   const std::uint64_t firstFrame = framesRendered_.load(std::memory_order_relaxed);
+  const bool held = held_.load(std::memory_order_acquire);
+  if (held && heldRamp_ == 0) {
+    // Faded out: the voices stand still and new ones wait.
+    silent_.store(true, std::memory_order_release);
+    framesRendered_.store(firstFrame + count, std::memory_order_release);
+    return;
+  }
+  silent_.store(false, std::memory_order_release);
 
   std::uint64_t started = 0;
   Request request;
@@ -95,8 +103,17 @@ void Mixer::Render(float* out, int frames) {
     }
   }
 
-  for (std::size_t i = 0; i < count; ++i)
-    out[i] = Limit(out[i] * kMasterGain);
+  if (!held && heldRamp_ == kFadeFrames) {
+    for (std::size_t i = 0; i < count; ++i)
+      out[i] = Limit(out[i] * kMasterGain);
+  } else {
+    // Fading out for a hold, or in after one.
+    for (std::size_t i = 0; i < count; ++i) {
+      heldRamp_ = held ? (heldRamp_ > 0 ? heldRamp_ - 1 : 0) : std::min(heldRamp_ + 1, kFadeFrames);
+      const float level = heldRamp_ == 0 ? 0.0f : heldRamp_ == kFadeFrames ? 1.0f : Fade(heldRamp_ - 1);
+      out[i] = Limit(out[i] * kMasterGain * level);
+    }
+  }
 
   if (started > 0) {
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(

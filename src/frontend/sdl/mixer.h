@@ -9,6 +9,7 @@
 // its last ones, so that no voice starts or ends with a step; the sum of the voices goes through the output
 // stage: a master gain that leaves headroom for several voices at once, then a soft limiter that passes
 // everything below its knee unchanged and bends what lies above it smoothly towards, never onto, full scale.
+// A hold (SetHeld) fades the whole output out the same way before the device pauses, and in again after.
 //
 // At most kCapacity clips are in flight (queued, sounding, or waiting to be handed back); a Play() beyond
 // that is refused, so neither ring can overflow.
@@ -83,9 +84,14 @@ class Mixer {
   void Collect();
   // Clips queued, sounding or not yet collected (game thread).
   std::size_t InFlight() const { return inFlight_; }
+  // Game thread. Held, the output fades to silence over kFadeFrames and then the voices stand still (new ones
+  // wait); let go, they go on from where they stood, fading in. For pausing the device without a click.
+  void SetHeld(bool held) { held_.store(held, std::memory_order_release); }
+  // Any thread: a hold has faded the output to silence.
+  bool Silent() const { return silent_.load(std::memory_order_acquire); }
 
   // Audio thread. Fills `frames` mono float samples: the sum of every sounding voice times its volume and
-  // its fade, times kMasterGain, through Limit; silence where no voice sounds.
+  // its fade, times kMasterGain (and the hold's fade), through Limit; silence where no voice sounds.
   void Render(float* out, int frames);
 
   // For measurements: how many voices have started so far, and the steady-clock time (ns) at the end of the
@@ -125,6 +131,8 @@ class Mixer {
   std::size_t inFlight_ = 0;
   // Audio thread only.
   std::array<Voice, kCapacity> voices_{};
+  // Where the output stands in a fade of the hold: kFadeFrames at full level, 0 silent.
+  std::size_t heldRamp_ = kFadeFrames;
   // Between the two. One more slot than kCapacity, since a ring keeps one slot empty.
   SpscRing<Request, kCapacity + 1> incoming_;
   SpscRing<std::shared_ptr<const AudioClip>, kCapacity + 1> finished_;
@@ -134,6 +142,8 @@ class Mixer {
   std::atomic<std::uint64_t> lastVoiceStartFrame_{0};
   std::array<std::atomic<std::uint64_t>, kBoundaryLog> boundaryLog_{};
   std::atomic<std::uint64_t> boundariesLogged_{0};
+  std::atomic<bool> held_{false};
+  std::atomic<bool> silent_{false};
 
   void LogBoundary(std::uint64_t frame, bool endsVoice);
 };

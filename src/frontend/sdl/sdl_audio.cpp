@@ -46,7 +46,18 @@ void SdlAudio::Play(std::shared_ptr<const AudioClip> clip, float volume) {
 }
 
 void SdlAudio::SetPaused(bool paused) {
-  if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  if (device_ == 0) return;
+  if (paused) {
+    // Fade out before the device stops, so that the sound does not end in a click; the callback does it in
+    // its next buffer or two. A device that stalls is paused all the same.
+    mixer_.SetHeld(true);
+    for (int waited_ms = 0; waited_ms < kFadeWait_ms && !mixer_.Silent() && Playing(); ++waited_ms)
+      SDL_Delay(1);
+    SDL_PauseAudioDevice(device_, 1);
+  } else {
+    mixer_.SetHeld(false);  // the first buffer fades in
+    SDL_PauseAudioDevice(device_, 0);
+  }
 }
 
 void SdlAudio::Callback(void* self, Uint8* stream, int bytes) {

@@ -29,8 +29,10 @@ class SdlAudio : public AudioDevice {
 
   // Game thread, once a frame: frees the clips whose voices have ended.
   void Collect() { mixer_.Collect(); }
-  // Stops and restarts the device's callback (the app goes to the background and comes back).
+  // Stops and restarts the device's callback (the app goes to the background and comes back), fading the
+  // sound out first (waiting at most kFadeWait_ms for it) and in again after.
   void SetPaused(bool paused);
+  static constexpr int kFadeWait_ms = 30;
 
   bool Open() const { return device_ != 0; }
   bool OpenAttempted() const { return openAttempted_; }
