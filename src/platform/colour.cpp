@@ -60,4 +60,48 @@ Colour Quantised(const Colour& c) {
   return {q(c.r), q(c.g), q(c.b), q(c.a)};
 }
 
+float RelativeLuminance(const Colour& c) {
+  const auto linear = [](float v) {
+    v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+  };
+  return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+}
+
+float ContrastRatio(const Colour& a, const Colour& b) {
+  const float la = RelativeLuminance(a), lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+Colour LitColour(const Colour& c) {
+  constexpr float kLeastAlpha = 0.25f;
+  constexpr float kDeepValue = 0.45f;  // the deep shade's brightness, as a share of the colour's
+  const auto unit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
+  const Colour base{unit(c.r), unit(c.g), unit(c.b),
+                    std::isnan(c.a) ? 1.0f : std::clamp(c.a, kLeastAlpha, 1.0f)};
+  const Colour white{1.0f, 1.0f, 1.0f, 1.0f};
+  Colour towards = white;
+  if (ContrastRatio(base, white) < kLitContrast) {
+    // The hue at full saturation (the largest channel stays, the smallest goes to 0), then darker.
+    const float hi = std::max({base.r, base.g, base.b}), lo = std::min({base.r, base.g, base.b});
+    const auto deep = [&](float v) {
+      const float saturated = hi > lo ? hi * (v - lo) / (hi - lo) : v;
+      return saturated * kDeepValue;
+    };
+    towards = {deep(base.r), deep(base.g), deep(base.b), 1.0f};
+  }
+  // Every channel moves one way along the mix, so the ratio grows with the share: the least share that
+  // reaches it, by bisection.
+  const auto mix = [&](float t) {
+    return Colour{base.r + (towards.r - base.r) * t, base.g + (towards.g - base.g) * t,
+                  base.b + (towards.b - base.b) * t, base.a};
+  };
+  float low = 0.0f, high = 1.0f;
+  for (int i = 0; i < 24; ++i) {
+    const float mid = 0.5f * (low + high);
+    (ContrastRatio(base, mix(mid)) >= kLitContrast ? high : low) = mid;
+  }
+  return mix(high);
+}
+
 }  // namespace vorlune
