@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace vorlune {
 
@@ -79,29 +80,34 @@ Colour LitColour(const Colour& c) {
   const auto unit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
   const Colour base{unit(c.r), unit(c.g), unit(c.b),
                     std::isnan(c.a) ? 1.0f : std::clamp(c.a, kLeastAlpha, 1.0f)};
-  const Colour white{1.0f, 1.0f, 1.0f, 1.0f};
-  Colour towards = white;
-  if (ContrastRatio(base, white) < kLitContrast) {
-    // The hue at full saturation (the largest channel stays, the smallest goes to 0), then darker.
-    const float hi = std::max({base.r, base.g, base.b}), lo = std::min({base.r, base.g, base.b});
-    const auto deep = [&](float v) {
-      const float saturated = hi > lo ? hi * (v - lo) / (hi - lo) : v;
-      return saturated * kDeepValue;
-    };
-    towards = {deep(base.r), deep(base.g), deep(base.b), 1.0f};
-  }
-  // Every channel moves one way along the mix, so the ratio grows with the share: the least share that
-  // reaches it, by bisection.
-  const auto mix = [&](float t) {
-    return Colour{base.r + (towards.r - base.r) * t, base.g + (towards.g - base.g) * t,
-                  base.b + (towards.b - base.b) * t, base.a};
+  const auto mix = [&base](const Colour& from, const Colour& to, float t) {
+    return Colour{from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
+                  base.a};
   };
+  // A path from the colour (at 0) to its most distinct look (at 1) along which every channel moves one way,
+  // so that the contrast with the colour grows along it.
+  std::function<Colour(float)> path;
+  const Colour white{1.0f, 1.0f, 1.0f, 1.0f};
+  if (ContrastRatio(base, white) >= kLitContrast) {
+    path = [&](float t) { return mix(base, white, t); };
+  } else {
+    // First to the hue at full saturation (the largest channel stays, the smallest goes to 0), so that a pale
+    // tint lights up in its full colour; then darker.
+    const float hi = std::max({base.r, base.g, base.b}), lo = std::min({base.r, base.g, base.b});
+    const auto saturated = [&](float v) { return hi > lo ? hi * (v - lo) / (hi - lo) : v; };
+    const Colour full{saturated(base.r), saturated(base.g), saturated(base.b), base.a};
+    const Colour deep{full.r * kDeepValue, full.g * kDeepValue, full.b * kDeepValue, base.a};
+    path = [&, full, deep](float t) {
+      return t <= 0.5f ? mix(base, full, 2.0f * t) : mix(full, deep, 2.0f * t - 1.0f);
+    };
+  }
+  // The least step along the path that reaches the contrast, by bisection.
   float low = 0.0f, high = 1.0f;
   for (int i = 0; i < 24; ++i) {
     const float mid = 0.5f * (low + high);
-    (ContrastRatio(base, mix(mid)) >= kLitContrast ? high : low) = mid;
+    (ContrastRatio(base, path(mid)) >= kLitContrast ? high : low) = mid;
   }
-  return mix(high);
+  return path(high);
 }
 
 }  // namespace vorlune

@@ -42,8 +42,9 @@ float ContrastRatio(const Colour& a, const Colour& b);
 // The least contrast ratio between a colour and its lit look.
 inline constexpr float kLitContrast = 1.6f;
 // The lit look of a colour: what a button shows while it flashes or is held. Towards white where that can
-// reach a contrast ratio of kLitContrast with the colour, otherwise (a colour too light for that: yellow,
-// green, pale tints) towards a deep, saturated shade of its own hue; moved only as far as that ratio needs.
+// reach a contrast ratio of kLitContrast with the colour; otherwise (a colour too light for that: yellow,
+// green, pale tints) first towards its own hue at full saturation, then darker. Moved only as far as that
+// ratio needs.
 // Its alpha is the colour's, but never below a quarter, so that a nearly transparent control still answers.
 Colour LitColour(const Colour& c);
 
