@@ -34,12 +34,12 @@ void BM_GameFrame(benchmark::State& state) {
     if (++frame % 8 == 0) {
       state.PauseTiming();
       if (gm.gameOver && gm.centerButton->ActiveSelf() && scene.Time() - lastTap > 1.0) {
-        centre.Press();
+        centre.Tap();
         lastTap = scene.Time();
       }
       const int key = gm.AwaitedKey();
       if (key >= 0 && gm.gameSequence.size() < 12) {
-        gm.gameButtons[static_cast<std::size_t>(key)]->Get<Control>()->Press();
+        gm.gameButtons[static_cast<std::size_t>(key)]->Get<Control>()->Tap();
       }
       state.ResumeTiming();
     }

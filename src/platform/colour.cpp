@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace vorlune {
 
@@ -58,6 +59,55 @@ bool ParseHtmlColour(std::string_view text, Colour& out) {
 Colour Quantised(const Colour& c) {
   const auto q = [](float v) { return static_cast<float>(ToByteEven(v)) / 255.0f; };
   return {q(c.r), q(c.g), q(c.b), q(c.a)};
+}
+
+float RelativeLuminance(const Colour& c) {
+  const auto linear = [](float v) {
+    v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+  };
+  return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+}
+
+float ContrastRatio(const Colour& a, const Colour& b) {
+  const float la = RelativeLuminance(a), lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+Colour LitColour(const Colour& c) {
+  constexpr float kLeastAlpha = 0.25f;
+  constexpr float kDeepValue = 0.45f;  // the deep shade's brightness, as a share of the colour's
+  const auto unit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
+  const Colour base{unit(c.r), unit(c.g), unit(c.b),
+                    std::isnan(c.a) ? 1.0f : std::clamp(c.a, kLeastAlpha, 1.0f)};
+  const auto mix = [&base](const Colour& from, const Colour& to, float t) {
+    return Colour{from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
+                  base.a};
+  };
+  // A path from the colour (at 0) to its most distinct look (at 1) along which every channel moves one way,
+  // so that the contrast with the colour grows along it.
+  std::function<Colour(float)> path;
+  const Colour white{1.0f, 1.0f, 1.0f, 1.0f};
+  if (ContrastRatio(base, white) >= kLitContrast) {
+    path = [&](float t) { return mix(base, white, t); };
+  } else {
+    // First to the hue at full saturation (the largest channel stays, the smallest goes to 0), so that a pale
+    // tint lights up in its full colour; then darker.
+    const float hi = std::max({base.r, base.g, base.b}), lo = std::min({base.r, base.g, base.b});
+    const auto saturated = [&](float v) { return hi > lo ? hi * (v - lo) / (hi - lo) : v; };
+    const Colour full{saturated(base.r), saturated(base.g), saturated(base.b), base.a};
+    const Colour deep{full.r * kDeepValue, full.g * kDeepValue, full.b * kDeepValue, base.a};
+    path = [&, full, deep](float t) {
+      return t <= 0.5f ? mix(base, full, 2.0f * t) : mix(full, deep, 2.0f * t - 1.0f);
+    };
+  }
+  // The least step along the path that reaches the contrast, by bisection.
+  float low = 0.0f, high = 1.0f;
+  for (int i = 0; i < 24; ++i) {
+    const float mid = 0.5f * (low + high);
+    (ContrastRatio(base, path(mid)) >= kLitContrast ? high : low) = mid;
+  }
+  return path(high);
 }
 
 }  // namespace vorlune

@@ -34,4 +34,18 @@ bool ParseHtmlColour(std::string_view text, Colour& out);
 // then divided by 255.
 Colour Quantised(const Colour& c);
 
+// Relative luminance of red, green and blue as sRGB (WCAG 2): 0 for black, 1 for white; alpha is ignored.
+float RelativeLuminance(const Colour& c);
+// Contrast ratio of two colours (WCAG 2): (lighter + 0.05) / (darker + 0.05), from 1 (alike) to 21.
+float ContrastRatio(const Colour& a, const Colour& b);
+
+// The least contrast ratio between a colour and its lit look.
+inline constexpr float kLitContrast = 1.6f;
+// The lit look of a colour: what a button shows while it flashes or is held. Towards white where that can
+// reach a contrast ratio of kLitContrast with the colour; otherwise (a colour too light for that: yellow,
+// green, pale tints) first towards its own hue at full saturation, then darker. Moved only as far as that
+// ratio needs.
+// Its alpha is the colour's, but never below a quarter, so that a nearly transparent control still answers.
+Colour LitColour(const Colour& c);
+
 }  // namespace vorlune

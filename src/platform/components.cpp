@@ -61,12 +61,84 @@ void Toggle::Choose() {
   if (onValueChanged) onValueChanged(true);
 }
 
+void Slider::SetInteractable(bool on) {
+  interactable_ = on;
+  if (!on) holds_.Clear();
+}
+
+void Toggle::SetInteractable(bool on) {
+  interactable_ = on;
+  if (!on) holds_.Clear();
+}
+
 void Control::Press() {
-  if (interactable_ && IsActive() && onPress_) onPress_();
+  if (!interactable_ || !IsActive()) return;
+  // The look first: the operation may take the control off the screen, which ends the hold.
+  holds_.Begin(true);
+  pressedAt_ = GetScene().Time();
+  StopSequence(lookTimer_);
+  ShowPressedLook(true);
+  if (onPress_) onPress_();
 }
 
 void Control::Release() {
+  EndHold();
   if (interactable_ && IsActive() && onRelease_) onRelease_();
+}
+
+void Control::Tap() {
+  Press();
+  EndHold();
+}
+
+void Control::SetInteractable(bool on) {
+  interactable_ = on;
+  if (on || !holds_.Held()) return;
+  holds_.Clear();
+  StopSequence(lookTimer_);
+  ShowPressedLook(false);
+}
+
+void Control::EndHold() {
+  if (!holds_.End()) return;
+  const double shown = GetScene().Time() - pressedAt_;
+  if (shown >= static_cast<double>(leastPressedLook_sec)) {
+    ShowPressedLook(false);
+  } else {
+    lookTimer_ = StartSequence(HidePressedLookAfter(static_cast<double>(leastPressedLook_sec) - shown));
+  }
+}
+
+Sequence Control::HidePressedLookAfter(double seconds) {
+  co_await WaitSeconds{seconds};
+  if (!holds_.Held()) ShowPressedLook(false);
+}
+
+void Control::ShowPressedLook(bool shown) {
+  if (pressedLook != nullptr) pressedLook->SetActive(shown);
+}
+
+void Control::OnDisable() {
+  holds_.Clear();
+  // While the scene is torn down nothing is shown any more, and nothing may be reported.
+  if (GetScene().TearingDown()) return;
+  StopSequence(lookTimer_);
+  ShowPressedLook(false);
+}
+
+void Control::OnCloned(const CloneMap& map) {
+  pressedLook = map.Map(pressedLook);
+  holds_.Clear();
+  lookTimer_ = {};
+}
+
+void LitLook::Follow() {
+  const Element* parent = GetElement().Parent();
+  const Image* source = parent != nullptr ? parent->Get<Image>() : nullptr;
+  Image* look = GetElement().Get<Image>();
+  if (source == nullptr || look == nullptr || source->GetColour() == followed_) return;
+  followed_ = source->GetColour();
+  look->SetColour(LitColour(followed_));
 }
 
 void AudioOutput::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volume) const {

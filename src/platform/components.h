@@ -64,6 +64,26 @@ class TextLabel : public ComponentOf<TextLabel> {
   float fontSize_;
 };
 
+// How many pointers (fingers, the mouse, keys) hold an input component down. Each front end reports a
+// pointer going down and up; the count drops to zero when the component leaves the screen or stops taking
+// input, so a hold never outlives what it holds.
+class HoldCount {
+ public:
+  void Begin(bool takesInput) {
+    if (takesInput) ++count_;
+  }
+  // True when this was the last pointer.
+  bool End() {
+    if (count_ == 0) return false;
+    return --count_ == 0;
+  }
+  void Clear() { count_ = 0; }
+  bool Held() const { return count_ > 0; }
+
+ private:
+  int count_ = 0;
+};
+
 // A value between a minimum and a maximum; the change notification comes only when the value changes.
 class Slider : public ComponentOf<Slider> {
  public:
@@ -76,10 +96,17 @@ class Slider : public ComponentOf<Slider> {
   bool WholeNumbers() const { return wholeNumbers_; }
   void SetValue(float value);  // clamps (and rounds), notifies when the value changed
   void SetValueWithoutNotify(float value);
-  void SetInteractable(bool on) { interactable_ = on; }
+  void SetInteractable(bool on);
   bool Interactable() const { return interactable_; }
+  // A pointer holds the knob (drawn pressed) from Hold to LetGo; only while on screen and interactable.
+  void Hold() { holds_.Begin(interactable_ && IsActive()); }
+  void LetGo() { holds_.End(); }
+  bool Held() const { return holds_.Held(); }
 
   std::function<void(float)> onValueChanged;
+
+ protected:
+  void OnDisable() override { holds_.Clear(); }
 
  private:
   float Normalise(float value) const;
@@ -88,6 +115,7 @@ class Slider : public ComponentOf<Slider> {
   bool wholeNumbers_;
   float value_;
   bool interactable_ = true;
+  HoldCount holds_;
 };
 
 class ToggleGroup;
@@ -103,8 +131,12 @@ class Toggle : public ComponentOf<Toggle> {
   // Switches on and reports it even when already on: the bound operation runs (for tools).
   void Choose();
   void SetOnWithoutNotify(bool on) { on_ = on; }
-  void SetInteractable(bool on) { interactable_ = on; }
+  void SetInteractable(bool on);
   bool Interactable() const { return interactable_; }
+  // A pointer holds the toggle (drawn pressed) from Hold to LetGo; only while on screen and interactable.
+  void Hold() { holds_.Begin(interactable_ && IsActive()); }
+  void LetGo() { holds_.End(); }
+  bool Held() const { return holds_.Held(); }
 
   std::function<void(bool)> onValueChanged;
   ToggleGroup* group = nullptr;
@@ -112,9 +144,13 @@ class Toggle : public ComponentOf<Toggle> {
   std::string operation;
   std::string argument;
 
+ protected:
+  void OnDisable() override { holds_.Clear(); }
+
  private:
   bool on_;
   bool interactable_ = true;
+  HoldCount holds_;
 };
 
 // Keeps at most one of its toggles on.
@@ -136,6 +172,12 @@ class ToggleGroup : public ComponentOf<ToggleGroup> {
 
 // A touch area bound to an operation of the game. `operation` names it (the runner's `call` finds controls by
 // it), `argument` tells controls bound to the same operation apart.
+//
+// From a press to its release the control is held, and its pressed look (an element of its own, hidden
+// otherwise) shows: in the same frame as the press, so every touch answers at once. A hold ends with the last
+// release, when the control leaves the screen and when it stops being interactable. A tap shorter than
+// `leastPressedLook_sec` still shows the look that long, so that a press and release within one frame is
+// seen too.
 class Control : public ComponentOf<Control> {
  public:
   Control(std::string operation, std::function<void()> onPress, std::function<void()> onRelease = {},
@@ -147,23 +189,55 @@ class Control : public ComponentOf<Control> {
 
   const std::string& Operation() const { return operation_; }
   const std::string& Argument() const { return argument_; }
-  // Nothing happens unless the control is active in the tree and interactable.
+  // A pointer goes down and up. Nothing happens unless the control is active in the tree and interactable.
   void Press();
   void Release();
+  // A tap whose release the game is not told about: the press, and the hold ends at once (for tools such as
+  // the headless runner, whose scripts tell a release of their own).
+  void Tap();
   // The bound operation itself, whether or not the control is on screen (for tools such as the headless
   // runner).
   void Invoke() const {
     if (onPress_) onPress_();
   }
-  void SetInteractable(bool on) { interactable_ = on; }
+  void SetInteractable(bool on);
   bool Interactable() const { return interactable_; }
+  bool Held() const { return holds_.Held(); }
+
+  // Shown while the control is held (wired by the layout; may be none).
+  Element* pressedLook = nullptr;
+  float leastPressedLook_sec = 0.1f;
+
+ protected:
+  void OnDisable() override;
+  void OnCloned(const CloneMap& map) override;
 
  private:
+  void EndHold();
+  void ShowPressedLook(bool shown);
+  Sequence HidePressedLookAfter(double seconds);
+
   std::string operation_;
   std::string argument_;
   std::function<void()> onPress_;
   std::function<void()> onRelease_;
   bool interactable_ = true;
+  HoldCount holds_;
+  double pressedAt_ = 0.0;  // game time of the latest press
+  SequenceHandle lookTimer_;
+};
+
+// The lit look of the element it lies on: its image shows LitColour of the parent's image colour, from the
+// moment it shows and, while shown, in step with every change of that colour. The pressed looks of controls
+// and the game buttons' flashes are made of it.
+class LitLook : public ComponentOf<LitLook> {
+ protected:
+  void OnEnable() override { Follow(); }
+  void FixedUpdate(float /*dt_sec*/) override { Follow(); }
+
+ private:
+  void Follow();
+  Colour followed_{-1.0f, -1.0f, -1.0f, -1.0f};  // the parent's colour that the look was last made from
 };
 
 // Plays one-shot clips through the platform's audio device.

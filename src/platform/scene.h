@@ -60,6 +60,8 @@ class Scene {
   void SetPaused(bool paused) { paused_ = paused; }
 
   double Time() const { return time_; }
+  // True while the scene is being destroyed (components' OnDisable and OnDestroy run then too).
+  bool TearingDown() const { return tearingDown_; }
   std::uint64_t FrameCount() const { return frame_; }
 
   // Copies a template under a parent: the copy gets fresh components (Awake at once, Start before its next

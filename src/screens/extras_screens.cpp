@@ -167,6 +167,7 @@ void BuildCodeEntry(Element& screen, GameManager& gm) {
     e.Add<Image>(kFaintBox, Image::Shape::RoundedRectangle);
     e.Add<Control>(
         "DebugModeEnabler", [&gm, d] { gm.DebugModeEnabler(d); }, std::function<void()>{}, std::to_string(d));
+    PressedLook(e);
     TextLabel& digit = Label(e, e.Name() + "_caption", {}, 40.0f, std::to_string(d));
     digit.SetColour(kFaintDigit);
     digit.GetElement().size = e.size;

@@ -258,9 +258,10 @@ GameManager& BuildGameScreen(Scene& scene) {
     Element& button = Box(board, Indexed("gameButtons", k), at[i], {kButtonSize, kButtonSize});
     button.Add<Image>(PlayerPreferences::kFirstRunColor[i], shape[i]);
     button.Add<Control>("Button_" + std::to_string(k) + "_Status", [&keys, fn = press[i]] { (keys.*fn)(); });
-    Element& shade = Box(button, Indexed("buttonShade", k), {}, {kButtonSize, kButtonSize});
-    shade.Add<Image>(kShade, shape[i]);
-    shade.SetActive(false);
+    // Held and flashed alike: both show the button's lit look, each on its own element, so that a flash
+    // ending under a finger leaves the button lit.
+    PressedLook(button);
+    Element& shade = LitFace(button, Indexed("buttonShade", k));
     gm.gameButtons[i] = &button;
     gm.buttonShade[i] = &shade;
   }
@@ -268,9 +269,12 @@ GameManager& BuildGameScreen(Scene& scene) {
   // The centre control: a tap (and its release) goes to the input dispatcher.
   Element& centre = Box(board, "centerControl", {}, {kCentreSize, kCentreSize});
   centre.Add<Image>(kCentre, Image::Shape::Circle);
-  centre.Add<Control>(
+  auto& centreControl = centre.Add<Control>(
       "Button_Center_Status", [&keys] { keys.Button_Center_Status(true); },
       [&keys] { keys.Button_Center_Status(false); });
+  // A single tap is reported half a second after it: the control looks pressed until then.
+  centreControl.leastPressedLook_sec = KeypressManager::doubleClickTime;
+  PressedLook(centre);
 
   Element& start = Box(centre, "centerButton", {}, {kCentreSize, kCentreSize});
   Caption(start, "txtStart", {}, 72.0f, text_keys::kStart);

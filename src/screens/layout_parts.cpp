@@ -1,5 +1,7 @@
 #include "screens/layout_parts.h"
 
+#include <cassert>
+
 #include "game/game_manager.h"
 #include "i18n/text_keys.h"
 #include "i18n/translatable_text.h"
@@ -31,11 +33,30 @@ TextLabel& Caption(Element& parent, std::string name, Vec3 position, float fontS
   return label;
 }
 
+Element& LitFace(Element& element, std::string name) {
+  const Image* image = element.Get<Image>();
+  assert(image != nullptr);
+  Element& face = Box(element, std::move(name), {}, element.size);
+  face.Add<Image>(LitColour(image->GetColour()), image->GetShape());
+  face.Add<LitLook>();
+  face.SetActive(false);
+  return face;
+}
+
+Element& PressedLook(Element& control) {
+  Control* c = control.Get<Control>();
+  assert(c != nullptr);
+  Element& look = LitFace(control, control.Name() + "_pressed");
+  c->pressedLook = &look;
+  return look;
+}
+
 Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, const std::string& caption,
                 std::string operation, std::function<void()> onPress) {
   Element& e = Box(parent, std::move(name), position, size);
   e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
   e.Add<Control>(std::move(operation), std::move(onPress));
+  PressedLook(e);
   Label(e, e.Name() + "_caption", {}, 56.0f, caption).GetElement().size = size;
   return e;
 }
@@ -52,6 +73,7 @@ Element& CaptionButton(Element& parent, std::string name, Vec3 position, Vec2 si
   Element& e = Box(parent, std::move(name), position, size);
   e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
   e.Add<Control>(std::move(operation), std::move(onPress), std::function<void()>{}, std::move(argument));
+  PressedLook(e);
   Caption(e, e.Name() + "_caption", {}, fontSize, key).GetElement().size = size;
   return e;
 }

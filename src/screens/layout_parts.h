@@ -16,7 +16,6 @@ inline constexpr Colour kBackground{0.07f, 0.07f, 0.10f, 1.0f};
 inline constexpr Colour kPanel{0.12f, 0.12f, 0.17f, 1.0f};
 inline constexpr Colour kCentre{0.16f, 0.16f, 0.20f, 1.0f};
 inline constexpr Colour kText{0.95f, 0.95f, 0.97f, 1.0f};
-inline constexpr Colour kShade{1.0f, 1.0f, 1.0f, 0.55f};
 inline constexpr Colour kControl{0.25f, 0.25f, 0.32f, 1.0f};
 inline constexpr Colour kDim{0.55f, 0.55f, 0.62f, 1.0f};  // secondary texts, unselected choices
 
@@ -32,6 +31,13 @@ TextLabel& Label(Element& parent, std::string name, Vec3 position, float fontSiz
 // A label that follows the language: its text is the key's text in the current language.
 TextLabel& Caption(Element& parent, std::string name, Vec3 position, float fontSize, std::string_view key,
                    Colour colour = kText);
+
+// The lit look of an element's image (LitLook): a child of the same size and shape, hidden. Build it right
+// after the element's own image, so that it lies under the element's captions.
+Element& LitFace(Element& element, std::string name);
+
+// The pressed look of a control (the element holds its image and its control): its face lit while held.
+Element& PressedLook(Element& control);
 
 // A touch control bound to an operation, with a fixed caption or a translated one.
 Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, const std::string& caption,

@@ -168,6 +168,7 @@ Element& BuildColoursScreen(Element& parent, GameManager& /*gm*/) {
     button.Add<Image>(PlayerPreferences::kFirstRunColor[i], shape[i]);
     button.Add<Control>(
         "ChangeColor", [&manager, k] { manager.ChangeColor(k); }, std::function<void()>{}, std::to_string(k));
+    PressedLook(button);
     manager.gameButtons[i] = &button;
   }
 
@@ -181,6 +182,7 @@ Element& BuildColoursScreen(Element& parent, GameManager& /*gm*/) {
     auto& preset = row.Add<ColorsPreset>();
     row.Add<Control>(
         "ChageColor", [&preset] { preset.ChageColor(); }, std::function<void()>{}, std::to_string(p));
+    PressedLook(row);
     Caption(row, row.Name() + "_name", {-250, 0, 0}, 40.0f, text_keys::kPaletteNames[pi]).GetElement().size =
         {460, 90};
     for (int k = 0; k < 4; ++k) {

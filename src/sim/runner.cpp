@@ -171,7 +171,8 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
   if ((cmd == "tap" || cmd == "release") && argc == 1 && words[1] == "center") {
     auto* control = Named("centerControl").Get<Control>();
     const bool tap = cmd == "tap";
-    scene_->PostInput([control, tap] { tap ? control->Press() : control->Release(); });
+    // A tap: the pressed look shows; the release is told by `release center`.
+    scene_->PostInput([control, tap] { tap ? control->Tap() : control->Release(); });
     return std::nullopt;
   }
   if (cmd == "press" && argc == 1) {
@@ -186,7 +187,7 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
       key = *k;
     }
     auto* control = Game().gameButtons[static_cast<std::size_t>(key)]->Get<Control>();
-    scene_->PostInput([control] { control->Press(); });
+    scene_->PostInput([control] { control->Tap(); });
     return std::nullopt;
   }
   if (cmd == "call" && (argc == 1 || argc == 2)) {

@@ -306,5 +306,28 @@ TEST(ScreenGeometry, PositionsAreCentresRelativeToTheParentScaledFromAbove) {
   EXPECT_FLOAT_EQ(box.half.y, 20);
 }
 
+TEST_F(InputRouterTest, WhatAPointerHoldsIsHeldUntilItGoesUpOrThePointersAreCancelled) {
+  Control& a = *scene.FindByName("a")->Get<Control>();
+  input.PointerDown(1, At(-300, -600));
+  input.PointerDown(2, At(0, 200));
+  input.PointerDown(3, At(-300, 500));
+  EXPECT_TRUE(a.Held());
+  EXPECT_TRUE(slider->Held());
+  EXPECT_TRUE(toggle->Held());
+  input.PointerMove(2, At(100, 200));
+  EXPECT_TRUE(slider->Held());  // a drag holds on
+  input.PointerUp(2, At(100, 200));
+  input.PointerUp(3, At(-300, 500));
+  EXPECT_FALSE(slider->Held());
+  EXPECT_FALSE(toggle->Held());
+  EXPECT_TRUE(a.Held());
+  // Focus lost: every hold ends, the control's with its release.
+  input.PointerDown(2, At(0, 200));
+  input.CancelPointers();
+  EXPECT_FALSE(a.Held());
+  EXPECT_FALSE(slider->Held());
+  EXPECT_EQ(Take(), "a+ a- ");
+}
+
 }  // namespace
 }  // namespace vorlune

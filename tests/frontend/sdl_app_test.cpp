@@ -803,5 +803,42 @@ TEST_F(SdlDrawing, EveryControlShowsInItsColourInLandscapeAndTinyOutputs) {
   }
 }
 
+TEST_F(SdlDrawing, AHeldKnobAndAHeldToggleLookPressedAndAreDrawnAgain) {
+  HeadlessPlatform hp;
+  Scene scene(hp.Services(), 1);
+  Element& root = scene.AddRoot("root");
+  root.size = {kScreenWidth, kScreenHeight};
+  Element& s = root.AddChild("slider");
+  s.size = {600, 110};
+  Slider& slider = s.Add<Slider>(0.0f, 1.0f, false);
+  slider.SetValueWithoutNotify(0.5f);
+  Element& t = root.AddChild("toggle");
+  t.position = {0, 400, 0};
+  t.size = {300, 100};
+  Toggle& toggle = t.Add<Toggle>(false);
+  scene.Load();
+  const int w = 540, h = 960;
+  const Letterbox box = Letterbox::Fit(w, h, kScreenWidth, kScreenHeight);
+  // Beside the knob (in the halo of a held one), and on the toggle's plate.
+  const Vec2 besideKnob = box.ToPixels({540 + 50, 960}), plate = box.ToPixels({540 + 120, 960 + 400});
+  const auto idleDigest = SdlRenderer::Digest(scene, box);
+  const auto idle = DrawAt(scene, w, h);
+
+  slider.Hold();
+  toggle.Hold();
+  EXPECT_NE(SdlRenderer::Digest(scene, box), idleDigest);
+  const auto held = DrawAt(scene, w, h);
+  const auto brightness = [&](const std::vector<Uint32>& pixels, Vec2 p) {
+    const Rgb c = At(pixels, w, p);
+    return c.r + c.g + c.b;
+  };
+  EXPECT_GT(brightness(held, besideKnob), brightness(idle, besideKnob) + 30);
+  EXPECT_GT(brightness(held, plate), brightness(idle, plate) + 30);
+
+  slider.LetGo();
+  toggle.LetGo();
+  EXPECT_EQ(SdlRenderer::Digest(scene, box), idleDigest);
+}
+
 }  // namespace
 }  // namespace vorlune

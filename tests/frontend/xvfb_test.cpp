@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,8 +21,11 @@
 
 #include "frontend/sdl/letterbox.h"
 #include "frontend/sdl/screen_geometry.h"
+#include "platform/colour.h"
 #include "platform/headless.h"
+#include "prefs/player_preferences.h"
 #include "screens/layout.h"
+#include "screens/layout_parts.h"
 #include "services/desktop_backends.h"
 #include "support/child_process.h"
 
@@ -92,9 +96,19 @@ Hue HueOf(Rgb c) {
   if (c.b > 200 && c.r < 60 && c.g < 60) return Hue::Blue;
   return Hue::Other;
 }
-// A button under its bright shade: every channel well up.
-bool Lit(Rgb c) {
-  return std::min({c.r, c.g, c.b}) > 100;
+Rgb ToRgb(const Colour& c) {
+  const Colour q = Quantised(c);
+  return {static_cast<int>(std::lround(q.r * 255.0f)), static_cast<int>(std::lround(q.g * 255.0f)),
+          static_cast<int>(std::lround(q.b * 255.0f))};
+}
+// Alike but for the little that renderers round differently.
+bool Near(Rgb a, Rgb b) {
+  constexpr int kMargin = 12;
+  return std::abs(a.r - b.r) <= kMargin && std::abs(a.g - b.g) <= kMargin && std::abs(a.b - b.b) <= kMargin;
+}
+// A button of the first-run colours in its lit look (flashed or held).
+bool Lit(Rgb c, int key) {
+  return Near(c, ToRgb(LitColour(PlayerPreferences::kFirstRunColor[static_cast<std::size_t>(key)])));
 }
 
 class XvfbGame : public ::testing::Test {
@@ -215,7 +229,7 @@ TEST_F(XvfbGame, ShowsTheFirstRunColoursAndLightsAButtonInTheFirstRound) {
   const Screenshot first = Shot();
   ExpectFirstRunColours(first);
   for (int k = 0; k < 4; ++k)
-    EXPECT_FALSE(Lit(Sample(first, "gameButtons[" + std::to_string(k) + "]"))) << k;
+    EXPECT_FALSE(Lit(Sample(first, "gameButtons[" + std::to_string(k) + "]"), k)) << k;
 
   // The single-tap delay, the countdown, then the first key of the sequence flashes for a moment. Should a
   // heavily loaded machine take its screenshots too slowly to catch that moment, the unanswered game ends
@@ -228,7 +242,7 @@ TEST_F(XvfbGame, ShowsTheFirstRunColoursAndLightsAButtonInTheFirstRound) {
         [&] {
           const Screenshot shot = Shot();
           for (int k = 0; k < 4; ++k) {
-            if (Lit(Sample(shot, "gameButtons[" + std::to_string(k) + "]"))) lit = k;
+            if (Lit(Sample(shot, "gameButtons[" + std::to_string(k) + "]"), k)) lit = k;
           }
           return lit >= 0;
         },
@@ -261,6 +275,88 @@ TEST_F(XvfbGame, ALandscapeWindowShowsEveryControlLetterboxedAndClicksReachThem)
   Click("btnCloseMenu");
   EXPECT_TRUE(WaitFor([&] { return HueOf(Sample(Shot(), "gameButtons[0]")) == Hue::Yellow; }, 5s))
       << "the menu did not close";
+}
+
+// --- Pressed looks ---
+
+// The mean colour of a small square around a point of an element (moved by a fraction of its half size):
+// away from the shapes' edges, where renderers differ.
+Rgb Region(const Screenshot& shot, const std::pair<int, int>& at) {
+  constexpr int kHalf = 5;
+  int r = 0, g = 0, b = 0, n = 0;
+  for (int y = at.second - kHalf; y <= at.second + kHalf; ++y) {
+    for (int x = at.first - kHalf; x <= at.first + kHalf; ++x) {
+      const Rgb c = shot.At(x, y);
+      r += c.r;
+      g += c.g;
+      b += c.b;
+      ++n;
+    }
+  }
+  return {r / n, g / n, b / n};
+}
+
+TEST_F(XvfbGame, AButtonHeldByTheMouseOrAKeyIsLitUntilReleased) {
+  std::this_thread::sleep_for(1500ms);  // the welcome jingle over
+  const auto buttonAt = [&](int k) { return InWindow("gameButtons[" + std::to_string(k) + "]", 0.0f, 0.0f); };
+  const auto litNow = [&](int k) { return Lit(Region(Shot(), buttonAt(k)), k); };
+  const auto unlitNow = [&](int k) {
+    return Near(Region(Shot(), buttonAt(k)),
+                ToRgb(PlayerPreferences::kFirstRunColor[static_cast<std::size_t>(k)]));
+  };
+  for (int k = 0; k < 4; ++k)
+    ASSERT_TRUE(unlitNow(k)) << k;
+
+  // The mouse holds the bottom left (red, which lights towards white).
+  const auto [x, y] = buttonAt(2);
+  X("timeout 10 xdotool mousemove --sync --window " + window_ + " " + std::to_string(x) + " " +
+    std::to_string(y) + " mousedown 1");
+  EXPECT_TRUE(WaitFor([&] { return litNow(2); }, 5s)) << "held, not lit";
+  std::this_thread::sleep_for(600ms);
+  EXPECT_TRUE(litNow(2)) << "lit only for a moment while still held";
+  EXPECT_TRUE(unlitNow(3));  // its neighbour stays as it is
+  X("timeout 10 xdotool mouseup 1");
+  EXPECT_TRUE(WaitFor([&] { return unlitNow(2); }, 5s)) << "released, still lit";
+
+  // Keys: W holds the top right (green, which lights towards a deeper green), Q with it the top left.
+  X("timeout 10 xdotool keydown --window " + window_ + " w");
+  X("timeout 10 xdotool keydown --window " + window_ + " q");
+  EXPECT_TRUE(WaitFor([&] { return litNow(1) && litNow(0); }, 5s)) << "held keys, not lit";
+  X("timeout 10 xdotool keyup --window " + window_ + " w");
+  EXPECT_TRUE(WaitFor([&] { return unlitNow(1); }, 5s)) << "released key, still lit";
+  EXPECT_TRUE(litNow(0));
+  X("timeout 10 xdotool keyup --window " + window_ + " q");
+  EXPECT_TRUE(WaitFor([&] { return unlitNow(0); }, 5s));
+  EXPECT_TRUE(game_->Running());
+}
+
+TEST_F(XvfbGame, TheCentreControlLooksPressedAtOnceOnATap) {
+  std::this_thread::sleep_for(1500ms);
+  // Below the centre's caption, inside its circle.
+  const auto at = InWindow("centerControl", 0.0f, 0.75f);
+  const Rgb idle = ToRgb(layout::kCentre), pressed = ToRgb(LitColour(layout::kCentre));
+  ASSERT_TRUE(Near(Region(Shot(), at), idle));
+
+  // Held: pressed until the mouse goes up (and the single tap has been answered).
+  X("timeout 10 xdotool mousemove --sync --window " + window_ + " " + std::to_string(at.first) + " " +
+    std::to_string(at.second) + " mousedown 1");
+  EXPECT_TRUE(WaitFor([&] { return Near(Region(Shot(), at), pressed); }, 5s)) << "held, not pressed";
+  std::this_thread::sleep_for(800ms);
+  EXPECT_TRUE(Near(Region(Shot(), at), pressed)) << "pressed only for a moment while still held";
+  X("timeout 10 xdotool mouseup 1");
+  EXPECT_TRUE(WaitFor([&] { return Near(Region(Shot(), at), idle); }, 5s)) << "released, still pressed";
+
+  // A click, down and up at once: the pressed look still shows, for the half second the start waits. (Should
+  // a loaded machine take its screenshots too slowly to catch it, another click a while later tries again;
+  // the game it starts takes taps as well.)
+  bool seen = false;
+  for (int clicks = 0; clicks < 3 && !seen; ++clicks) {
+    std::this_thread::sleep_for(1500ms);
+    X("timeout 10 xdotool click 1");
+    seen = WaitFor([&] { return Near(Region(Shot(), at), pressed); }, 1s);
+  }
+  EXPECT_TRUE(seen) << "a click left no pressed look";
+  EXPECT_TRUE(WaitFor([&] { return Near(Region(Shot(), at), idle); }, 5s));
 }
 
 }  // namespace

@@ -48,14 +48,15 @@ class GameFixture : public ::testing::Test {
     return gm->AwaitedKey() >= 0;
   }
   Element& Named(const std::string& name) { return *scene.FindByName(name); }
-  // Input is delivered in the next frame's input step, as a touch would be.
+  // Input is delivered in the next frame's input step, as a touch would be; each is a quick tap (pressed and
+  // let go at once, the release untold).
   void TapCentre() {
     Control* c = Named("centerControl").Get<Control>();
-    scene.PostInput([c] { c->Press(); });
+    scene.PostInput([c] { c->Tap(); });
   }
   void Press(int key) {
     Control* c = Named("gameButtons[" + std::to_string(key) + "]").Get<Control>();
-    scene.PostInput([c] { c->Press(); });
+    scene.PostInput([c] { c->Tap(); });
   }
   // Lines from game time `from` on.
   std::vector<std::string> LinesSince(double from, const std::string& text) const {

@@ -53,5 +53,71 @@ TEST(ColourText, ParsesTheHtmlHexForms) {
   }
 }
 
+TEST(LitColour, LuminanceAndContrastFollowWcag) {
+  const Colour white{1, 1, 1, 1}, black{0, 0, 0, 1};
+  EXPECT_FLOAT_EQ(RelativeLuminance(white), 1.0f);
+  EXPECT_FLOAT_EQ(RelativeLuminance(black), 0.0f);
+  EXPECT_NEAR(RelativeLuminance({1, 0, 0, 1}), 0.2126f, 1e-6f);
+  EXPECT_NEAR(RelativeLuminance({0.5f, 0.5f, 0.5f, 0.2f}), 0.2140f, 1e-3f);  // alpha plays no part
+  EXPECT_FLOAT_EQ(ContrastRatio(white, black), 21.0f);
+  EXPECT_FLOAT_EQ(ContrastRatio(black, white), 21.0f);
+  EXPECT_FLOAT_EQ(ContrastRatio(white, white), 1.0f);
+}
+
+// Whatever colour a player picks, the lit look stands apart from it, also at the 8 bits a channel that the
+// store keeps and the screen shows.
+TEST(LitColour, EveryColourOfAGridStandsApartFromItsLitLook) {
+  float least = 100.0f;
+  Colour worst;
+  for (int r = 0; r <= 255; r += 15) {
+    for (int g = 0; g <= 255; g += 15) {
+      for (int b = 0; b <= 255; b += 15) {
+        const auto byte = [](int v) { return static_cast<float>(v) / 255.0f; };
+        const Colour c = Quantised({byte(r), byte(g), byte(b), 1.0f});
+        const float ratio = ContrastRatio(c, Quantised(LitColour(c)));
+        if (ratio < least) {
+          least = ratio;
+          worst = c;
+        }
+      }
+    }
+  }
+  EXPECT_GE(least, 1.5f) << ToHexRgb(worst);
+}
+
+TEST(LitColour, DarkColoursLightenLightOnesDeepenInTheirOwnHue) {
+  // Blue has room upwards: it goes towards white, by no more than the contrast needs.
+  const Colour blue{0, 0, 1, 1};
+  const Colour litBlue = LitColour(blue);
+  EXPECT_GT(RelativeLuminance(litBlue), RelativeLuminance(blue));
+  EXPECT_EQ(litBlue.b, 1.0f);
+  EXPECT_NEAR(ContrastRatio(blue, litBlue), kLitContrast, 0.01f);
+  // Pale green cannot get far enough lighter: it turns a deeper green.
+  const Colour paleGreen{186 / 255.0f, 1.0f, 201 / 255.0f, 1};
+  const Colour litGreen = LitColour(paleGreen);
+  EXPECT_LT(RelativeLuminance(litGreen), RelativeLuminance(paleGreen));
+  EXPECT_GT(litGreen.g, litGreen.r);
+  EXPECT_GT(litGreen.g, litGreen.b);
+  EXPECT_GT(litGreen.g - litGreen.r, paleGreen.g - paleGreen.r);  // more saturated
+  // White has no hue: it goes grey.
+  const Colour litWhite = LitColour({1, 1, 1, 1});
+  EXPECT_EQ(litWhite.r, litWhite.g);
+  EXPECT_EQ(litWhite.g, litWhite.b);
+  EXPECT_GE(ContrastRatio({1, 1, 1, 1}, litWhite), kLitContrast);
+}
+
+TEST(LitColour, KeepsAlphaButNeverBelowAQuarterAndCopesWithBadChannels) {
+  EXPECT_EQ(LitColour({0.2f, 0.3f, 0.4f, 0.8f}).a, 0.8f);
+  EXPECT_EQ(LitColour({0.2f, 0.3f, 0.4f, 0.0f}).a, 0.25f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Colour& bad : {Colour{nan, nan, nan, nan}, Colour{-3, 7, 0.5f, 2}}) {
+    const Colour lit = LitColour(bad);
+    for (float v : {lit.r, lit.g, lit.b, lit.a}) {
+      EXPECT_GE(v, 0.0f);
+      EXPECT_LE(v, 1.0f);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorlune

@@ -301,5 +301,138 @@ TEST_F(SceneTest, TheTraceSeesOnlyRealChanges) {
                                                         "0.000 colour tLabel FF0000FF", "0.000 hide root"}));
 }
 
+// --- Held controls ---
+
+// A control with its pressed look, on a screen that can close.
+class HeldControlTest : public SceneTest {
+ protected:
+  HeldControlTest() {
+    Element& root = scene.AddRoot("screen");
+    Element& button = root.AddChild("btn");
+    button.Add<Image>(Colour{0.25f, 0.25f, 0.32f, 1});
+    control = &button.Add<Control>(
+        "Op", [this] { ++presses; }, [this] { ++releases; });
+    Element& look = button.AddChild("btn_pressed");
+    look.Add<Image>();
+    look.Add<LitLook>();
+    look.SetActive(false);
+    control->pressedLook = &look;
+    scene.Load();
+    Frames(30);  // past the least time of a look from game time 0
+  }
+  // Delivered in the next frame's input step, as a pointer's events are.
+  void Post(void (Control::*what)()) {
+    scene.PostInput([c = control, what] { (c->*what)(); });
+  }
+  bool Lit() const { return control->pressedLook->ActiveInTree(); }
+
+  Control* control = nullptr;
+  int presses = 0, releases = 0;
+};
+
+TEST_F(HeldControlTest, LitInTheFrameThatDeliversThePressUntilTheLastPointerGoesUp) {
+  Post(&Control::Press);
+  scene.Step(1.0 / 60);
+  EXPECT_TRUE(control->Held());
+  EXPECT_TRUE(Lit());
+  EXPECT_EQ(control->pressedLook->Get<Image>()->GetColour(), LitColour({0.25f, 0.25f, 0.32f, 1}));
+  // A second finger on it; the first one goes up: still held.
+  Post(&Control::Press);
+  Frames(10);
+  Post(&Control::Release);
+  scene.Step(1.0 / 60);
+  EXPECT_TRUE(Lit());
+  Post(&Control::Release);
+  scene.Step(1.0 / 60);
+  EXPECT_FALSE(control->Held());
+  EXPECT_FALSE(Lit());
+  EXPECT_EQ(presses, 2);
+  EXPECT_EQ(releases, 2);
+  // A release with nothing held still reaches the operation (it tells the release), and changes no look.
+  Post(&Control::Release);
+  scene.Step(1.0 / 60);
+  EXPECT_EQ(releases, 3);
+  EXPECT_FALSE(Lit());
+}
+
+TEST_F(HeldControlTest, AQuickTapStaysLitForTheLeastTimeThenGoesBack) {
+  // Down and up in one frame's input: the look is still there to be drawn.
+  Post(&Control::Press);
+  Post(&Control::Release);
+  scene.Step(1.0 / 60);
+  EXPECT_FALSE(control->Held());
+  EXPECT_TRUE(Lit());
+  const double pressedAt = scene.Time();
+  while (Lit() && scene.Time() < pressedAt + 1.0)
+    scene.Step(1.0 / 60);
+  EXPECT_NEAR(scene.Time() - pressedAt, control->leastPressedLook_sec, 1.0 / 60 + 1e-6);
+  // A tool's tap: the press, and the hold ends at once, without the release operation.
+  Post(&Control::Tap);
+  scene.Step(1.0 / 60);
+  EXPECT_TRUE(Lit());
+  EXPECT_FALSE(control->Held());
+  EXPECT_EQ(releases, 1);
+  Frames(10);
+  EXPECT_FALSE(Lit());
+}
+
+TEST_F(HeldControlTest, LeavingTheScreenOrTurningNonInteractableEndsTheHold) {
+  Post(&Control::Press);
+  scene.Step(1.0 / 60);
+  scene.FindByName("screen")->SetActive(false);
+  EXPECT_FALSE(control->Held());
+  scene.FindByName("screen")->SetActive(true);
+  EXPECT_FALSE(Lit());  // shown again, not lit
+  // The finger that held it goes up later: the release finds nothing held.
+  Post(&Control::Release);
+  scene.Step(1.0 / 60);
+  EXPECT_FALSE(Lit());
+
+  Post(&Control::Press);
+  scene.Step(1.0 / 60);
+  EXPECT_TRUE(Lit());
+  control->SetInteractable(false);
+  EXPECT_FALSE(control->Held());
+  EXPECT_FALSE(Lit());
+  Post(&Control::Press);  // no press while it takes no input
+  scene.Step(1.0 / 60);
+  EXPECT_FALSE(Lit());
+  EXPECT_EQ(presses, 2);
+}
+
+TEST_F(HeldControlTest, TheLookFollowsTheColourWhileShown) {
+  Post(&Control::Press);
+  scene.Step(1.0 / 60);
+  const Colour red{1, 0, 0, 1};
+  scene.FindByName("btn")->Get<Image>()->SetColour(red);
+  Frames(2);  // a fixed tick
+  EXPECT_EQ(control->pressedLook->Get<Image>()->GetColour(), LitColour(red));
+}
+
+TEST_F(SceneTest, SlidersAndTogglesAreHeldOnlyWhileOnScreenAndTakingInput) {
+  Element& root = scene.AddRoot("screen");
+  auto& slider = root.AddChild("sld").Add<Slider>(0.0f, 1.0f, false);
+  auto& toggle = root.AddChild("tgl").Add<Toggle>();
+  scene.Load();
+  slider.Hold();
+  toggle.Hold();
+  EXPECT_TRUE(slider.Held());
+  EXPECT_TRUE(toggle.Held());
+  slider.SetInteractable(false);
+  EXPECT_FALSE(slider.Held());
+  slider.Hold();
+  EXPECT_FALSE(slider.Held());
+  slider.SetInteractable(true);
+  slider.Hold();
+  root.SetActive(false);
+  EXPECT_FALSE(slider.Held());
+  EXPECT_FALSE(toggle.Held());
+  toggle.Hold();  // off screen: no hold
+  root.SetActive(true);
+  EXPECT_FALSE(toggle.Held());
+  toggle.LetGo();  // an up with nothing held does nothing
+  EXPECT_FALSE(toggle.Held());
+}
+
 }  // namespace
 }  // namespace vorlune

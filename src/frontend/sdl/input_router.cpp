@@ -108,7 +108,10 @@ void InputRouter::PointerDown(PointerId id, Vec2 point) {
   if (Control* c = target->Get<Control>()) {
     c->Press();
   } else if (Slider* s = target->Get<Slider>()) {
+    s->Hold();
     SlideTo(*s, *target, point);
+  } else if (Toggle* t = target->Get<Toggle>()) {
+    t->Hold();
   }
 }
 
@@ -133,7 +136,9 @@ void InputRouter::PointerUp(PointerId id, Vec2 point) {
     c->Release();
   } else if (Slider* s = element->Get<Slider>()) {
     if (element->ActiveInTree()) SlideTo(*s, *element, point);
+    s->LetGo();
   } else if (Toggle* t = element->Get<Toggle>()) {
+    t->LetGo();
     // In a group a tap chooses: the toggle that is on stays on.
     if (t->Interactable() && element->ActiveInTree() && TargetAt(point) == element) {
       t->SetOn(t->group != nullptr || !t->IsOn());
@@ -146,7 +151,13 @@ void InputRouter::CancelPointers() {
   held.swap(held_);
   for (const Held& h : held) {
     if (!StillInTree(h.element)) continue;
-    if (Control* c = h.element->Get<Control>()) c->Release();
+    if (Control* c = h.element->Get<Control>()) {
+      c->Release();
+    } else if (Slider* s = h.element->Get<Slider>()) {
+      s->LetGo();
+    } else if (Toggle* t = h.element->Get<Toggle>()) {
+      t->LetGo();
+    }
   }
 }
 

@@ -6,7 +6,8 @@
 // within the least touch size (48 dp) of the pointer takes it. A control is pressed when the pointer goes
 // down and released when it goes up; a slider follows the pointer while it is held; a toggle switches when
 // the pointer goes up over it (one in a group switches on, never off). Every pointer is tracked on its own,
-// so several fingers can hold several buttons at once.
+// so several fingers can hold several buttons at once. The control, slider or toggle is told that it is held
+// from the pointer going down to its going up (or being cancelled), and shows its pressed look meanwhile.
 //
 // Keys act as a pointer at the centre of their element (the four game buttons and the centre control), so a
 // key reaches only what a tap there would reach. The menu key presses the control that opens the menu panel,

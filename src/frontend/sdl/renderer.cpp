@@ -12,6 +12,7 @@ namespace {
 constexpr Colour kTrack{0.30f, 0.30f, 0.38f, 1.0f};
 constexpr Colour kAccent{0.86f, 0.86f, 0.95f, 1.0f};
 constexpr float kDisabledAlpha = 0.4f;
+constexpr float kPressedHaloAlpha = 0.25f;
 
 Uint8 Channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -74,10 +75,12 @@ void DigestTree(const Element& e, Hasher& h) {
     h.Add(slider->Min());
     h.Add(slider->Max());
     h.Add(slider->Interactable());
+    h.Add(slider->Held());
   }
   if (const Toggle* toggle = e.Get<Toggle>()) {
     h.Add(toggle->IsOn());
     h.Add(toggle->Interactable());
+    h.Add(toggle->Held());
   }
   if (const TextLabel* label = e.Get<TextLabel>()) {
     h.Add(label->GetText());
@@ -259,20 +262,29 @@ void SdlRenderer::DrawSlider(const Slider& slider, const ScreenBox& box) {
   const bool horizontal = box.half.x >= box.half.y;
   const float thick = 0.18f * (horizontal ? touch.half.y : touch.half.x);
   const float knob = 0.7f * (horizontal ? touch.half.y : touch.half.x);
+  Vec2 knobAt{};
   if (horizontal) {
     const float left = box.centre.x - box.half.x;
     const float at = left + t * 2.0f * box.half.x;
     FillShape(Image::Shape::RoundedRectangle, box.centre, {box.half.x, thick}, kTrack.WithAlpha(alpha));
     FillShape(Image::Shape::RoundedRectangle, {(left + at) * 0.5f, box.centre.y}, {(at - left) * 0.5f, thick},
               kAccent.WithAlpha(alpha));
-    FillShape(Image::Shape::Circle, {at, box.centre.y}, {knob, knob}, kAccent.WithAlpha(alpha));
+    knobAt = {at, box.centre.y};
   } else {
     const float bottom = box.centre.y + box.half.y;
     const float at = bottom - t * 2.0f * box.half.y;
     FillShape(Image::Shape::RoundedRectangle, box.centre, {thick, box.half.y}, kTrack.WithAlpha(alpha));
     FillShape(Image::Shape::RoundedRectangle, {box.centre.x, (bottom + at) * 0.5f},
               {thick, (bottom - at) * 0.5f}, kAccent.WithAlpha(alpha));
-    FillShape(Image::Shape::Circle, {box.centre.x, at}, {knob, knob}, kAccent.WithAlpha(alpha));
+    knobAt = {box.centre.x, at};
+  }
+  if (slider.Held()) {
+    // Held: a larger, white knob in a halo.
+    const float halo = 1.5f * knob;
+    FillShape(Image::Shape::Circle, knobAt, {halo, halo}, kAccent.WithAlpha(kPressedHaloAlpha));
+    FillShape(Image::Shape::Circle, knobAt, {1.15f * knob, 1.15f * knob}, Colour{1, 1, 1, 1});
+  } else {
+    FillShape(Image::Shape::Circle, knobAt, {knob, knob}, kAccent.WithAlpha(alpha));
   }
 }
 
@@ -280,7 +292,9 @@ void SdlRenderer::DrawToggle(const Toggle& toggle, const ScreenBox& box) {
   // The whole touch area lights up while on, under the toggle's caption; a faint plate marks it while off.
   const ScreenBox touch = box.AtLeast(kMinTouchSize * box.scale);
   const float alpha = toggle.Interactable() ? 1.0f : kDisabledAlpha;
-  const Colour plate = toggle.IsOn() ? kAccent.WithAlpha(0.3f * alpha) : kAccent.WithAlpha(0.07f * alpha);
+  // Held, it lights up further, on or off.
+  const float plateAlpha = toggle.Held() ? (toggle.IsOn() ? 0.5f : 0.25f) : (toggle.IsOn() ? 0.3f : 0.07f);
+  const Colour plate = kAccent.WithAlpha(plateAlpha * alpha);
   FillShape(Image::Shape::RoundedRectangle, touch.centre, touch.half, plate);
 }
 
