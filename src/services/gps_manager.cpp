@@ -253,12 +253,12 @@ Element& BuildAchievementPopupTemplate(Element& parent, float restX, float y,
   constexpr float kOvershoot = 60.0f;
 
   Element& e = parent.AddChild("AchievementPanel");
-  e.size = {900.0f, 240.0f};
+  e.size = {720.0f, 220.0f};
   e.Add<Image>(Colour{0.10f, 0.10f, 0.14f, 1.0f}, Image::Shape::RoundedRectangle);
   TextLabel& title =
-      AddLabel(e, "tTitle", {0.0f, -50.0f, 0.0f}, {840.0f, 80.0f}, 56.0f, {1.0f, 0.85f, 0.2f, 1.0f});
+      AddLabel(e, "tTitle", {0.0f, -52.0f, 0.0f}, {660.0f, 80.0f}, 56.0f, {1.0f, 0.85f, 0.2f, 1.0f});
   TextLabel& desc =
-      AddLabel(e, "tDesc", {0.0f, 45.0f, 0.0f}, {840.0f, 110.0f}, 40.0f, {1.0f, 1.0f, 1.0f, 1.0f});
+      AddLabel(e, "tDesc", {0.0f, 42.0f, 0.0f}, {660.0f, 110.0f}, 40.0f, {1.0f, 1.0f, 1.0f, 1.0f});
   if (languageChanged != nullptr) {
     // The keys are the achievement's, set on each copy when it starts.
     MakeTranslatable(title, "", languageChanged);
