@@ -101,7 +101,9 @@ void GPSManager::UnlockAchievement(Achievement thisAchievement) {
     GetScene().Services().console.Error("No achievement pop-up for " + id +
                                         ": the pop-up template or its parent is missing");
   } else if (PopupShowing() || !queuedPopups_.empty()) {
-    queuedPopups_.push_back(thisAchievement);
+    // Once per achievement, even if its flag is cleared and earned again while it waits.
+    if (std::find(queuedPopups_.begin(), queuedPopups_.end(), thisAchievement) == queuedPopups_.end())
+      queuedPopups_.push_back(thisAchievement);
   } else {
     ShowPopup(thisAchievement);
   }

@@ -68,8 +68,7 @@ class GPSManager : public ComponentOf<GPSManager>, public AchievementUnlocker {
   void ShowPopup(Achievement thisAchievement);
 
   CallbackInbox inbox_;
-  // Pop-ups waiting for the one on screen to go, oldest first. Each achievement is queued at most once, when
-  // its flag is first set, so the queue holds at most one entry per achievement.
+  // Pop-ups waiting for the one on screen to go, oldest first; at most one entry per achievement.
   std::deque<Achievement> queuedPopups_;
 };
 

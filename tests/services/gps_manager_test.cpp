@@ -316,6 +316,9 @@ TEST(AchievementPopups, OneEarnedWhileAnotherIsOnScreenWaitsForItToGo) {
   w.Frames(1.0);
   w.manager->UnlockAchievement(Achievement::achievement_shifter);
   EXPECT_TRUE(w.Prefs().GetAchievementState(Achievement::achievement_shifter));
+  // Cleared (as the diagnostics screen does) and earned again while it waits: still one pop-up for it.
+  w.Prefs().SetAchievementState(Achievement::achievement_shifter, false);
+  w.manager->UnlockAchievement(Achievement::achievement_shifter);
   ASSERT_EQ(Shown(w).size(), 1u);
   EXPECT_EQ(Shown(w)[0]->aType, kClassical);
   w.Frames(5.0);
