@@ -66,7 +66,20 @@ void GameManager::LoadPlayerPreferences() {
   waveStyle = prefs.SoundWaveStyle();
   gameMode = prefs.GameMode();
   for (int n = 0; n < 4; ++n)
-    SetButtonColour(n, keyColor[static_cast<std::size_t>(n)]);
+    ApplyButtonColour(n, keyColor[static_cast<std::size_t>(n)]);
+}
+
+void GameManager::ApplyButtonColour(int key, const Colour& colour) {
+  if (key < 0 || key >= 4) return;
+  const auto k = static_cast<std::size_t>(key);
+  keyColor[k] = colour;
+  // A running Shift engine has moved the colours and puts buttonStartingColors back when the game ends.
+  const bool shifted = gameMode == Shift && !gameOver && !gameSequence.empty();
+  if (shifted) {
+    buttonStartingColors[k] = colour;
+  } else {
+    SetButtonColour(key, colour);
+  }
 }
 
 void GameManager::StartButtonPressed() {

@@ -33,7 +33,7 @@ namespace vorlune {
 class FirebaseInit;
 class StartMessage;
 
-class GameManager : public ComponentOf<GameManager>, public SoundSettingsListener {
+class GameManager : public ComponentOf<GameManager>, public SoundSettingsListener, public GameButtonColours {
  public:
   static inline StaticEvent<> GamesPlayedReachedSetpoint{"GamesPlayedReachedSetpoint"};
   static inline StaticEvent<> GameLanguageChanged{"GameLanguageChanged"};
@@ -141,6 +141,10 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
 
   // The key the running round engine waits for, or -1 while it waits for none (for tools and tests).
   int AwaitedKey() const { return awaitedKey_; }
+
+  // A key's colour as stored: shown on its game button at once, or, while a Shift game has the colours
+  // moved, when the buttons go back at the game's end.
+  void ApplyButtonColour(int key, const Colour& colour) override;
 
   // After the sound settings are reset: the live tone parameters and wave style.
   void ApplySoundSettings(const std::array<float, 4>& frequencies, std::int32_t style) override {

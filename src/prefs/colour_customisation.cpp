@@ -29,7 +29,8 @@ void ColorManager::OnEnable() {
 }
 
 void ColorManager::ShowButtonColour(int key, const Colour& colour) {
-  if (Image* image = ButtonImage(key)) image->SetColour(colour);
+  constexpr float kMin = PlayerPreferences::kMinButtonAlpha;
+  if (Image* image = ButtonImage(key)) image->SetColour(colour.WithAlpha(colour.a >= kMin ? colour.a : kMin));
 }
 
 void ColorManager::ChangeColor(int buttonIdx) {
@@ -39,7 +40,8 @@ void ColorManager::ChangeColor(int buttonIdx) {
   }
   thisButtonIdx = buttonIdx;
   const Colour start = ButtonImage(buttonIdx)->GetColour();
-  const std::string title = "Button " + std::to_string(buttonIdx) + " color";
+  const int number = buttonIdx + 1;
+  const std::string title = dialogTitle ? dialogTitle(number) : "Button " + std::to_string(number);
   // Each dialog's callbacks go to the button it was opened for: when this call finishes an edit still open
   // for another button, that button keeps its own colour.
   ColourPicker::Open(

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <string>
 
 #include "platform/colour.h"
 #include "platform/components.h"
@@ -19,10 +21,13 @@ class ColorManager : public ComponentOf<ColorManager>, public ButtonColourView {
  public:
   // Configured by the layout: entry n is key n, each with an Image.
   std::array<Element*, 4> gameButtons{};
+  // The dialog's title for a button as the player counts them (1 to 4), in the current language. Wired by the
+  // layout, which reaches the dictionary; unset, the title is "Button " and the number.
+  std::function<std::string(int buttonNumber)> dialogTitle;
   // The button that the open dialog edits.
   int thisButtonIdx = 0;
 
-  // Opens the colour picker dialog for button 0..3, titled "Button <n> color".
+  // Opens the colour picker dialog for button 0..3, titled with dialogTitle(buttonIdx + 1).
   void ChangeColor(int buttonIdx);
   // The dialog's change callback: previews the colour on the button and asks for achievement_color_freak.
   void SetColor(const Colour& currentColor);
@@ -32,6 +37,7 @@ class ColorManager : public ComponentOf<ColorManager>, public ButtonColourView {
   void ChangeColor_Preset(const Colour& btnColor_0, const Colour& btnColor_1, const Colour& btnColor_2,
                           const Colour& btnColor_3);
 
+  // Shows the colour on the key's button, with at least PlayerPreferences::kMinButtonAlpha of opacity.
   void ShowButtonColour(int key, const Colour& colour) override;
 
  protected:

@@ -66,18 +66,28 @@ Colour PlayerPreferences::Button_Color(int key) const {
   if (!ValidIndex(key, kButtonColor.size())) return Colour{};
   const auto k = static_cast<std::size_t>(key);
   const std::string fallback = ToHexRgb(kFirstRunColor[k]);
+  const std::string stored = Store().GetText(kButtonColor[k], fallback);
   Colour colour;
-  // The game writes only six hex digits here. Anything else reads as the key's first-run colour; it is read
-  // too often to log.
-  if (!ParseHtmlColour("#" + Store().GetText(kButtonColor[k], fallback), colour)) {
+  // The game writes only six hex digits here. Anything else that does not parse reads as the key's first-run
+  // colour; it is read too often to log.
+  if (!ParseHtmlColour("#" + stored, colour)) {
     ParseHtmlColour("#" + fallback, colour);
+  } else if (colour.a < kMinButtonAlpha && !reportedFaintColour_[k]) {
+    // Left in the store as it is: the button shows the colour opaque, as every stored colour reads.
+    reportedFaintColour_[k] = true;
+    GetScene().Services().console.Error(std::string(kButtonColor[k]) + ": the stored colour " + stored +
+                                        " is nearly transparent; the button shows it opaque");
   }
   colour.a = 1.0f;  // alpha is not stored
   return colour;
 }
 void PlayerPreferences::SetButton_Color(int key, const Colour& colour) {
   if (!ValidIndex(key, kButtonColor.size())) return;
-  Store().SetText(kButtonColor[static_cast<std::size_t>(key)], ToHexRgb(colour));
+  const auto k = static_cast<std::size_t>(key);
+  Store().SetText(kButtonColor[k], ToHexRgb(colour));
+  reportedFaintColour_[k] = false;
+  if (auto* board = GetScene().FirstActive<GameButtonColours>())
+    board->ApplyButtonColour(key, Button_Color(key));
 }
 
 float PlayerPreferences::Button_Frequency(int key) const {

@@ -32,6 +32,15 @@ class ButtonColourView {
   virtual void ShowButtonColour(int key, const Colour& colour) = 0;
 };
 
+// The game board: shows a key's colour on its game button. Told of every stored button colour (read back as
+// the store keeps it), so a colour chosen on a settings screen is on the board when the player gets back to
+// it.
+class GameButtonColours {
+ public:
+  virtual ~GameButtonColours() = default;
+  virtual void ApplyButtonColour(int key, const Colour& colour) = 0;
+};
+
 // The game controller: takes the tone parameters of the four keys and the wave style as read back from the
 // store.
 class SoundSettingsListener {
@@ -97,6 +106,8 @@ class PlayerPreferences : public ComponentOf<PlayerPreferences> {
       Colour{0.93f, 0.4f, 0.05f, 1.0f}, Colour{0.05f, 0.25f, 0.69f, 1.0f}, Colour{0.87f, 0.02f, 0.11f, 1.0f},
       Colour{0.93f, 0.86f, 0.07f, 1.0f}};
   static constexpr std::string_view kDebugLogInitial = "Debug Log Events";
+  // The least opacity a button is shown with: a colour's alpha below it would all but hide the button.
+  static constexpr float kMinButtonAlpha = 0.25f;
 
   // The live instance, or null before the first one is created and after it is gone.
   static PlayerPreferences* Instance;
@@ -110,7 +121,8 @@ class PlayerPreferences : public ComponentOf<PlayerPreferences> {
   std::int32_t TotalGamesPlayed() const;
   void SetTotalGamesPlayed(std::int32_t value);
 
-  // Key 0..3.
+  // Key 0..3. The colour reads back opaque (alpha is not stored); a stored text that carries an alpha below
+  // kMinButtonAlpha is reported once on the console and read opaque too. A setter also tells the board.
   Colour Button_Color(int key) const;
   void SetButton_Color(int key, const Colour& colour);
   Colour Button_0_Color() const { return Button_Color(0); }
@@ -218,6 +230,8 @@ class PlayerPreferences : public ComponentOf<PlayerPreferences> {
   void SetRecord(std::string_view key, std::int32_t score);
 
   std::vector<std::string> logLines_;  // oldest first
+  // Per key: a stored colour with too low an alpha was reported (once, until the key is written again).
+  mutable std::array<bool, 4> reportedFaintColour_{};
   AchievementUnlocker* unlocker_ = nullptr;
 };
 

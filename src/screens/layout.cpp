@@ -49,7 +49,8 @@ void BuildOverlays(Scene& scene, GameManager& gm, GPSManager& gps, const Service
 
   Element& popups = Box(overlay, "localAchievementParent", {}, {kScreenWidth, kScreenHeight});
   gps.localAchievementParent = &popups;
-  gps.localAchievementTemplate = &BuildAchievementPopupTemplate(overlay, 0.0f, -700.0f);
+  gps.localAchievementTemplate =
+      &BuildAchievementPopupTemplate(overlay, 0.0f, -785.0f, &GameManager::GameLanguageChanged);
 
   Element& cover = Box(overlay, "displayObject", {}, {kScreenWidth, kScreenHeight});
   cover.Add<Image>(Colour{0, 0, 0, 0.85f});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/game_manager.h"
+#include "i18n/game_dictionary.h"
 #include "i18n/text_keys.h"
 #include "platform/colour_picker.h"
 #include "prefs/colour_customisation.h"
@@ -154,6 +155,9 @@ Element& BuildSoundScreen(Element& parent, GameManager& gm) {
 Element& BuildColoursScreen(Element& parent, GameManager& /*gm*/) {
   Element& screen = Screen(parent, "screen_Colors", text_keys::kColours);
   auto& manager = screen.Add<ColorManager>();
+  manager.dialogTitle = [](int number) {
+    return Localized(text_keys::kColourDialogTitle) + std::to_string(number);
+  };
   Caption(screen, "txtColourHint", {0, -715, 0}, 40.0f, text_keys::kColourHint);
 
   // The four buttons as the board places them (0 top left, 1 top right, 2 bottom left, 3 bottom right); a tap

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "i18n/game_dictionary.h"
+#include "i18n/translatable_text.h"
 #include "platform/scene.h"
 
 namespace vorlune {
@@ -42,6 +43,11 @@ void GPSManager::Start() {
 
 void GPSManager::FixedUpdate(float /*dt_sec*/) {
   inbox_.Drain();
+  if (!queuedPopups_.empty() && !PopupShowing()) {
+    const Achievement next = queuedPopups_.front();
+    queuedPopups_.pop_front();
+    ShowPopup(next);
+  }
 }
 
 void GPSManager::OnDestroy() {
@@ -91,13 +97,34 @@ void GPSManager::UnlockAchievement(Achievement thisAchievement) {
   PlayerPreferences* prefs = PlayerPreferences::Instance;
   if (prefs == nullptr || prefs->GetAchievementState(thisAchievement)) return;
 
-  assert(localAchievementTemplate != nullptr && localAchievementParent != nullptr);
+  if (localAchievementTemplate == nullptr || localAchievementParent == nullptr) {
+    GetScene().Services().console.Error("No achievement pop-up for " + id +
+                                        ": the pop-up template or its parent is missing");
+  } else if (PopupShowing() || !queuedPopups_.empty()) {
+    // Once per achievement, even if its flag is cleared and earned again while it waits.
+    if (std::find(queuedPopups_.begin(), queuedPopups_.end(), thisAchievement) == queuedPopups_.end())
+      queuedPopups_.push_back(thisAchievement);
+  } else {
+    ShowPopup(thisAchievement);
+  }
+  // Stores the state and calls UnlockAchievement once more, which reports again and stops above.
+  prefs->SetAchievementState(thisAchievement, true);
+}
+
+bool GPSManager::PopupShowing() const {
+  if (localAchievementParent == nullptr) return false;
+  const auto& children = localAchievementParent->Children();
+  return std::any_of(children.begin(), children.end(), [](const std::unique_ptr<Element>& e) {
+    return e->ActiveSelf() && !e->PendingRemoval() && e->Get<AchievementPanel>() != nullptr;
+  });
+}
+
+void GPSManager::ShowPopup(Achievement thisAchievement) {
+  if (localAchievementTemplate == nullptr || localAchievementParent == nullptr) return;
   Element& popup = GetScene().Clone(*localAchievementTemplate, *localAchievementParent);
   if (auto* panel = popup.Get<AchievementPanel>()) panel->aType = thisAchievement;
   // The template stays inactive so that it never runs itself; its copy comes to life here.
   popup.SetActive(true);
-  // Stores the state and calls UnlockAchievement once more, which reports again and stops above.
-  prefs->SetAchievementState(thisAchievement, true);
 }
 
 void GPSManager::IncrementAchievement(Achievement thisAchievement) {
@@ -134,8 +161,11 @@ void GPSManager::ShowLeaderboards() {
 void AchievementPanel::Start() {
   GetElement().position = startPosition;
   const std::string id(AchievementId(aType));
-  tTitle->SetText(Localized(id + ".L1"));
-  tDesc->SetText(Localized(id + ".L2"));
+  // Translatable labels take their keys now, so that a later translation sweep finds them.
+  for (auto [label, key] : {std::pair{tTitle, id + ".L1"}, std::pair{tDesc, id + ".L2"}}) {
+    if (auto* translatable = label->GetElement().Get<TranslatableText>()) translatable->textKey = key;
+    label->SetText(Localized(key));
+  }
 }
 
 void AchievementPanel::StepToward(const Vec3& target, float rate, float dt_sec) {
@@ -218,18 +248,24 @@ TextLabel& AddLabel(Element& parent, std::string name, Vec3 position, Vec2 size,
 
 }  // namespace
 
-Element& BuildAchievementPopupTemplate(Element& parent, float restX, float y) {
+Element& BuildAchievementPopupTemplate(Element& parent, float restX, float y,
+                                       StaticEvent<>* languageChanged) {
   // Far enough right of the resting point that the whole pop-up starts off screen.
   constexpr float kOffScreen = 1200.0f;
   constexpr float kOvershoot = 60.0f;
 
   Element& e = parent.AddChild("AchievementPanel");
-  e.size = {900.0f, 240.0f};
-  e.Add<Image>(Colour{0.10f, 0.10f, 0.14f, 0.94f}, Image::Shape::RoundedRectangle);
+  e.size = {720.0f, 220.0f};
+  e.Add<Image>(Colour{0.10f, 0.10f, 0.14f, 1.0f}, Image::Shape::RoundedRectangle);
   TextLabel& title =
-      AddLabel(e, "tTitle", {0.0f, -50.0f, 0.0f}, {840.0f, 80.0f}, 56.0f, {1.0f, 0.85f, 0.2f, 1.0f});
+      AddLabel(e, "tTitle", {0.0f, -52.0f, 0.0f}, {660.0f, 80.0f}, 56.0f, {1.0f, 0.85f, 0.2f, 1.0f});
   TextLabel& desc =
-      AddLabel(e, "tDesc", {0.0f, 45.0f, 0.0f}, {840.0f, 110.0f}, 40.0f, {1.0f, 1.0f, 1.0f, 1.0f});
+      AddLabel(e, "tDesc", {0.0f, 42.0f, 0.0f}, {660.0f, 110.0f}, 40.0f, {1.0f, 1.0f, 1.0f, 1.0f});
+  if (languageChanged != nullptr) {
+    // The keys are the achievement's, set on each copy when it starts.
+    MakeTranslatable(title, "", languageChanged);
+    MakeTranslatable(desc, "", languageChanged);
+  }
 
   auto& panel = e.Add<AchievementPanel>();
   panel.tTitle = &title;

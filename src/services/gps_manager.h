@@ -1,12 +1,14 @@
 // The game-services facade and the game's own achievement pop-up and list rows.
 //
 // GPSManager signs the player in when it wakes, unlocks achievements (showing the local pop-up the first time
-// each is earned on this device), posts record scores and opens the service's own screens. Every outcome is
-// written to the diagnostics log (PlayerPreferences::DebugLogEvent); nothing reaches the player but the
-// pop-up. Service answers are handled on the main thread, at once when they come on it, else at the next
-// fixed tick.
+// each is earned on this device), posts record scores and opens the service's own screens. Pop-ups show one
+// at a time: one asked for while another is on screen waits its turn (the flag is stored and the service told
+// at once all the same) and comes in once the one before has gone. Every outcome is written to the
+// diagnostics log (PlayerPreferences::DebugLogEvent); nothing reaches the player but the pop-up. Service
+// answers are handled on the main thread, at once when they come on it, else at the next fixed tick.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -61,8 +63,13 @@ class GPSManager : public ComponentOf<GPSManager>, public AchievementUnlocker {
  private:
   void RequestSignIn();
   void RegisterWithPreferences();
+  // A pop-up is on screen: an active copy under the parent that is not on its way out.
+  bool PopupShowing() const;
+  void ShowPopup(Achievement thisAchievement);
 
   CallbackInbox inbox_;
+  // Pop-ups waiting for the one on screen to go, oldest first; at most one entry per achievement.
+  std::deque<Achievement> queuedPopups_;
 };
 
 // The sliding pop-up of one newly earned achievement. It comes in toward smaller x, overshoots, settles,
@@ -114,11 +121,13 @@ class AchievementItem : public ComponentOf<AchievementItem> {
   void OnCloned(const CloneMap& map) override;
 };
 
-// Builds the pop-up template under `parent`: an inactive element "AchievementPanel" with an Image background,
-// the labels "tTitle" and "tDesc" and a configured AchievementPanel. Positions are in the coordinates of the
-// element the copies go under (GPSManager::localAchievementParent): the pop-up rests with its centre at
-// (restX, y).
-Element& BuildAchievementPopupTemplate(Element& parent, float restX, float y);
+// Builds the pop-up template under `parent`: an inactive element "AchievementPanel" with an opaque Image
+// background, the labels "tTitle" and "tDesc" and a configured AchievementPanel. Positions are in the
+// coordinates of the element the copies go under (GPSManager::localAchievementParent): the pop-up rests with
+// its centre at (restX, y). Given the language-changed event, both labels are translatable, so a pop-up on
+// screen follows a change of language.
+Element& BuildAchievementPopupTemplate(Element& parent, float restX, float y,
+                                       StaticEvent<>* languageChanged = nullptr);
 
 // Builds one list row under `parent`: an element `name` with an AchievementItem for `achievement` and the
 // children "stateOn" (labels "tTitleOn", "tDescOn") and "stateOff" (labels "tTitleOff", "tDescOff").

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -23,10 +24,12 @@
 #include "frontend/sdl/screen_geometry.h"
 #include "platform/colour.h"
 #include "platform/headless.h"
+#include "platform/sqlite_store.h"
 #include "prefs/player_preferences.h"
 #include "screens/layout.h"
 #include "screens/layout_parts.h"
 #include "services/desktop_backends.h"
+#include "services/gps_manager.h"
 #include "support/child_process.h"
 
 namespace vorlune {
@@ -357,6 +360,133 @@ TEST_F(XvfbGame, TheCentreControlLooksPressedAtOnceOnATap) {
   }
   EXPECT_TRUE(seen) << "a click left no pressed look";
   EXPECT_TRUE(WaitFor([&] { return Near(Region(Shot(), at), idle); }, 5s));
+}
+
+// The game started on a store in which every mode but Classic has been played, so that the first Classic game
+// to end earns two achievements at once: Classical and Tried it all.
+class XvfbPopups : public XvfbGame {
+ protected:
+  void SetUp() override {
+    XvfbGame::SetUp();
+    if (HasFatalFailure()) return;
+    game_.reset();  // the game quits; its store is written while it is not running
+    {
+      SqliteStore store((dir_ / "vorlune" / "preferences.sqlite").string(), platform_.Services().console);
+      for (int mode = 1; mode < 6; ++mode)
+        store.SetInt("PlayedMode_" + std::to_string(mode), 1);
+      ASSERT_TRUE(store.Checkpoint());
+    }
+    const int log = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    game_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{VORLUNE_BINARY},
+        std::vector<std::string>{"DISPLAY=" + display_, "XDG_DATA_HOME=" + dir_.string(),
+                                 "SDL_AUDIODRIVER=dummy"},
+        log);
+    ::close(log);
+    ASSERT_TRUE(WaitFor([&] { return Log().find("first frame shown") != std::string::npos; }, 30s)) << Log();
+    window_ = X("timeout 20 xdotool search --sync --onlyvisible --name '^Vorlune$' 2>/dev/null | head -1");
+    while (!window_.empty() && (window_.back() == '\n' || window_.back() == ' '))
+      window_.pop_back();
+    ASSERT_FALSE(window_.empty());
+    UpdateGeometry();
+  }
+
+  // Where a point of the resting pop-up is, as a fraction of its half size from its centre.
+  std::pair<int, int> OnRestingPopup(float fx, float fy) const {
+    const Element* parent = scene_->FindByName("localAchievementParent");
+    const Element* popup = scene_->FindByName("AchievementPanel");
+    EXPECT_TRUE(parent != nullptr && popup != nullptr);
+    if (parent == nullptr || popup == nullptr) return {0, 0};
+    const ScreenBox box = BoxOnScreen(*parent, {kScreenWidth, kScreenHeight});
+    const Vec3 rest = popup->Get<AchievementPanel>()->endPosition;
+    const Vec2 p = Letterbox::Fit(w_, h_, kScreenWidth, kScreenHeight)
+                       .ToPixels({box.centre.x + rest.x + fx * popup->size.x / 2.0f,
+                                  box.centre.y + rest.y + fy * popup->size.y / 2.0f});
+    return {static_cast<int>(p.x), static_cast<int>(p.y)};
+  }
+
+  // The pop-up's opaque panel is in its resting place (give or take its settling swing): its background
+  // colour near both ends of its lower edge and in the middle.
+  bool PopupAtRest(const Screenshot& shot) const {
+    const auto panel = [&](float fx) {
+      const auto [x, y] = OnRestingPopup(fx, 0.9f);
+      const Rgb c = shot.At(x, y);
+      return std::abs(c.r - 26) <= 4 && std::abs(c.g - 26) <= 4 && std::abs(c.b - 36) <= 4;
+    };
+    return panel(-0.7f) && panel(0.0f) && panel(0.7f);
+  }
+
+  // The width in pixels of the title's yellow letters (the same wherever the swing has the pop-up), or -1.
+  int TitleWidth(const Screenshot& shot) const {
+    const float titleRow = -52.0f / 110.0f;
+    const auto [x0, y] = OnRestingPopup(-1.3f, titleRow);
+    const auto [x1, unused] = OnRestingPopup(1.3f, titleRow);
+    (void)unused;
+    int first = -1, last = -1;
+    for (int dy = -6; dy <= 6; dy += 3) {
+      for (int x = x0; x <= x1; ++x) {
+        const Rgb c = shot.At(x, y + dy);
+        if (c.r > 180 && c.g > 140 && c.b < 110) {
+          if (first < 0 || x < first) first = x;
+          last = std::max(last, x);
+        }
+      }
+    }
+    return first < 0 ? -1 : last - first;
+  }
+
+  // Keeps a screenshot for a person to look at, in $VORLUNE_SCREENSHOT_DIR or ./screenshots.
+  void KeepShot(const std::string& name) const {
+    const char* env = std::getenv("VORLUNE_SCREENSHOT_DIR");
+    const fs::path folder =
+        env != nullptr && *env != '\0' ? fs::path(env) : fs::current_path() / "screenshots";
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    X("import -window " + window_ + " png:" + (folder / name).string() + " 2>/dev/null");
+  }
+};
+
+TEST_F(XvfbPopups, TwoAchievementsEarnedTogetherShowOneAfterTheOtherNeverOverlapping) {
+  std::this_thread::sleep_for(1500ms);  // past the welcome jingle
+  ASSERT_FALSE(PopupAtRest(Shot()));
+  Click("centerControl");  // a Classic game, left unanswered: it ends after the answer time
+
+  // Each run of screenshots with the panel in its resting place and one title on it is one pop-up.
+  struct Rest {
+    std::chrono::steady_clock::time_point from, to;
+    int titleWidth = -1;
+  };
+  std::vector<Rest> rests;
+  bool wasAtRest = false;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < 30s && !(rests.size() >= 2 && !wasAtRest)) {
+    const Screenshot shot = Shot();
+    ASSERT_TRUE(shot.Valid());
+    const auto now = std::chrono::steady_clock::now();
+    const bool atRest = PopupAtRest(shot);
+    if (atRest) {
+      const int width = TitleWidth(shot);
+      if (!wasAtRest || std::abs(width - rests.back().titleWidth) > 6) {
+        rests.push_back({now, now, width});
+        KeepShot("popup_" + std::to_string(rests.size()) + ".png");
+      }
+      rests.back().to = now;
+    } else if (wasAtRest && rests.size() == 1) {
+      KeepShot("popup_1_leaving.png");
+    }
+    wasAtRest = atRest;
+    std::this_thread::sleep_for(40ms);
+  }
+  ASSERT_EQ(rests.size(), 2u) << "not two pop-ups one after the other\n" << Log();
+  for (const Rest& r : rests) {
+    // Each rests its whole time (2.5 s, seen from a little before it settles).
+    EXPECT_GT(r.to - r.from, 2000ms);
+    EXPECT_GT(r.titleWidth, 0) << "no title on the pop-up";
+  }
+  // Two titles, one at a time: "Classical", then the longer "Tried it all".
+  EXPECT_GT(rests[1].titleWidth - rests[0].titleWidth, 6);
+  EXPECT_GE(rests[1].from - rests[0].to, 200ms);  // the first has gone before the second arrives
+  EXPECT_TRUE(game_->Running());
 }
 
 }  // namespace

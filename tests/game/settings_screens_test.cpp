@@ -1,9 +1,12 @@
 // The sound and colours screens as the layout builds them, with the game controller they edit.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "game_fixture.h"
+#include "i18n/text_keys.h"
 #include "platform/colour_picker.h"
 #include "prefs/player_preferences.h"
 #include "sound/tone_synth.h"
@@ -103,8 +106,113 @@ TEST_F(SettingsScreensTest, ColoursScreenChoosesPalettesAndShowsAResetMadeWhileH
   const auto* picker = scene.FirstActive<ColourPicker>();
   ASSERT_NE(picker, nullptr);
   EXPECT_TRUE(picker->IsOpen());
-  EXPECT_EQ(TextOf("txtColourTitle"), "Button 3 color");
+  EXPECT_EQ(TextOf("txtColourTitle"), "Colour of button 4");
   EXPECT_TRUE(Named("alphaControl").ActiveSelf());
+}
+
+TEST_F(SettingsScreensTest, TheColourDialogCountsButtonsFromOneInEveryLanguage) {
+  Boot();
+  Open("screen_Colors");
+  auto* picker = scene.FirstActive<ColourPicker>();
+  ASSERT_NE(picker, nullptr);
+  std::set<std::string> titles;
+  for (int language = 1; language <= 6; ++language) {
+    gm->ChangeGameLanguage(language);
+    const std::string text = Text(text_keys::kColourDialogTitle);
+    ASSERT_FALSE(text.empty()) << language;
+    for (int k = 0; k < 4; ++k) {
+      Call("colorButtons[" + std::to_string(k) + "]");
+      EXPECT_EQ(TextOf("txtColourTitle"), text + std::to_string(k + 1)) << language;
+      picker->Cancel();
+    }
+    titles.insert(TextOf("txtColourTitle"));
+  }
+  EXPECT_EQ(titles.size(), 6u);  // a text of its own in each language
+  // The console line stays as it was.
+  EXPECT_EQ(Lines("console info \"You chose color ").size(), 24u);
+}
+
+// The game buttons' colours, as RRGGBBAA.
+std::vector<std::string> BoardColours(GameFixture& f, Scene& scene) {
+  (void)f;
+  std::vector<std::string> out;
+  for (int k = 0; k < 4; ++k)
+    out.push_back(
+        ToHexRgba(scene.FindByName("gameButtons[" + std::to_string(k) + "]")->Get<Image>()->GetColour()));
+  return out;
+}
+
+TEST_F(SettingsScreensTest, EveryColourChoiceIsOnTheBoardWhenThePlayerIsBack) {
+  Boot();
+  Wait(1.0);
+  const auto board = [this] { return BoardColours(*this, scene); };
+  gm->MenuButtonPressed();
+  Open("screen_Colors");
+  Call("palette[1]");
+  EXPECT_EQ(board(), (std::vector<std::string>{"0072B2FF", "E69F00FF", "56B4E9FF", "F0E442FF"}));
+
+  Call("colorButtons[2]");
+  scene.FirstActive<ColourPicker>()->Edit({0.2f, 0.4f, 0.6f, 0.0f});
+  scene.FirstActive<ColourPicker>()->Done();
+  EXPECT_EQ(board()[2], "336699FF");  // as stored: opaque
+
+  Call("btnResetColors");
+  Named("screen_Colors").SetActive(false);
+  gm->CloseMenuButtonPressed();
+  scene.Step(dt);
+  EXPECT_EQ(board(), (std::vector<std::string>{"ED660DFF", "0D40B0FF", "DE051CFF", "EDDB12FF"}));
+  EXPECT_EQ(gm->keyColor[0], PlayerPreferences::Instance->Button_Color(0));
+
+  // A started game and its first playback show them too.
+  StartAGame();
+  ASSERT_TRUE(WaitForAwaitedKey());
+  EXPECT_EQ(board()[1], "0D40B0FF");
+}
+
+TEST_F(SettingsScreensTest, AColourChosenDuringAShiftGameTakesItsPlaceWhenTheButtonsGoBack) {
+  Boot();
+  gm->gameMode = GameManager::Shift;
+  StartAGame();
+  PlayRound();  // the colours move after the round
+  ASSERT_TRUE(WaitForAwaitedKey());
+  const auto moved = BoardColours(*this, scene);
+  Open("screen_Colors");
+  Call("palette[1]");
+  EXPECT_EQ(BoardColours(*this, scene), moved);  // the running game keeps its moved colours
+  Named("screen_Colors").SetActive(false);
+
+  Press((gm->AwaitedKey() + 1) % 4);  // a wrong key ends the game
+  Wait(0.1);
+  ASSERT_TRUE(gm->gameOver);
+  EXPECT_EQ(BoardColours(*this, scene),
+            (std::vector<std::string>{"0072B2FF", "E69F00FF", "56B4E9FF", "F0E442FF"}));
+}
+
+TEST_F(SettingsScreensTest, DecayVibrationLanguageAndModeNeedNoRestart) {
+  Boot();
+  Wait(1.0);
+  Open("screen_Sound");
+  Call("vibration_Off");
+  double before = scene.Time();
+  gm->PlayKey(0);
+  EXPECT_TRUE(LinesSince(before, "vibrate").empty());
+  Call("vibration_On");
+  before = scene.Time();
+  gm->PlayKey(0);
+  EXPECT_EQ(LinesSince(before, "vibrate").size(), 1u);
+
+  // Decay shapes the very next tone.
+  gm->PlayKey(0);
+  const Curve plain = gm->volumeCurve;
+  Call("soundDecay_On");
+  gm->PlayKey(0);
+  EXPECT_NE(gm->volumeCurve.Evaluate(gm->keySoundLength * 0.9f), plain.Evaluate(gm->keySoundLength * 0.9f));
+  Named("screen_Sound").SetActive(false);
+
+  gm->ChangeGameLanguage(3);
+  EXPECT_EQ(TextOf("txtStart"), "Inizia");
+  Named("modeChoice[4]").Get<Toggle>()->SetOn(true);
+  EXPECT_EQ(gm->gameMode, GameManager::Reverse);
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ TEST_F(ColourCustomisationTest, TheScreenShowsTheStoredColoursEachTimeItOpens) {
 TEST_F(ColourCustomisationTest, ChoosingAColourPreviewsItWithAlphaLogsItAndStoresItOpaque) {
   ShowScreen();
   manager->ChangeColor(2);
-  EXPECT_EQ(picker->title->GetText(), "Button 2 color");
-  EXPECT_EQ(ButtonColour(2), Bytes(255, 0, 0));  // its own colour, at 8 bits
+  EXPECT_EQ(picker->title->GetText(), "Button 3");  // counted from 1, as the player counts them
+  EXPECT_EQ(ButtonColour(2), Bytes(255, 0, 0));     // its own colour, at 8 bits
   EXPECT_EQ(unlocker->requests, std::vector<Achievement>{Achievement::achievement_color_freak});
 
   picker->Edit(Bytes(51, 102, 153, 128));
@@ -118,13 +118,49 @@ TEST_F(ColourCustomisationTest, ChoosingAColourPreviewsItWithAlphaLogsItAndStore
 TEST_F(ColourCustomisationTest, CancellingRestoresAndStoresTheStartingColour) {
   ShowScreen();
   manager->ChangeColor(1);
-  picker->Edit(Bytes(1, 2, 3, 4));
-  EXPECT_EQ(ButtonColour(1), Bytes(1, 2, 3, 4));
+  picker->Edit(Bytes(1, 2, 3, 40));
+  EXPECT_EQ(ButtonColour(1), Bytes(1, 2, 3, 40).WithAlpha(PlayerPreferences::kMinButtonAlpha));
   picker->Cancel();
   EXPECT_EQ(ButtonColour(1), Bytes(0, 255, 0));
   EXPECT_EQ(Store().GetText("Button_1_Color", ""), "00FF00");
   EXPECT_EQ(hp.trace.Matching("You chose color").size(), 1u);
   EXPECT_FALSE(picker->IsOpen());
+}
+
+TEST_F(ColourCustomisationTest, TheDialogIsTitledByTheWiredTextForTheButtonsNumber) {
+  ShowScreen();
+  std::vector<int> asked;
+  manager->dialogTitle = [&asked](int number) {
+    asked.push_back(number);
+    return "Colour " + std::to_string(number);
+  };
+  for (int k = 0; k < 4; ++k) {
+    manager->ChangeColor(k);
+    EXPECT_EQ(picker->title->GetText(), "Colour " + std::to_string(k + 1));
+    picker->Done();
+  }
+  EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(ColourCustomisationTest, NoOpacityHidesAButtonBelowAQuarter) {
+  ShowScreen();
+  const float floor = PlayerPreferences::kMinButtonAlpha;
+  struct Case {
+    int alpha;
+    float shown;
+  };
+  for (const Case c : {Case{0, floor}, Case{1, floor}, Case{63, floor}, Case{64, 64.0f / 255.0f},
+                       Case{128, 128.0f / 255.0f}, Case{255, 1.0f}}) {
+    manager->ChangeColor(0);
+    picker->Edit(Bytes(200, 10, 10, c.alpha));
+    EXPECT_EQ(ButtonColour(0), Bytes(200, 10, 10).WithAlpha(c.shown)) << "alpha " << c.alpha;
+    picker->Done();
+    EXPECT_EQ(Store().GetText("Button_0_Color", ""), "C80A0A");
+  }
+  // A palette's swatch shows no fainter either.
+  preset->gameButtons[1]->Get<Image>()->SetColour(Bytes(0, 0, 0, 0));
+  preset->ChageColor();
+  EXPECT_EQ(ButtonColour(1), Bytes(0, 0, 0).WithAlpha(floor));
 }
 
 TEST_F(ColourCustomisationTest, AnotherButtonWhileTheDialogIsOpenFinishesTheEditForItsOwnButton) {

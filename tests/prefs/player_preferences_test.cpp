@@ -142,6 +142,31 @@ TEST_F(PlayerPreferencesTest, UnparsableColourTextReadsAsTheFirstRunColour) {
   EXPECT_TRUE(hp.trace.Matching(" diag ").empty());
 }
 
+TEST_F(PlayerPreferencesTest, NearlyTransparentStoredColourReadsOpaqueSaysSoOnceAndStaysStored) {
+  Store().SetText("Button_2_Color", "33669900");  // RRGGBBAA with alpha 0
+  Store().SetText("Button_1_Color", "0F03");      // RGBA with alpha 0x33, a fifth
+  Store().SetText("Button_0_Color", "33669940");  // alpha 0x40, at the floor: not a fault
+  hp.trace.Clear();
+  for (int read = 0; read < 3; ++read) {
+    EXPECT_EQ(prefs->Button_2_Color(), Bytes(51, 102, 153));
+    EXPECT_EQ(prefs->Button_1_Color(), Bytes(0, 255, 0));
+    EXPECT_EQ(prefs->Button_0_Color(), Bytes(51, 102, 153));
+  }
+  const auto errors = hp.trace.Matching(" console error ");
+  ASSERT_EQ(errors.size(), 2u);  // once per key, however often it is read
+  EXPECT_NE(errors[0].find("Button_2_Color"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("33669900"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("Button_1_Color"), std::string::npos) << errors[1];
+  EXPECT_EQ(Store().GetText("Button_2_Color", ""), "33669900");  // nothing stored is lost
+  EXPECT_TRUE(StoreWrites().empty());
+
+  // Written again and then spoilt again, it is reported again.
+  prefs->SetButton_2_Color(Bytes(1, 2, 3));
+  Store().SetText("Button_2_Color", "01020300");
+  prefs->Button_2_Color();
+  EXPECT_EQ(hp.trace.Matching(" console error ").size(), 3u);
+}
+
 TEST_F(PlayerPreferencesTest, RecordIsKeptAtItsMaximumWithOneWrite) {
   prefs->SetHighScore_Classic(10);
   prefs->SetHighScore_Classic(9);
@@ -258,6 +283,29 @@ class FakeVibrationIndicator : public ComponentOf<FakeVibrationIndicator>, publi
  private:
   std::vector<std::string>* calls_;
 };
+
+class FakeBoard : public ComponentOf<FakeBoard>, public GameButtonColours {
+ public:
+  void ApplyButtonColour(int key, const Colour& colour) override { shown.emplace_back(key, colour); }
+  std::vector<std::pair<int, Colour>> shown;
+};
+
+TEST_F(PlayerPreferencesTest, EveryStoredButtonColourReachesTheActiveBoardAsItReadsBack) {
+  Element& hidden = scene.AddRoot("hiddenBoard");
+  hidden.SetActive(false);
+  auto& inactiveBoard = hidden.Add<FakeBoard>();
+  auto& board = scene.AddRoot("board").Add<FakeBoard>();
+
+  prefs->SetButton_2_Color({0.5f, 0.05f, 1.0f, 0.0f});  // quantised and opaque, as a restart would show it
+  prefs->ResetColors();
+  const std::vector<std::pair<int, Colour>> expected = {{2, Bytes(128, 13, 255)},
+                                                        {0, Bytes(237, 102, 13)},
+                                                        {1, Bytes(13, 64, 176)},
+                                                        {2, Bytes(222, 5, 28)},
+                                                        {3, Bytes(237, 219, 18)}};
+  EXPECT_EQ(board.shown, expected);
+  EXPECT_TRUE(inactiveBoard.shown.empty());
+}
 
 TEST_F(PlayerPreferencesTest, ResetColorsStoresTheResetColoursAndShowsThemQuantised) {
   Element& hidden = scene.AddRoot("hiddenColours");

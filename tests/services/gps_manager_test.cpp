@@ -23,6 +23,8 @@ constexpr auto kClassical = Achievement::achievement_classical;
 struct GpsWorld : ServiceWorld {
   GPSManager* manager = nullptr;
   Element* popups = nullptr;
+  // Static, as the game controller's is: the pop-ups' labels outlive any member of this world.
+  static inline StaticEvent<> languageChanged{"GameLanguageChanged"};
 
   explicit GpsWorld(const std::function<void(ScriptedGameServices&)>& script = {},
                     const std::function<void(GpsWorld&)>& beforeLoad = {}) {
@@ -31,7 +33,8 @@ struct GpsWorld : ServiceWorld {
     manager->backend = &gps;
     Element& canvas = scene.AddRoot("canvas");
     popups = &canvas.AddChild("popups");
-    manager->localAchievementTemplate = &BuildAchievementPopupTemplate(canvas, 540.0f, 300.0f);
+    manager->localAchievementTemplate =
+        &BuildAchievementPopupTemplate(canvas, 540.0f, 300.0f, &languageChanged);
     manager->localAchievementParent = popups;
     if (beforeLoad) beforeLoad(*this);
     scene.Load();
@@ -242,21 +245,134 @@ TEST(AchievementPanel, PassesEveryStateRestsWithoutMovingAndRemovesItself) {
   EXPECT_NEAR(resting.back()->time - resting.front()->time, delay, 0.05);
 }
 
-TEST(AchievementPanel, SeveralPopupsLiveTheirOwnLives) {
+// The pop-ups on screen: active copies under the parent that are not on their way out.
+std::vector<AchievementPanel*> Shown(const GpsWorld& w) {
+  std::vector<AchievementPanel*> out;
+  for (const auto& e : w.popups->Children()) {
+    if (e->ActiveSelf() && !e->PendingRemoval()) out.push_back(e->Get<AchievementPanel>());
+  }
+  return out;
+}
+
+TEST(AchievementPopups, OnesEarnedTogetherShowOneAfterAnotherEachForItsFullTime) {
+  GpsWorld w;
+  const std::vector<Achievement> earned{kClassical, Achievement::achievement_shifter,
+                                        Achievement::achievement_reversal};
+  for (const Achievement a : earned)
+    w.manager->UnlockAchievement(a);
+  // Flags and reports come at once, as for a single one.
+  for (const Achievement a : earned) {
+    EXPECT_TRUE(w.Prefs().GetAchievementState(a));
+    EXPECT_EQ(w.Count("gps report-progress " + w.Id(a) + " 100.0"), 2u);
+  }
+  ASSERT_EQ(w.popups->Children().size(), 1u);
+
+  // Frame by frame: never two on screen; each rests its whole delay; they come in the order earned.
+  struct Life {
+    Achievement type;
+    double firstSeen = 0, gone = 0, restStart = -1, restEnd = -1;
+  };
+  std::vector<Life> lives;
+  AchievementPanel* current = nullptr;
+  const double dt = 1.0 / 60;
+  for (double t = 0; t < 25.0; t += dt) {
+    const auto shown = Shown(w);
+    ASSERT_LE(shown.size(), 1u) << "at " << w.scene.Time();
+    AchievementPanel* now = shown.empty() ? nullptr : shown.front();
+    if (now != current) {
+      if (!lives.empty() && current != nullptr) lives.back().gone = w.scene.Time();
+      if (now != nullptr) lives.push_back({now->aType, w.scene.Time()});
+      current = now;
+    }
+    if (now != nullptr && now->waiting) {
+      if (lives.back().restStart < 0) lives.back().restStart = w.scene.Time();
+      lives.back().restEnd = w.scene.Time();
+    }
+    w.scene.Step(dt);
+  }
+  ASSERT_EQ(lives.size(), 3u);
+  const float delay = w.manager->localAchievementTemplate->Get<AchievementPanel>()->delay;
+  for (std::size_t i = 0; i < lives.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lives[i].type, earned[i]);
+    EXPECT_NEAR(lives[i].restEnd - lives[i].restStart, delay, 0.05);
+    EXPECT_GT(lives[i].gone, lives[i].firstSeen);
+    // Each lives as long as the first: the queue cuts nothing short.
+    EXPECT_NEAR(lives[i].gone - lives[i].firstSeen, lives[0].gone - lives[0].firstSeen, 0.05);
+    if (i > 0) {
+      EXPECT_GE(lives[i].firstSeen, lives[i - 1].gone);
+    }
+  }
+  EXPECT_TRUE(w.popups->Children().empty());
+  EXPECT_EQ(w.Count("show AchievementPanel#"), 3u);
+  // The template itself never ran.
+  EXPECT_EQ(w.manager->localAchievementTemplate->Get<AchievementPanel>()->state, 0);
+  EXPECT_EQ(w.Count("console error"), 0u);
+}
+
+TEST(AchievementPopups, OneEarnedWhileAnotherIsOnScreenWaitsForItToGo) {
   GpsWorld w;
   w.manager->UnlockAchievement(kClassical);
   w.Frames(1.0);
   w.manager->UnlockAchievement(Achievement::achievement_shifter);
-  ASSERT_EQ(w.popups->Children().size(), 2u);
-  auto* first = w.popups->Children()[0]->Get<AchievementPanel>();
-  auto* second = w.popups->Children()[1]->Get<AchievementPanel>();
-  EXPECT_EQ(second->aType, Achievement::achievement_shifter);
-  w.scene.Step(1.0 / 60);
-  EXPECT_GT(first->state, second->state);
-  w.Frames(12.0);
+  EXPECT_TRUE(w.Prefs().GetAchievementState(Achievement::achievement_shifter));
+  // Cleared (as the diagnostics screen does) and earned again while it waits: still one pop-up for it.
+  w.Prefs().SetAchievementState(Achievement::achievement_shifter, false);
+  w.manager->UnlockAchievement(Achievement::achievement_shifter);
+  ASSERT_EQ(Shown(w).size(), 1u);
+  EXPECT_EQ(Shown(w)[0]->aType, kClassical);
+  w.Frames(5.0);
+  ASSERT_EQ(Shown(w).size(), 1u);
+  EXPECT_EQ(Shown(w)[0]->aType, Achievement::achievement_shifter);
+  // An achievement unlocked before gets no second pop-up in the queue.
+  w.manager->UnlockAchievement(kClassical);
+  w.Frames(8.0);
   EXPECT_TRUE(w.popups->Children().empty());
-  // The template itself never ran.
-  EXPECT_EQ(w.manager->localAchievementTemplate->Get<AchievementPanel>()->state, 0);
+  EXPECT_EQ(w.Count("show AchievementPanel#"), 2u);
+}
+
+TEST(AchievementPopups, WithoutThePopupLayerTheUnlockSaysSoAndStoresAndReportsAsEver) {
+  for (const bool missingTemplate : {true, false}) {
+    SCOPED_TRACE(missingTemplate ? "no template" : "no parent");
+    GpsWorld w;
+    Element* popups = w.popups;
+    (missingTemplate ? w.manager->localAchievementTemplate : w.manager->localAchievementParent) = nullptr;
+    const std::size_t mark = w.Mark();
+    w.manager->UnlockAchievement(kClassical);
+    w.manager->UnlockAchievement(Achievement::achievement_shifter);
+    w.Frames(1.0);
+    EXPECT_TRUE(popups->Children().empty());
+    EXPECT_TRUE(w.Prefs().GetAchievementState(kClassical));
+    EXPECT_TRUE(w.Prefs().GetAchievementState(Achievement::achievement_shifter));
+    EXPECT_EQ(w.Count("gps report-progress " + w.Id(kClassical) + " 100.0"), 2u);
+    const auto errors = w.hp.trace.Matching("console error");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find(w.Id(kClassical)), std::string::npos) << errors[0];
+    EXPECT_EQ(w.Lines(mark).front(), "gps report-progress " + w.Id(kClassical) + " 100.0");
+  }
+}
+
+TEST(AchievementPopups, ALanguageSwitchRetranslatesTheShownOneAndTheQueuedOneComesInTheNewLanguage) {
+  GpsWorld w;
+  w.manager->UnlockAchievement(kClassical);
+  w.manager->UnlockAchievement(Achievement::achievement_shifter);
+  w.Frames(1.0);
+  AchievementPanel& first = *Shown(w).at(0);
+  EXPECT_EQ(first.tTitle->GetText(), "Classical");
+  EXPECT_EQ(first.tDesc->GetText(), "Finish a game in Classic mode.");
+
+  w.hp.Store().SetInt("GameLanguage", 2);
+  w.languageChanged.Raise();
+  EXPECT_EQ(first.tTitle->GetText(), "Clásico");
+  EXPECT_NE(first.tDesc->GetText(), "Finish a game in Classic mode.");
+  EXPECT_EQ(first.state, Shown(w).at(0)->state);  // it goes on where it was
+
+  w.Frames(6.0);
+  AchievementPanel& second = *Shown(w).at(0);
+  EXPECT_EQ(second.aType, Achievement::achievement_shifter);
+  EXPECT_EQ(second.tTitle->GetText(), "Camaleón");
+  w.Frames(6.0);
+  EXPECT_TRUE(w.popups->Children().empty());
 }
 
 TEST(AchievementItem, ShowsTheLookOfTheStoredStateEachTimeItIsShown) {
