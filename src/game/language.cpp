@@ -14,8 +14,10 @@ void GameManager::ChangeGameLanguage(int language) {
   for (std::size_t i = 0; i < tglGameLanguage.size() && i < txtGameLanguage.size(); ++i) {
     txtGameLanguage[i]->SetColour(tglGameLanguage[i]->IsOn() ? cSelected : cUnselected);
   }
-  // The menu's texts that the controller writes itself follow the language too.
+  // The texts that the controller writes itself follow the language too: the menu's, and the running
+  // game's captions, the last score line and the card.
   RefreshMenu();
+  RefreshGameTexts();
 }
 
 int GameManager::GetDeviceLanguage() const {
