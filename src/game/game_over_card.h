@@ -34,7 +34,6 @@ class GameOverCard : public ComponentOf<GameOverCard> {
   bool Shown() const { return GetElement().ActiveSelf(); }
   // Writes the lines again in the current language (after a language switch); nothing while hidden.
   void Retranslate();
-  const Result& LastResult() const { return result_; }
 
  protected:
   void Awake() override;
