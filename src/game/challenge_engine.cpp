@@ -26,6 +26,7 @@ Sequence GameManager::PlayGameChallenge(int players) {
 
     if (currPlayer != kComputer) {
       // Repeat the whole sequence so far, three seconds per key.
+      if (!gameSequence.empty()) ShowTurnHint(TurnHint::Repeat, currPlayer);
       for (std::size_t i = 0; i < gameSequence.size(); ++i) {
         const int waitngForKey = gameSequence[i] - '0';
         AwaitKey(waitngForKey);
@@ -36,6 +37,7 @@ Sequence GameManager::PlayGameChallenge(int players) {
       }
       // Then add one key, with all the time in the world.
       if (!gameOver) {
+        ShowTurnHint(TurnHint::Add, currPlayer);
         currentKeyPressed = -1;
         timerUp = false;
         while (currentKeyPressed == -1)
@@ -43,6 +45,7 @@ Sequence GameManager::PlayGameChallenge(int players) {
         gameSequence += static_cast<char>('0' + currentKeyPressed);
       }
     } else {
+      ShowTurnHint(TurnHint::Computer);
       gameSequence += static_cast<char>('0' + GetScene().Rand().Range(0, 4));
       for (const char digit : gameSequence) {
         const int waitngForKey = digit - '0';

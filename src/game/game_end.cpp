@@ -1,5 +1,6 @@
 // The single exit of every lost game: counts it for the advertising break, puts the idle screen back, keeps
 // the records, tells the score and unlocks the achievements of modes played and records held.
+#include <algorithm>
 #include <string>
 
 #include "game/game_manager.h"
@@ -28,6 +29,13 @@ constexpr std::array<Achievement, 6> kModeAchievement{
 
 void GameManager::GameEnded() {
   PlayerPreferences& prefs = *PlayerPreferences::Instance;
+  // For the card: who lost, taken before the turn label goes back to player 1.
+  GameOverCard::Result card;
+  card.expectedKey = lostKey_;
+  card.timedOut = lostByTimeOut_;
+  card.endedByPlayer = endedByPlayer_;
+  card.losingPlayer = gameMode == Challenge && !endedByPlayer_ && turnPlayer_ >= 1 ? turnPlayer_ : 0;
+
   prefs.DebugLogEvent("GameEnded");
   IncreasePlayCount();
   if (gameMode == Shift) ResetButtonPositions();
@@ -42,7 +50,9 @@ void GameManager::GameEnded() {
   // Records: strictly greater beats the stored one.
   const int score = thisSequenceStep - 1;
   bool newRecord = false;
+  int best = -1;  // the record after this game, when the game has one
   auto keep = [&](int stored, auto store, Leaderboard board) {
+    best = std::max(stored, score);
     if (stored >= score) return;
     store();
     if (board != Leaderboard::None && GPSManager::Instance != nullptr) {
@@ -83,7 +93,8 @@ void GameManager::GameEnded() {
     default:
       break;
   }
-  tLastScore->SetText(Localized(newRecord ? "NewHS" : "LastScore") + std::to_string(score));
+  lastScore_ = LastScore{score, newRecord};
+  ShowLastScore();
   prefs.DebugLogEvent("  mode=" + std::to_string(gameMode));
 
   if (gameMode >= Classic && gameMode <= Speed && gameMode != Tune) {
@@ -106,6 +117,40 @@ void GameManager::GameEnded() {
       prefs.HighScore_Reverse() > kRecordAbove && prefs.HighScore_Speed() > kRecordAbove) {
     Unlock(Achievement::achievement_high_scorer);
   }
+
+  // The card, an added view: nothing above waits for it.
+  ShowTurnHint(TurnHint::None);
+  card.score = score;
+  card.best = best;
+  card.newRecord = newRecord;
+  HideGameOver();
+  cardReveal_ = StartSequence(RevealGameOver(card));
+}
+
+void GameManager::ShowLastScore() {
+  tLastScore->SetText(lastScore_ ? Localized(lastScore_->newRecord ? "NewHS" : "LastScore") +
+                                       std::to_string(lastScore_->score)
+                                 : std::string());
+}
+
+Sequence GameManager::RevealGameOver(GameOverCard::Result result) {
+  // The key that was expected lights once, as a played-back key does, before the card covers the board.
+  if (result.expectedKey >= 0 && result.expectedKey <= 3) {
+    flashedKey_ = result.expectedKey;
+    buttonShade[static_cast<std::size_t>(flashedKey_)]->SetActive(true);
+    co_await WaitSeconds{timer1_sp};
+    buttonShade[static_cast<std::size_t>(flashedKey_)]->SetActive(false);
+    flashedKey_ = -1;
+    co_await WaitSeconds{timer2_sp};
+  }
+  if (gameOverCard != nullptr) gameOverCard->Show(result);
+}
+
+void GameManager::HideGameOver() {
+  StopSequence(cardReveal_);
+  if (flashedKey_ >= 0) buttonShade[static_cast<std::size_t>(flashedKey_)]->SetActive(false);
+  flashedKey_ = -1;
+  if (gameOverCard != nullptr) gameOverCard->Hide();
 }
 
 void GameManager::IncreasePlayCount() {

@@ -90,6 +90,13 @@ void GameManager::StartButtonPressed() {
   centerButton->SetActive(false);
   center_Game->SetActive(true);
   SetMenuOptionsEnabled(false);
+  if (goEndGame != nullptr) goEndGame->SetActive(true);
+  // The last game's card and score line go; the new game begins on a clear board.
+  HideGameOver();
+  lastScore_.reset();
+  ShowLastScore();
+  lostKey_ = -1;
+  lostByTimeOut_ = false;
 
   gameSequence.clear();
   gameOver = false;
@@ -124,13 +131,13 @@ void GameManager::StartGame() {
     case Classic:
     case Reverse:
     case Speed:
-      StartSequence(PlayGame(0));
+      engine_ = StartSequence(PlayGame(0));
       break;
     case Challenge:
-      StartSequence(PlayGameChallenge(playersQty));
+      engine_ = StartSequence(PlayGameChallenge(playersQty));
       break;
     case Shift:
-      StartSequence(PlayGame(thisShiftMode));
+      engine_ = StartSequence(PlayGame(thisShiftMode));
       break;
     default:
       break;
@@ -152,7 +159,37 @@ std::string GameManager::GetGameMode() const {
 }
 
 void GameManager::ShowPlayerTurn(int player) {
+  turnPlayer_ = player;
   tPlayerTurn->SetText(player >= 1 ? Localized("TurnPlayer") + std::to_string(player) : Localized("TurnCPU"));
+}
+
+void GameManager::ShowTurnHint(TurnHint hint, int player) {
+  hint_ = hint;
+  hintPlayer_ = player;
+  if (tTurnHint == nullptr) return;
+  const std::string who = Localized("TurnPlayer") + std::to_string(player);
+  switch (hint) {
+    case TurnHint::Repeat:
+      tTurnHint->SetText(WithArgument(Localized("Hint.Repeat"), who));
+      break;
+    case TurnHint::Add:
+      tTurnHint->SetText(WithArgument(Localized("Hint.Add"), who));
+      break;
+    case TurnHint::Computer:
+      tTurnHint->SetText(Localized("Hint.Computer"));
+      break;
+    case TurnHint::None:
+      tTurnHint->SetText("");
+      break;
+  }
+}
+
+void GameManager::RefreshGameTexts() {
+  if (!Idle()) tGameMode->SetText(Localized("P.GameMode") + GetGameMode());
+  if (turnPlayer_ >= 0) ShowPlayerTurn(turnPlayer_);
+  ShowTurnHint(hint_, hintPlayer_);
+  ShowLastScore();
+  if (gameOverCard != nullptr) gameOverCard->Retranslate();
 }
 
 int GameManager::GetNextPlayer(int thisPlayer, int totalPlayers) {
@@ -173,6 +210,35 @@ void GameManager::EndTuneMode() {
   }
   IncreasePlayCount();
   ReturnToIdle();
+}
+
+void GameManager::EndGame() {
+  if (Idle()) return;
+  CloseMenuButtonPressed();
+  if (gameMode == Tune) {
+    EndTuneMode();
+    return;
+  }
+  // Whatever runs of the game stops first: the countdown (so that no engine starts after it), or the
+  // engine with its answer timer and any key it has lit.
+  auto* countdown = startMessage->Get<StartMessage>();
+  if (!countdown->AnimationEnded()) {
+    countdown->Stop();
+    // No engine has captured the colours yet; the end's Shift restore puts back these.
+    for (int n = 0; n < 4; ++n)
+      buttonStartingColors[static_cast<std::size_t>(n)] = ButtonColour(n);
+  }
+  StopSequence(engine_);
+  StopSequence(WaitingTimer);
+  awaitedKey_ = -1;
+  for (Element* shade : buttonShade)
+    shade->SetActive(false);
+  gameOver = true;
+  lostKey_ = -1;
+  lostByTimeOut_ = false;
+  endedByPlayer_ = true;
+  GameEnded();
+  endedByPlayer_ = false;
 }
 
 void GameManager::QuitGame() {

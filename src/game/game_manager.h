@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_over_card.h"
 #include "platform/colour.h"
 #include "platform/components.h"
 #include "platform/element.h"
@@ -74,7 +75,10 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   Element* CelebrateBadge_14 = nullptr;
   Element* CelebrateBadge_84 = nullptr;
   Element* CelebrateBadge_SpawnParent = nullptr;
-  std::vector<Element*> debugModeGO;  // shown while the debug mode is on
+  std::vector<Element*> debugModeGO;     // shown while the debug mode is on
+  GameOverCard* gameOverCard = nullptr;  // over the board once a game has ended, until the next start
+  TextLabel* tTurnHint = nullptr;        // Challenge: what the player whose turn it is does now
+  Element* goEndGame = nullptr;          // the menu's End game control, shown while a game runs
 
   // --- State of the running game ---
   SequenceHandle WaitingTimer;
@@ -111,6 +115,9 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   static int GetNextPlayer(int thisPlayer, int totalPlayers);
   void ResetSpeedTimers();
   void EndTuneMode();
+  // Bound to the menu's End game control: ends the running game as a loss would (through GameEnded, its
+  // countdown or engine stopped first), or Tune play through EndTuneMode; nothing while idle.
+  void EndGame();
   void QuitGame();
 
   Sequence PlayGame(int shiftMode);
@@ -163,7 +170,18 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   static constexpr float kPreWinPause_sec = 0.15f;
   static constexpr float kWonRoundVolume = 0.45f;
 
+  // What the Challenge turn label's hint tells the players.
+  enum class TurnHint { None, Repeat, Add, Computer };
+
   void PlayAudio(int index);
+  void ShowTurnHint(TurnHint hint, int player = 0);
+  // tLastScore from the last game's score and record flag; empty when no game has ended since the start.
+  void ShowLastScore();
+  // The texts the controller writes, written again in the current language.
+  void RefreshGameTexts();
+  // After a lost game: the expected key lights once, then the card shows.
+  Sequence RevealGameOver(GameOverCard::Result result);
+  void HideGameOver();
   // Idle: no game, countdown or Tune play runs, and the menu's mode and option controls work.
   bool Idle() const { return centerButton->ActiveSelf(); }
   void SetMenuOptionsEnabled(bool enabled);
@@ -182,6 +200,20 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   Colour ButtonColour(int key) const;
   void SetButtonColour(int key, const Colour& colour);
   int awaitedKey_ = -1;
+  SequenceHandle engine_;      // the round engine of the running game
+  SequenceHandle cardReveal_;  // RevealGameOver
+  int flashedKey_ = -1;        // the key RevealGameOver has lit, until it goes out
+  int lostKey_ = -1;           // the key awaited when the game was lost, -1 when none was
+  bool lostByTimeOut_ = false;
+  bool endedByPlayer_ = false;  // EndGame is ending the game
+  int turnPlayer_ = -1;         // the player ShowPlayerTurn last showed; -1 before the first
+  TurnHint hint_ = TurnHint::None;
+  int hintPlayer_ = 0;
+  struct LastScore {
+    int score;
+    bool newRecord;
+  };
+  std::optional<LastScore> lastScore_;
   std::string enteredCode;
   int codeKey = 0;
 };

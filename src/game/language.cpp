@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/game_manager.h"
+#include "i18n/game_dictionary.h"
 #include "platform/scene.h"
 #include "prefs/player_preferences.h"
 
@@ -10,12 +11,20 @@ namespace vorlune {
 
 void GameManager::ChangeGameLanguage(int language) {
   PlayerPreferences::Instance->SetGameLanguage(language);
-  if (GameLanguageChanged.HandlerCount() > 0) Raise(GameLanguageChanged);
+  if (GameLanguageChanged.HandlerCount() > 0) {
+    Raise(GameLanguageChanged);
+  } else if (GameDictionary::Instance != nullptr) {
+    // No translatable label is shown (while a game runs with the menu closed, none is): one sweep still makes
+    // the language current for the texts the controller writes below.
+    GameDictionary::Instance->ReplaceAllText(language);
+  }
   for (std::size_t i = 0; i < tglGameLanguage.size() && i < txtGameLanguage.size(); ++i) {
     txtGameLanguage[i]->SetColour(tglGameLanguage[i]->IsOn() ? cSelected : cUnselected);
   }
-  // The menu's texts that the controller writes itself follow the language too.
+  // The texts that the controller writes itself follow the language too: the menu's, and the running
+  // game's captions, the last score line and the card.
   RefreshMenu();
+  RefreshGameTexts();
 }
 
 int GameManager::GetDeviceLanguage() const {

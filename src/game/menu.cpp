@@ -90,6 +90,7 @@ void GameManager::ReturnToIdle() {
   centerButton->SetActive(true);
   center_Game->SetActive(false);
   SetMenuOptionsEnabled(true);
+  if (goEndGame != nullptr) goEndGame->SetActive(false);
 }
 
 }  // namespace vorlune

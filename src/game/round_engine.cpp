@@ -133,7 +133,11 @@ bool GameManager::AnsweredInTime(int key) {
   StopSequence(WaitingTimer);
   awaitedKey_ = -1;
   // A time-out loses even when a correct press came in the same frame.
-  if (timerUp || currentKeyPressed != key) gameOver = true;
+  if (timerUp || currentKeyPressed != key) {
+    gameOver = true;
+    lostKey_ = key;
+    lostByTimeOut_ = timerUp;
+  }
   return !gameOver;
 }
 

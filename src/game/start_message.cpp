@@ -19,6 +19,11 @@ void StartMessage::Reset_Restart() {
   animationEnded = false;
 }
 
+void StartMessage::Stop() {
+  tMessage->SetText("");
+  animationEnded = true;
+}
+
 void StartMessage::FixedUpdate(float dt_sec) {
   const auto count = static_cast<int>(messages.size());
   if (animationEnded || stepIDX >= count) return;

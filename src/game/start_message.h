@@ -25,6 +25,8 @@ class StartMessage : public ComponentOf<StartMessage> {
 
   // Starts the countdown from the first message.
   void Reset_Restart();
+  // Ends a running countdown silently: the label is emptied and no signal comes.
+  void Stop();
 
   bool AnimationEnded() const { return animationEnded; }
   int StepIndex() const { return stepIDX; }

@@ -69,6 +69,24 @@ std::string GameDictionary::GetLocalizedText(std::string_view thisItemKey) {
   return TryGetLocalizedText(thisItemKey).value_or(std::string());
 }
 
+std::string GameDictionary::GetCountedText(std::string_view thisItemKey, long long count) {
+  // Whether the current language puts the singular after this count.
+  const bool singular = table_.CurrentLanguage() == "French" ? count == 0 || count == 1 : count == 1;
+  if (singular) {
+    if (std::optional<std::string> one = TryGetLocalizedText(std::string(thisItemKey) + ".One")) return *one;
+  }
+  return GetLocalizedText(thisItemKey);
+}
+
+std::string WithArgument(std::string text, std::string_view argument) {
+  static constexpr std::string_view kPlace = "{0}";
+  for (std::size_t at = text.find(kPlace); at != std::string::npos;
+       at = text.find(kPlace, at + argument.size())) {
+    text.replace(at, kPlace.size(), argument);
+  }
+  return text;
+}
+
 // The sheets are read once per run, even when they held nothing, so each fault is reported once.
 void GameDictionary::LoadSheets() {
   if (table_.LoadAttempted()) return;

@@ -58,6 +58,10 @@ class GameDictionary : public ComponentOf<GameDictionary> {
   std::optional<std::string> TryGetLocalizedText(std::string_view thisItemKey);
   // As TryGetLocalizedText, with nothing given as the empty text (for callers that join texts).
   std::string GetLocalizedText(std::string_view thisItemKey);
+  // The text of a word that follows a count ("1 round", "2 rounds"): the key's singular form, the key with
+  // ".One" appended, when the current language uses it for the count (French for 0 and 1, the others for 1
+  // only), else the key's own text, which is the plural.
+  std::string GetCountedText(std::string_view thisItemKey, long long count);
 
   const LocalizationTable& Table() const { return table_; }
 
@@ -77,5 +81,16 @@ inline std::string Localized(std::string_view key) {
   return GameDictionary::Instance != nullptr ? GameDictionary::Instance->GetLocalizedText(key)
                                              : std::string();
 }
+
+// The count, a blank and the word that follows it in the current language ("1 round", "5 rounds").
+inline std::string LocalizedCount(long long count, std::string_view key) {
+  return std::to_string(count) + " " +
+         (GameDictionary::Instance != nullptr ? GameDictionary::Instance->GetCountedText(key, count)
+                                              : std::string());
+}
+
+// A text with every "{0}" in it replaced by the argument (the sheets' way to place a name or a number
+// inside a sentence, where each language puts it).
+std::string WithArgument(std::string text, std::string_view argument);
 
 }  // namespace vorlune

@@ -25,6 +25,8 @@ inline constexpr std::string_view kGameMode = "Menu.GameMode";
 inline constexpr std::string_view kPlayers = "Menu.Players";                // heading of the players option
 inline constexpr std::string_view kShiftDirection = "Menu.ShiftDirection";  // heading of the shift option
 inline constexpr std::string_view kGo = "Countdown.Go";                     // the countdown's last word
+inline constexpr std::string_view kEndGame = "EndGame";  // the menu's control that ends a running game
+inline constexpr std::string_view kPlayAgain = "Card.PlayAgain";  // the game-over card's last line
 inline constexpr std::string_view kButtonTones = "Sound.Tones";
 inline constexpr std::string_view kWaveShape = "Sound.Wave";
 inline constexpr std::string_view kToneDecay = "Sound.Decay";
@@ -62,7 +64,7 @@ inline constexpr std::string_view kResetModesPlayed = "Extras.ResetModesPlayed";
 inline constexpr std::array<std::string_view, 6> kLanguageNames = {"Lang.1", "Lang.2", "Lang.3",
                                                                    "Lang.4", "Lang.5", "Lang.6"};
 
-inline constexpr std::array<std::string_view, 44> kCaptions = {kStart,
+inline constexpr std::array<std::string_view, 46> kCaptions = {kStart,
                                                                kStop,
                                                                kClose,
                                                                kQuit,
@@ -105,7 +107,9 @@ inline constexpr std::array<std::string_view, 44> kCaptions = {kStart,
                                                                kDebugModeOff,
                                                                kReload,
                                                                kResetAchievements,
-                                                               kResetModesPlayed};
+                                                               kResetModesPlayed,
+                                                               kEndGame,
+                                                               kPlayAgain};
 
 // Keys that the game's code asks for (besides the achievements' identifier + ".L1" / ".L2").
 inline constexpr std::array<std::string_view, 25> kGameKeys = {
@@ -113,5 +117,12 @@ inline constexpr std::array<std::string_view, 25> kGameKeys = {
     "TurnCPU",         "NewHS",   "LastScore", "PlayerCPU", "Players", "Shift.CW", "Shift.CCW", "Shift.R",
     "NoOptions",       "Mode.D1", "Mode.D2",   "Mode.D3",   "Mode.D4", "Mode.D5",  "Mode.D6",   "Iterations",
     kColourDialogTitle};
+
+// Keys of the game-over card, the singular after a count and the Challenge turn hints (texts with "{0}"
+// take a name or a number there).
+inline constexpr std::array<std::string_view, 15> kCardAndHintKeys = {
+    "Iterations.One", "Card.GameOver",  "Card.TimeUp",   "Card.PlayerLost", "Card.Ended",
+    "Card.Best",      "Card.NewRecord", "Card.Expected", "Card.Key0",       "Card.Key1",
+    "Card.Key2",      "Card.Key3",      "Hint.Repeat",   "Hint.Add",        "Hint.Computer"};
 
 }  // namespace vorlune::text_keys

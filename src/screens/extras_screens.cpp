@@ -124,17 +124,20 @@ void BuildCelebrationBadges(Element& screen, GameManager& gm) {
     float speed;
     int flourish;
   };
-  const Badge badges[] = {{"CelebrateBadge_10", "10", &gm.CelebrateBadge_10, 1.0f, 0},
-                          {"CelebrateBadge_14", "14", &gm.CelebrateBadge_14, 0.8f, 1},
-                          {"CelebrateBadge_84", "84", &gm.CelebrateBadge_84, 0.6f, 2}};
+  // Each grows for 1.7 to 2 seconds, long enough to read, while its colour walks only the bright part of
+  // the circle (yellow, red, magenta), on which the dark number stays plain.
+  const Badge badges[] = {{"CelebrateBadge_10", "10", &gm.CelebrateBadge_10, 0.6f, 0},
+                          {"CelebrateBadge_14", "14", &gm.CelebrateBadge_14, 0.55f, 1},
+                          {"CelebrateBadge_84", "84", &gm.CelebrateBadge_84, 0.5f, 2}};
   for (const Badge& b : badges) {
     Element& badge = Box(spawn, b.name, {}, {200, 200});
-    // Yellow: where the walk's first stage (green falling) begins; twice the usual pace for a short life.
+    // Yellow: where the walk's first stage (green falling) begins; at the usual pace it reaches red after one
+    // second and magenta after two.
     Image& disc = badge.Add<Image>(Colour{1, 1, 0, 1}, Image::Shape::Circle);
     auto& ring = badge.Add<ColorsFlowImage>();
     ring.thisImage = &disc;
     ring.startColor = {Colour{1, 1, 0, 1}};
-    ring.speed = 2.0f;
+    ring.speed = 1.0f;
     auto& celebrate = badge.Add<CelebrateMilestone>();
     celebrate.milestoneType = 1;
     celebrate.speed = b.speed;

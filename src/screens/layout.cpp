@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/game_manager.h"
+#include "game/game_over_card.h"
 #include "game/keypress_manager.h"
 #include "game/start_message.h"
 #include "i18n/game_dictionary.h"
@@ -214,9 +215,39 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
   }
   CaptionButton(panel, "btnCloseMenu", {0, 660, 0}, {600, 130}, text_keys::kClose, "CloseMenuButtonPressed",
                 [&gm] { gm.CloseMenuButtonPressed(); });
+  // Top left, beside the title, only while a game runs.
+  gm.goEndGame = &CaptionButton(
+      panel, "btnEndGame", {-385, -855, 0}, {290, 110}, text_keys::kEndGame, "EndGame",
+      [&gm] { gm.EndGame(); }, 36.0f);
+  gm.goEndGame->SetActive(false);
   CaptionButton(panel, "btnQuit", {0, 800, 0}, {600, 130}, text_keys::kQuit, "QuitGame",
                 [&gm] { gm.QuitGame(); });
   panel.SetActive(false);
+}
+
+// Over the board once a game has ended: its lines above and below the centre control, which stays on top
+// with Start. A tap anywhere on the card is a tap of the centre control.
+void BuildGameOverCard(Element& board, GameManager& gm, KeypressManager& keys) {
+  Element& e = Box(board, "gameOverCard", {}, {960, 960});
+  e.Add<Image>(kPanel, Image::Shape::RoundedRectangle);
+  e.Add<Control>(
+      "Button_Center_Status", [&keys] { keys.Button_Center_Status(true); },
+      [&keys] { keys.Button_Center_Status(false); }, "card");
+  auto& card = e.Add<GameOverCard>();
+  const auto line = [&e](const char* name, float y, float fontSize, Colour colour) {
+    TextLabel& label = Label(e, name, {0, y, 0}, fontSize);
+    label.SetColour(colour);
+    label.GetElement().size = {900, fontSize * 1.4f};
+    return &label;
+  };
+  card.tCardTitle = line("tCardTitle", -385, 60, kText);
+  card.tCardScore = line("tCardScore", -260, 84, kText);
+  card.tCardRecord = line("tCardRecord", 215, 52, Colour{1.0f, 0.85f, 0.25f, 1.0f});
+  card.tCardBest = line("tCardBest", 285, 46, kText);
+  card.tCardExpected = line("tCardExpected", 352, 40, kText);
+  Caption(e, "txtPlayAgain", {0, 425, 0}, 38.0f, text_keys::kPlayAgain, kDim).GetElement().size = {900, 54};
+  gm.gameOverCard = &card;
+  e.SetActive(false);
 }
 
 GameManager& BuildGameScreen(Scene& scene) {
@@ -267,6 +298,8 @@ GameManager& BuildGameScreen(Scene& scene) {
     gm.buttonShade[i] = &shade;
   }
 
+  BuildGameOverCard(board, gm, keys);
+
   // The centre control: a tap (and its release) goes to the input dispatcher.
   Element& centre = Box(board, "centerControl", {}, {kCentreSize, kCentreSize});
   centre.Add<Image>(kCentre, Image::Shape::Circle);
@@ -296,6 +329,9 @@ GameManager& BuildGameScreen(Scene& scene) {
   playing.SetActive(false);
 
   gm.tLastScore = &Label(screen, "tLastScore", {0, 720, 0}, 64.0f);
+  // Between the title and the board, where the countdown was: what the Challenge players do now.
+  gm.tTurnHint = &Label(screen, "tTurnHint", {0, -560, 0}, 50.0f);
+  gm.tTurnHint->GetElement().size = {1000, 150};
   BuildCelebrationBadges(screen, gm);
   // The menu also opens by a double tap of the centre control.
   Button(screen, "btnMenu", {440, -860, 0}, {150, 120}, "...", "MenuButtonPressed",

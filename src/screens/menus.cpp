@@ -20,7 +20,6 @@ void MenuScreen::OnEnable() {
 }
 
 void HighScoreScreen::OnEnable() {
-  const std::string suffix = " " + Localized("Iterations");
   const PlayerPreferences& p = *PlayerPreferences::Instance;
   const std::pair<TextLabel*, int> rows[] = {
       {tClassicHS, p.HighScore_Classic()},         {tChallengeHS_1, p.HighScore_Challenge_1()},
@@ -29,7 +28,7 @@ void HighScoreScreen::OnEnable() {
       {tShiftHS_CCW, p.HighScore_Shift_CCW()},     {tShiftHS_R, p.HighScore_Shift_R()},
       {tReverseHS, p.HighScore_Reverse()},         {tSpeedHS, p.HighScore_Speed()}};
   for (const auto& [label, record] : rows)
-    label->SetText(std::to_string(record) + suffix);
+    label->SetText(LocalizedCount(record, "Iterations"));
 }
 
 void GetVersion::OnEnable() {

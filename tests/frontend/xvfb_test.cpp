@@ -489,5 +489,38 @@ TEST_F(XvfbPopups, TwoAchievementsEarnedTogetherShowOneAfterTheOtherNeverOverlap
   EXPECT_TRUE(game_->Running());
 }
 
+// The game-over card: opaque over the board, with its lines readable, until a tap on it plays again. The
+// screenshot is kept beside the test program as game_over_card.png.
+TEST_F(XvfbGame, ALostGameLeavesTheGameOverCardOverTheBoardUntilATapPlaysAgain) {
+  std::this_thread::sleep_for(1500ms);
+  ExpectFirstRunColours(Shot());
+  const auto isCard = [](Rgb c) {  // the card's panel colour, 0.12 0.12 0.17
+    return std::abs(c.r - 31) <= 3 && std::abs(c.g - 31) <= 3 && std::abs(c.b - 43) <= 3;
+  };
+  // No answer: the game is lost after the countdown and three seconds, then the expected key lights once.
+  Click("centerControl");
+  ASSERT_TRUE(WaitFor([&] { return isCard(Sample(Shot(), "gameButtons[1]")); }, 20s)) << Log();
+  std::this_thread::sleep_for(300ms);
+  const Screenshot shot = Shot();
+  X("import -window " + window_ + " game_over_card.png");
+  for (int k = 0; k < 4; ++k)
+    EXPECT_TRUE(isCard(Sample(shot, "gameButtons[" + std::to_string(k) + "]"))) << "opaque over button " << k;
+  // Every line holds bright text on the card: some pixel of each line's box is near white.
+  for (const char* line : {"tCardTitle", "tCardScore", "tCardBest", "tCardExpected"}) {
+    bool bright = false;
+    for (float dx = -0.9f; dx <= 0.9f && !bright; dx += 0.01f) {
+      const auto [x, y] = InWindow(line, dx, 0.0f);
+      const Rgb c = shot.At(x, y);
+      bright = std::min({c.r, c.g, c.b}) > 200;
+    }
+    EXPECT_TRUE(bright) << line << " shows no text";
+  }
+  // A tap on the card plays again: the card goes and the board shows through the countdown.
+  Click("gameButtons[0]");
+  EXPECT_TRUE(WaitFor([&] { return HueOf(Sample(Shot(), "gameButtons[0]")) == Hue::Yellow; }, 5s))
+      << "the card stayed after a tap";
+  EXPECT_TRUE(game_->Running());
+}
+
 }  // namespace
 }  // namespace vorlune

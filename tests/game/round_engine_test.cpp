@@ -56,6 +56,7 @@ TEST_F(RoundEngine, SpeedShortensEveryPlayedBackKeyDownToTheFloor) {
   Press((gm->AwaitedKey() + 1) % 4);
   Wait(0.01);
   ASSERT_TRUE(gm->gameOver);
+  Wait(0.7);  // the expected key's flash at the end is over
   const double second = scene.Time();
   StartAGame();
   Wait(0.5);

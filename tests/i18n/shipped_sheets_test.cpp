@@ -27,6 +27,8 @@ class ShippedSheetsTest : public ::testing::Test {
       keys.emplace_back(key);
     for (const auto key : text_keys::kCaptions)
       keys.emplace_back(key);
+    for (const auto key : text_keys::kCardAndHintKeys)
+      keys.emplace_back(key);
     for (const auto key : text_keys::kLanguageNames)
       keys.emplace_back(key);
     for (const auto id : kAchievementIds) {
