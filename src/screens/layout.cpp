@@ -233,6 +233,7 @@ void BuildGameOverCard(Element& board, GameManager& gm, KeypressManager& keys) {
   e.Add<Control>(
       "Button_Center_Status", [&keys] { keys.Button_Center_Status(true); },
       [&keys] { keys.Button_Center_Status(false); }, "card");
+  PressedLook(e);
   auto& card = e.Add<GameOverCard>();
   const auto line = [&e](const char* name, float y, float fontSize, Colour colour) {
     TextLabel& label = Label(e, name, {0, y, 0}, fontSize);
