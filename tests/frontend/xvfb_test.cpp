@@ -129,6 +129,16 @@ class XvfbGame : public ::testing::Test {
     display_ = xvfb_->Display();
 
     logFile_ = dir_ / "game.log";
+    LaunchGame();
+    if (HasFatalFailure()) return;
+
+    // The screen's layout, to know where each control is drawn.
+    scene_ = std::make_unique<Scene>(platform_.Services(), 1);
+    BuildLayout(*scene_, backends_.Backends(), VORLUNE_SOURCE_DIR "/resources");
+  }
+
+  // Starts the game on the test's display and data folder, and waits for its window's first frame.
+  void LaunchGame() {
     const int log = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     game_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{VORLUNE_BINARY},
@@ -142,10 +152,6 @@ class XvfbGame : public ::testing::Test {
       window_.pop_back();
     ASSERT_FALSE(window_.empty());
     UpdateGeometry();
-
-    // The screen's layout, to know where each control is drawn.
-    scene_ = std::make_unique<Scene>(platform_.Services(), 1);
-    BuildLayout(*scene_, backends_.Backends(), VORLUNE_SOURCE_DIR "/resources");
   }
 
   void TearDown() override {
@@ -376,19 +382,7 @@ class XvfbPopups : public XvfbGame {
         store.SetInt("PlayedMode_" + std::to_string(mode), 1);
       ASSERT_TRUE(store.Checkpoint());
     }
-    const int log = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    game_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{VORLUNE_BINARY},
-        std::vector<std::string>{"DISPLAY=" + display_, "XDG_DATA_HOME=" + dir_.string(),
-                                 "SDL_AUDIODRIVER=dummy"},
-        log);
-    ::close(log);
-    ASSERT_TRUE(WaitFor([&] { return Log().find("first frame shown") != std::string::npos; }, 30s)) << Log();
-    window_ = X("timeout 20 xdotool search --sync --onlyvisible --name '^Vorlune$' 2>/dev/null | head -1");
-    while (!window_.empty() && (window_.back() == '\n' || window_.back() == ' '))
-      window_.pop_back();
-    ASSERT_FALSE(window_.empty());
-    UpdateGeometry();
+    LaunchGame();
   }
 
   // Where a point of the resting pop-up is, as a fraction of its half size from its centre.

@@ -17,20 +17,6 @@ class ChallengeGame : public GameFixture {
     gm->playersQty = players;
     StartAGame();
   }
-  // Plays one person's turn: repeats the sequence, then adds `added`.
-  void PersonTurn(int added) {
-    const std::size_t before = gm->gameSequence.size();
-    for (std::size_t i = 0; i < before; ++i) {
-      ASSERT_TRUE(WaitForAwaitedKey());
-      Press(gm->AwaitedKey());
-      scene.Step(dt);
-    }
-    Wait(0.1);
-    Press(added);
-    Wait(0.05);
-    ASSERT_EQ(gm->gameSequence.size(), before + 1);
-    EXPECT_EQ(gm->gameSequence.back(), '0' + added);
-  }
   // Waits for the computer to add its key and play the whole sequence back.
   void ComputerTurn() {
     const std::size_t before = gm->gameSequence.size();

@@ -72,6 +72,20 @@ class GameFixture : public ::testing::Test {
     TapCentre();
     Wait(0.5 + 1.5 + 0.1);
   }
+  // One person's Challenge turn: repeats the sequence, then adds `added`.
+  void PersonTurn(int added) {
+    const std::size_t before = gm->gameSequence.size();
+    for (std::size_t i = 0; i < before; ++i) {
+      ASSERT_TRUE(WaitForAwaitedKey());
+      Press(gm->AwaitedKey());
+      scene.Step(dt);
+    }
+    Wait(0.1);
+    Press(added);
+    Wait(0.05);
+    ASSERT_EQ(gm->gameSequence.size(), before + 1);
+    EXPECT_EQ(gm->gameSequence.back(), '0' + added);
+  }
   // Waits for the next answer phase and answers every key of it correctly.
   void PlayRound() {
     ASSERT_TRUE(WaitForAwaitedKey());

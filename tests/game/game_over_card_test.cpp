@@ -33,19 +33,6 @@ class GameOver : public GameFixture {
     EXPECT_TRUE(gm->gameOver);
     return expected;
   }
-  // A Challenge person's turn: repeats what there is, then adds `added`.
-  void PersonTurn(int added) {
-    const std::size_t before = gm->gameSequence.size();
-    for (std::size_t i = 0; i < before; ++i) {
-      ASSERT_TRUE(WaitForAwaitedKey());
-      Press(gm->AwaitedKey());
-      scene.Step(dt);
-    }
-    Wait(0.1);
-    Press(added);
-    Wait(0.05);
-    ASSERT_EQ(gm->gameSequence.size(), before + 1);
-  }
   void Tap(Control* control) {
     scene.PostInput([control] { control->Press(); });
   }
