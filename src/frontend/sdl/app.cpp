@@ -188,14 +188,17 @@ DesktopApp::DesktopApp() {
   auto scene = std::make_unique<Scene>(Platform{*audio_, *haptics_, console_, app_, *store_}, seed);
   BuildLayout(*scene, backends_.Backends(), resources);
   scene->Load();
-  input_ = std::make_unique<InputRouter>(*scene, Vec2{kScreenWidth, kScreenHeight});
+  arrangement_ = std::make_unique<ScreenArrangement>(*scene);
+  input_ = std::make_unique<InputRouter>(*scene, arrangement_->ScreenSize());
   scene_ = std::move(scene);
+  UpdateOrientation();
   lastStep_ = SDL_GetPerformanceCounter();
   nextFrame_ = lastStep_;
 }
 
 DesktopApp::~DesktopApp() {
   input_.reset();
+  arrangement_.reset();
   scene_.reset();
   if (sqlite_ != nullptr) sqlite_->Checkpoint();
   renderer_.reset();
@@ -252,6 +255,7 @@ void DesktopApp::DrawFrame() {
   scene_->Step(std::min(dt, kLongestStep_sec));
   ++framesRun_;
   audio_->Collect();
+  UpdateOrientation();
   const Letterbox box = CurrentLetterbox();
   const std::uint64_t digest = SdlRenderer::Digest(*scene_, box);
   if (!redraw_ && digest == shownDigest_) return;
@@ -262,10 +266,23 @@ void DesktopApp::DrawFrame() {
   if (framesShown_++ == 0) console_.Info("first frame shown");
 }
 
+void DesktopApp::UpdateOrientation() {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+  // A minimised window reports nothing: it keeps the arrangement it had.
+  if (w <= 0 || h <= 0) return;
+  const Orientation orientation = OrientationOf(w, h);
+  if (orientation == arrangement_->Current()) return;
+  arrangement_->Apply(orientation);
+  input_->SetScreenSize(arrangement_->ScreenSize());
+  redraw_ = true;
+}
+
 Letterbox DesktopApp::CurrentLetterbox() const {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
-  return Letterbox::Fit(w, h, kScreenWidth, kScreenHeight);
+  const Vec2 screen = arrangement_->ScreenSize();
+  return Letterbox::Fit(w, h, screen.x, screen.y);
 }
 
 Vec2 DesktopApp::FromWindow(float x, float y) const {
@@ -275,13 +292,15 @@ Vec2 DesktopApp::FromWindow(float x, float y) const {
   // High-DPI: the output may have more pixels than the window has coordinates.
   const float sx = windowW > 0 ? static_cast<float>(outputW) / static_cast<float>(windowW) : 1.0f;
   const float sy = windowH > 0 ? static_cast<float>(outputH) / static_cast<float>(windowH) : 1.0f;
-  return Letterbox::Fit(outputW, outputH, kScreenWidth, kScreenHeight).ToLogical({x * sx, y * sy});
+  const Vec2 screen = arrangement_->ScreenSize();
+  return Letterbox::Fit(outputW, outputH, screen.x, screen.y).ToLogical({x * sx, y * sy});
 }
 
 Vec2 DesktopApp::FromFinger(float x, float y) const {
   int outputW = 0, outputH = 0;
   SDL_GetRendererOutputSize(sdlRenderer_, &outputW, &outputH);
-  return Letterbox::Fit(outputW, outputH, kScreenWidth, kScreenHeight)
+  const Vec2 screen = arrangement_->ScreenSize();
+  return Letterbox::Fit(outputW, outputH, screen.x, screen.y)
       .ToLogical({x * static_cast<float>(outputW), y * static_cast<float>(outputH)});
 }
 
@@ -362,8 +381,12 @@ void DesktopApp::HandleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_CLOSE:
       running_ = false;
       break;
-    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+      // Points that follow arrive on the new shape's screen.
+      UpdateOrientation();
+      redraw_ = true;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
       redraw_ = true;
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:

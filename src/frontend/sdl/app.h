@@ -22,6 +22,7 @@
 #include "frontend/sdl/sdl_haptics.h"
 #include "platform/scene.h"
 #include "platform/sqlite_store.h"
+#include "screens/orientation.h"
 #include "services/desktop_backends.h"
 
 namespace vorlune {
@@ -63,6 +64,8 @@ class DesktopApp {
   void DrawFrame();
   void EnterBackground();
   void LeaveBackground();
+  // Arranges the screen for the window's shape (portrait or landscape); input follows.
+  void UpdateOrientation();
   Letterbox CurrentLetterbox() const;
   // A mouse position (window coordinates) or a finger position (0..1 of the window) on the logical screen.
   Vec2 FromWindow(float x, float y) const;
@@ -80,6 +83,7 @@ class DesktopApp {
   std::unique_ptr<SdlRenderer> renderer_;
   DesktopBackends backends_;  // the online services as the desktop has them: none
   std::unique_ptr<Scene> scene_;
+  std::unique_ptr<ScreenArrangement> arrangement_;
   std::unique_ptr<InputRouter> input_;
 
   bool running_ = true;

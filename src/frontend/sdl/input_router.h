@@ -29,6 +29,10 @@ class InputRouter {
 
   InputRouter(Scene& scene, Vec2 screenSize) : scene_(&scene), screenSize_(screenSize) {}
 
+  // The logical screen that points arrive on (it changes with the window's orientation); held pointers
+  // keep their controls.
+  void SetScreenSize(Vec2 screenSize) { screenSize_ = screenSize; }
+
   void PointerDown(PointerId id, Vec2 point);
   void PointerMove(PointerId id, Vec2 point);
   void PointerUp(PointerId id, Vec2 point);

@@ -1,4 +1,4 @@
-// Fits the portrait logical screen into a window of any shape: uniform scale, centred, bars on the two free
+// Fits the logical screen into a window of any shape: uniform scale, centred, bars on the two free
 // sides.
 #pragma once
 
