@@ -92,8 +92,8 @@ class SdlApp : public ::testing::Test {
     const Element* e = app.GetScene().FindByName(name);
     EXPECT_NE(e, nullptr) << name;
     if (e == nullptr) return {};
-    return Letterbox::Fit(w, h, kScreenWidth, kScreenHeight)
-        .ToPixels(BoxOnScreen(*e, {kScreenWidth, kScreenHeight}).centre);
+    const Vec2 screen = app.LogicalScreen();
+    return Letterbox::Fit(w, h, screen.x, screen.y).ToPixels(BoxOnScreen(*e, screen).centre);
   }
 
   TempDir dir;
@@ -838,6 +838,39 @@ TEST_F(SdlDrawing, AHeldKnobAndAHeldToggleLookPressedAndAreDrawnAgain) {
   slider.LetGo();
   toggle.LetGo();
   EXPECT_EQ(SdlRenderer::Digest(scene, box), idleDigest);
+}
+
+// Windows of every shape, the extremes among them: each is arranged for its shape, draws, and the game goes
+// on (the game time of the frames run keeps up with the clock).
+TEST_F(SdlApp, WindowsOfAnyShapeFromOnePixelToSixteenThousandKeepTheGameRunning) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  DesktopApp app;
+  ASSERT_TRUE(app.Ready());
+  PumpFor(app, 0.3);
+  struct Shape {
+    int w, h;
+    float logicalWidth;
+  };
+  for (const Shape& s : {Shape{1, 1, 1080}, Shape{1920, 1080, 1920}, Shape{16000, 16000, 1080},
+                         Shape{16000, 900, 1920}, Shape{1280, 720, 1920}, Shape{720, 1280, 1080}}) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    SDL_SetWindowSize(app.Window(), s.w, s.h);
+    const std::uint64_t shown = app.FramesShown(), run = app.FramesRun();
+    const auto from = std::chrono::steady_clock::now();
+    std::chrono::duration<double> longest{0};
+    while (std::chrono::steady_clock::now() - from < std::chrono::milliseconds(1000)) {
+      const auto before = std::chrono::steady_clock::now();
+      ASSERT_TRUE(app.Pump());
+      longest = std::max<std::chrono::duration<double>>(longest, std::chrono::steady_clock::now() - before);
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(app.Window(), &w, &h);
+    std::printf("%dx%d: %llu frames run, longest turn of the loop %.3f s\n", w, h,
+                static_cast<unsigned long long>(app.FramesRun() - run), longest.count());
+    EXPECT_GT(app.FramesShown(), shown);
+    EXPECT_GT(app.FramesRun(), run + 1);
+    EXPECT_EQ(app.LogicalScreen().x, s.logicalWidth);
+  }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "prefs/player_preferences.h"
 #include "screens/layout.h"
 #include "screens/layout_parts.h"
+#include "screens/orientation.h"
 #include "services/desktop_backends.h"
 #include "services/gps_manager.h"
 #include "support/child_process.h"
@@ -135,6 +136,8 @@ class XvfbGame : public ::testing::Test {
     // The screen's layout, to know where each control is drawn.
     scene_ = std::make_unique<Scene>(platform_.Services(), 1);
     BuildLayout(*scene_, backends_.Backends(), VORLUNE_SOURCE_DIR "/resources");
+    arrangement_ = std::make_unique<ScreenArrangement>(*scene_);
+    UpdateGeometry();
   }
 
   // Starts the game on the test's display and data folder, and waits for its window's first frame.
@@ -187,6 +190,8 @@ class XvfbGame : public ::testing::Test {
     };
     w_ = value("WIDTH");
     h_ = value("HEIGHT");
+    // The game arranges its screen for the window's shape: so does the layout here.
+    if (arrangement_ != nullptr) arrangement_->Apply(OrientationOf(w_, h_));
   }
 
   // Where an element's centre (moved by a fraction of its half size) is in the window.
@@ -194,8 +199,9 @@ class XvfbGame : public ::testing::Test {
     const Element* e = scene_->FindByName(name);
     EXPECT_NE(e, nullptr) << name;
     if (e == nullptr) return {0, 0};
-    const ScreenBox box = BoxOnScreen(*e, {kScreenWidth, kScreenHeight});
-    const Vec2 p = Letterbox::Fit(w_, h_, kScreenWidth, kScreenHeight)
+    const Vec2 screen = arrangement_->ScreenSize();
+    const ScreenBox box = BoxOnScreen(*e, screen);
+    const Vec2 p = Letterbox::Fit(w_, h_, screen.x, screen.y)
                        .ToPixels({box.centre.x + dx * box.half.x, box.centre.y + dy * box.half.y});
     return {static_cast<int>(p.x), static_cast<int>(p.y)};
   }
@@ -231,6 +237,7 @@ class XvfbGame : public ::testing::Test {
   HeadlessPlatform platform_;
   DesktopBackends backends_;
   std::unique_ptr<Scene> scene_;
+  std::unique_ptr<ScreenArrangement> arrangement_;
 };
 
 TEST_F(XvfbGame, ShowsTheFirstRunColoursAndLightsAButtonInTheFirstRound) {

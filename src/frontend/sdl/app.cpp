@@ -20,6 +20,9 @@ namespace {
 
 constexpr double kLongestStep_sec = 0.1;  // a longer stall does not jump the game ahead
 constexpr InputRouter::PointerId kMousePointer = -1;
+// Output pixels per logical unit at most: an 8K display is filled; a larger window shows the screen at that
+// size with bars, so that a frame never costs more than one of that display.
+constexpr float kMaxScale = 4.0f;
 
 std::optional<InputRouter::Key> KeyOf(SDL_Scancode code) {
   // Placed on the keyboard like the buttons on the screen.
@@ -282,7 +285,7 @@ Letterbox DesktopApp::CurrentLetterbox() const {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
   const Vec2 screen = arrangement_->ScreenSize();
-  return Letterbox::Fit(w, h, screen.x, screen.y);
+  return Letterbox::Fit(w, h, screen.x, screen.y, kMaxScale);
 }
 
 Vec2 DesktopApp::FromWindow(float x, float y) const {
@@ -293,14 +296,14 @@ Vec2 DesktopApp::FromWindow(float x, float y) const {
   const float sx = windowW > 0 ? static_cast<float>(outputW) / static_cast<float>(windowW) : 1.0f;
   const float sy = windowH > 0 ? static_cast<float>(outputH) / static_cast<float>(windowH) : 1.0f;
   const Vec2 screen = arrangement_->ScreenSize();
-  return Letterbox::Fit(outputW, outputH, screen.x, screen.y).ToLogical({x * sx, y * sy});
+  return Letterbox::Fit(outputW, outputH, screen.x, screen.y, kMaxScale).ToLogical({x * sx, y * sy});
 }
 
 Vec2 DesktopApp::FromFinger(float x, float y) const {
   int outputW = 0, outputH = 0;
   SDL_GetRendererOutputSize(sdlRenderer_, &outputW, &outputH);
   const Vec2 screen = arrangement_->ScreenSize();
-  return Letterbox::Fit(outputW, outputH, screen.x, screen.y)
+  return Letterbox::Fit(outputW, outputH, screen.x, screen.y, kMaxScale)
       .ToLogical({x * static_cast<float>(outputW), y * static_cast<float>(outputH)});
 }
 

@@ -46,6 +46,8 @@ class DesktopApp {
   SdlAudio& Audio() { return *audio_; }
   SDL_Window* Window() const { return window_; }
   bool InBackground() const { return background_; }
+  // The logical screen of the window's shape, that the scene is arranged for.
+  Vec2 LogicalScreen() const { return arrangement_->ScreenSize(); }
   // Frames of game time run, and frames drawn and presented (only those that look different, or after an
   // expose).
   std::uint64_t FramesRun() const { return framesRun_; }

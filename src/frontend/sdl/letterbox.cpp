@@ -4,7 +4,7 @@
 
 namespace vorlune {
 
-Letterbox Letterbox::Fit(int outputWidth, int outputHeight, float logicalW, float logicalH) {
+Letterbox Letterbox::Fit(int outputWidth, int outputHeight, float logicalW, float logicalH, float maxScale) {
   Letterbox box;
   box.logicalWidth = logicalW;
   box.logicalHeight = logicalH;
@@ -14,7 +14,7 @@ Letterbox Letterbox::Fit(int outputWidth, int outputHeight, float logicalW, floa
   }
   const auto w = static_cast<float>(outputWidth);
   const auto h = static_cast<float>(outputHeight);
-  box.scale = std::min(w / logicalW, h / logicalH);
+  box.scale = std::min({w / logicalW, h / logicalH, maxScale});
   box.offsetX = (w - logicalW * box.scale) * 0.5f;
   box.offsetY = (h - logicalH * box.scale) * 0.5f;
   return box;

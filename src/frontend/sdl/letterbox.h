@@ -2,6 +2,8 @@
 // sides.
 #pragma once
 
+#include <limits>
+
 #include "platform/element.h"
 
 namespace vorlune {
@@ -15,7 +17,9 @@ struct Letterbox {
 
   // The largest centred fit of a logical area into an output of the given pixel size. An empty output (a
   // minimised window reports 0 x 0) gets a scale of zero: nothing is drawn and no point maps inside.
-  static Letterbox Fit(int outputWidth, int outputHeight, float logicalW, float logicalH);
+  // At most `maxScale` output pixels a logical unit: beyond it the screen stays that size, centred.
+  static Letterbox Fit(int outputWidth, int outputHeight, float logicalW, float logicalH,
+                       float maxScale = std::numeric_limits<float>::infinity());
 
   Vec2 ToLogical(Vec2 pixel) const;
   Vec2 ToPixels(Vec2 logical) const;
