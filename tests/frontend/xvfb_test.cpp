@@ -523,5 +523,104 @@ TEST_F(XvfbGame, ALostGameLeavesTheGameOverCardOverTheBoardUntilATapPlaysAgain) 
   EXPECT_TRUE(game_->Running());
 }
 
+// --- Landscape ---
+
+// The landscape window is used whole: the board at the left, the menu opener beside it, the menu panel and
+// its screens in two columns, each control reached where it is drawn. The screenshots are kept beside the
+// test program as landscape_board.png and landscape_menu.png.
+TEST_F(XvfbGame, InALandscapeWindowTheBoardAndMenuFillItAndClicksReachEachControl) {
+  X("timeout 10 xdotool windowmove --sync " + window_ + " 0 0");  // all of it on the X screen
+  X("timeout 10 xdotool windowsize --sync " + window_ + " 1280 720");
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        UpdateGeometry();
+        return w_ == 1280 && h_ == 720;
+      },
+      10s));
+  std::this_thread::sleep_for(1500ms);
+  const Screenshot board = Shot();
+  X("import -window " + window_ + " landscape_board.png");
+  ExpectFirstRunColours(board);
+  EXPECT_LT(InWindow("board").first, w_ / 2) << "the board is not at the left";
+  // No bars: the background reaches both sides.
+  const Rgb left = board.At(2, h_ / 2), right = board.At(w_ - 3, h_ / 2);
+  EXPECT_GT(left.r + left.g + left.b, 0);
+  EXPECT_GT(right.r + right.g + right.b, 0);
+
+  // The chosen mode's name is written in yellow.
+  const auto yellowIn = [&](const Screenshot& shot, const std::string& name) {
+    for (float dx = -0.8f; dx <= 0.8f; dx += 0.02f) {
+      for (float dy = -0.4f; dy <= 0.4f; dy += 0.1f) {
+        const auto [x, y] = InWindow(name, dx, dy);
+        const Rgb c = shot.At(x, y);
+        if (c.r > 200 && c.g > 150 && c.b < 120) return true;
+      }
+    }
+    return false;
+  };
+  Click("btnMenu");
+  ASSERT_TRUE(WaitFor([&] { return yellowIn(Shot(), "modeChoice[0]"); }, 5s)) << "the menu did not open";
+  X("import -window " + window_ + " landscape_menu.png");
+  EXPECT_FALSE(yellowIn(Shot(), "modeChoice[1]"));
+  Click("modeChoice[1]");
+  EXPECT_TRUE(WaitFor([&] { return yellowIn(Shot(), "modeChoice[1]"); }, 5s))
+      << "the mode tile took no click";
+  EXPECT_FALSE(yellowIn(Shot(), "modeChoice[0]"));
+
+  // The Colours screen (its own board in the first-run colours) opens and closes.
+  Click("btnColors");
+  EXPECT_TRUE(WaitFor([&] { return HueOf(Sample(Shot(), "colorButtons[0]")) == Hue::Yellow; }, 5s))
+      << "the Colours screen did not open";
+  Click("screen_Colors_close");
+  EXPECT_TRUE(WaitFor([&] { return yellowIn(Shot(), "modeChoice[1]"); }, 5s)) << "the Colours screen stayed";
+  Click("btnCloseMenu");
+  EXPECT_TRUE(WaitFor([&] { return HueOf(Sample(Shot(), "gameButtons[0]")) == Hue::Yellow; }, 5s))
+      << "the menu did not close";
+  EXPECT_TRUE(game_->Running());
+}
+
+// A game started in portrait goes on in landscape and back (a key flashes at its landscape place, and the
+// unanswered game ends with its card, not with a fresh start); windows of one pixel and of 16000 x 16000
+// pixels on the way change nothing.
+TEST_F(XvfbGame, ResizingDuringAGameKeepsItRunningAtEveryShapeAndSize) {
+  const auto resize = [&](int w, int h) {
+    X("timeout 10 xdotool windowsize --sync " + window_ + " " + std::to_string(w) + " " + std::to_string(h));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          UpdateGeometry();
+          return w_ == w && h_ == h;
+        },
+        10s))
+        << w << "x" << h;
+  };
+  X("timeout 10 xdotool windowmove --sync " + window_ + " 0 0");
+  std::this_thread::sleep_for(1500ms);
+  Click("centerControl");
+  std::this_thread::sleep_for(1000ms);  // the countdown runs
+  resize(1280, 720);
+  int lit = -1;
+  WaitFor(
+      [&] {
+        const Screenshot shot = Shot();
+        for (int k = 0; k < 4; ++k) {
+          if (Lit(Sample(shot, "gameButtons[" + std::to_string(k) + "]"), k)) lit = k;
+        }
+        return lit >= 0;
+      },
+      8s);
+  EXPECT_GE(lit, 0) << "no key flashed in landscape\n" << Log();
+  resize(1, 1);
+  resize(16000, 16000);
+  std::this_thread::sleep_for(500ms);
+  resize(450, 800);
+  const auto isCard = [](Rgb c) {
+    return std::abs(c.r - 31) <= 3 && std::abs(c.g - 31) <= 3 && std::abs(c.b - 43) <= 3;
+  };
+  EXPECT_TRUE(WaitFor([&] { return isCard(Sample(Shot(), "gameButtons[1]")); }, 15s))
+      << "the game did not go on to its end\n"
+      << Log();
+  EXPECT_TRUE(game_->Running());
+}
+
 }  // namespace
 }  // namespace vorlune
