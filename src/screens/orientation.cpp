@@ -38,6 +38,9 @@ constexpr Spot kGameScreenSpots[] = {
     {"CelebrateBadge_SpawnParent", {kSideX, 300.0f, 0.0f}, {}},
 };
 
+// How much lower than at the portrait screen's top the pop-ups rest, clear of the menu opener.
+constexpr float kPopupDrop = 75.0f;
+
 // A page's bands: what sits this near its top or bottom edge stays at that edge, at the columns' largest
 // scale.
 constexpr float kBandEdge = 780.0f;
@@ -122,11 +125,12 @@ void ScreenArrangement::Keep(Element& element) {
 
 void ScreenArrangement::ToLandscape() {
   if (Element* screen = scene_->FindByName("gameScreen")) ArrangeGameScreen(*screen);
-  // The achievement pop-ups rest at the top of the column beside the board and come in from beyond its
-  // right edge.
+  // The achievement pop-ups rest in the column beside the board, over the title and below the menu opener,
+  // and come in from beyond the screen's right edge.
   if (Element* popups = scene_->FindByName("localAchievementParent")) {
     Keep(*popups);
-    popups->position = {popups->position.x + kSideX, popups->position.y + kEdgeShift, popups->position.z};
+    popups->position = {popups->position.x + kSideX, popups->position.y + kEdgeShift + kPopupDrop,
+                        popups->position.z};
   }
   // Whatever covers the whole screen covers the landscape one.
   scene_->Walk([this](Element& e) {

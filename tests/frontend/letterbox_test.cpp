@@ -1,4 +1,4 @@
-// The letterbox: the portrait screen fitted into outputs of every shape, and points mapped both ways.
+// The letterbox: the logical screen fitted into outputs of every shape, and points mapped both ways.
 #include "frontend/sdl/letterbox.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +72,19 @@ TEST(Letterbox, AnEmptyOutputShowsNothingAndMapsEveryPointOff) {
     EXPECT_FALSE(box.Inside(box.ToLogical({0, 0})));
     EXPECT_FALSE(box.Inside(box.ToLogical({10, 10})));
   }
+}
+
+TEST(Letterbox, AnOutputBeyondTheLargestScaleShowsTheScreenAtThatScaleCentred) {
+  const Letterbox box = Letterbox::Fit(16000, 16000, kW, kH, 4.0f);
+  EXPECT_EQ(box.scale, 4.0f);
+  EXPECT_FLOAT_EQ(box.offsetX, (16000.0f - 4.0f * kW) / 2.0f);
+  EXPECT_FLOAT_EQ(box.offsetY, (16000.0f - 4.0f * kH) / 2.0f);
+  const Vec2 centre = box.ToLogical({8000.0f, 8000.0f});
+  EXPECT_FLOAT_EQ(centre.x, kW / 2.0f);
+  EXPECT_FLOAT_EQ(centre.y, kH / 2.0f);
+  EXPECT_FALSE(box.Inside(box.ToLogical({10.0f, 8000.0f})));
+  // Below it, the cap changes nothing.
+  EXPECT_EQ(Letterbox::Fit(1080, 1920, kW, kH, 4.0f).scale, 1.0f);
 }
 
 }  // namespace
