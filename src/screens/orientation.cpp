@@ -7,16 +7,17 @@
 #include <unordered_set>
 
 #include "platform/components.h"
+#include "screens/layout.h"
 
 namespace vorlune {
 
 namespace {
 
-constexpr Vec2 kPortrait{1080.0f, 1920.0f};
-constexpr Vec2 kLandscape{1920.0f, 1080.0f};
+constexpr Vec2 kPortrait{kScreenWidth, kScreenHeight};
+constexpr Vec2 kLandscape{kScreenHeight, kScreenWidth};
 // Between the two screens' top (and bottom) edges.
 constexpr float kEdgeShift = (kPortrait.y - kLandscape.y) * 0.5f;
-// The two screens' widths: across the top and bottom bands of a page, x is stretched by it.
+// Across the top and bottom bands of a page, x is stretched by the ratio of the two screens' widths.
 constexpr float kWidthRatio = kLandscape.x / kPortrait.x;
 
 // The game screen: the board at the left, taking the height; beside it, one column centred at kSideX.
