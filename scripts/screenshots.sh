@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Writes fresh screenshots of the game into docs/ (or the folder given): the board, the menu and every screen
-# the menu opens, taken from the real game in a window of a private Xvfb, on a fresh store, in English.
-# Usage: scripts/screenshots.sh [OUTPUT-FOLDER]
+# the menu opens, taken from the real game in a window of a private Xvfb, on a fresh store, in English or in
+# the language given by its number (1 English, 2 Spanish, 3 Italian, 4 French, 5 Irish, 6 Filipino), which is
+# chosen on the menu before the menu's picture.
+# Usage: scripts/screenshots.sh [OUTPUT-FOLDER [LANGUAGE]]
 #
 # It builds what is missing first, clicks through the game with xdotool at the places that the headless
 # runner reports for each control (`dump place NAME`), so it follows the layout wherever the controls go.
@@ -16,6 +18,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs}")
+language=${2:-1}
+case "$language" in [1-6]) ;; *) echo "the language is a number from 1 to 6, not $language" >&2; exit 2 ;; esac
 
 scripts/deps.sh
 cmake --preset default >/dev/null
@@ -39,7 +43,8 @@ Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$tmp/display" 2>/dev/n
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -1 "$tmp/display")"
+DISPLAY=":$(head -1 "$tmp/display")"
+export DISPLAY
 
 # A first run on an empty store, English from the device language, no sound device needed.
 mkdir -p "$tmp/data"
@@ -57,8 +62,8 @@ read -r scale offset_x offset_y < <(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN {
 # Where each control is: its centre on the logical screen, from the layout itself.
 names=(btnMenu btnSound btnColors btnAchievements btnHighScores btnAbout btnDiagnostics btnCloseMenu
        screen_Sound_close screen_Colors_close screen_Achievements_close screen_HighScores_close
-       screen_About_close screen_Diagnostics_close buttonSymbols_On btnDebugModeOff "gameButtons[1]"
-       "btnCode[8]" "btnCode[0]" "btnCode[6]" "btnCode[4]")
+       screen_About_close screen_Diagnostics_close buttonSymbols_On buttonSymbols_Off btnDebugModeOff "gameButtons[1]"
+       "btnCode[8]" "btnCode[0]" "btnCode[6]" "btnCode[4]" "tglGameLanguage[$((language - 1))]")
 declare -A place
 while read -r _ kind name x y _; do
   [ "$kind" = place ] && place[$name]="$x $y"
@@ -82,10 +87,8 @@ shot() {
 }
 
 sleep 2  # past the welcome jingle, which lights the buttons
-shot board
-cp "$out/board.png" "$out/screenshot.png"
-
 click btnMenu
+[ "$language" = 1 ] || click "tglGameLanguage[$((language - 1))]"
 shot menu
 click btnSound
 shot sound
@@ -93,6 +96,7 @@ click screen_Sound_close
 click btnColors
 click buttonSymbols_On
 shot colours
+click buttonSymbols_Off
 click screen_Colors_close
 click btnAchievements
 shot achievements
@@ -109,8 +113,15 @@ shot diagnostics
 click btnDebugModeOff
 click screen_Diagnostics_close
 click btnCloseMenu
+shot board
+cp "$out/board.png" "$out/screenshot.png"
 
-# A button held down shows its lit look, its symbol lit with it.
+# With the symbols on, a button held down shows its lit look, its symbol lit with it.
+click btnMenu
+click btnColors
+click buttonSymbols_On
+click screen_Colors_close
+click btnCloseMenu
 # shellcheck disable=SC2046
 xdotool mousemove --sync --window "$window" $(at "gameButtons[1]") mousedown 1
 shot board-symbols
