@@ -44,7 +44,7 @@ class HueCircleWalk {
 
   float speed = 1.0f;  // colour-component units per second
   // The least value of a colour component as shown: a colour of the walk is shown as
-  // lowest + (1 - lowest) x component, a lighter walk that keeps its contrast with a dark background at every
+  // lowest + (1 - lowest) * component, a lighter walk that keeps its contrast with a dark background at every
   // point (0 shows the hue circle itself).
   float lowest = 0.0f;
   std::array<float, kCorners> alpha{};    // set to 1 at every activation
