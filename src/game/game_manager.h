@@ -32,6 +32,7 @@
 namespace vorlune {
 
 class FirebaseInit;
+class KeySymbols;
 class StartMessage;
 
 class GameManager : public ComponentOf<GameManager>, public SoundSettingsListener, public GameButtonColours {
@@ -79,6 +80,7 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   GameOverCard* gameOverCard = nullptr;  // over the board once a game has ended, until the next start
   TextLabel* tTurnHint = nullptr;        // Challenge: what the player whose turn it is does now
   Element* goEndGame = nullptr;          // the menu's End game control, shown while a game runs
+  KeySymbols* keySymbols = nullptr;      // the symbols on the game buttons, which go where their colours go
 
   // --- State of the running game ---
   SequenceHandle WaitingTimer;

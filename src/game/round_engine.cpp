@@ -4,6 +4,7 @@
 
 #include "game/game_manager.h"
 #include "platform/scene.h"
+#include "prefs/key_symbols.h"
 
 namespace vorlune {
 
@@ -100,6 +101,7 @@ void GameManager::ShiftColours(int shiftMode, std::array<Colour, 4>& buttonColor
         now[static_cast<std::size_t>(n)] = ButtonColour(n);
       for (std::size_t a = 0; a < 4; ++a)
         SetButtonColour(to[a], now[a]);
+      if (keySymbols != nullptr) keySymbols->Move(to);
       Remap(gameSequence, to);
       break;
     }
@@ -114,6 +116,7 @@ void GameManager::ShiftColours(int shiftMode, std::array<Colour, 4>& buttonColor
       }
       for (std::size_t j = 0; j < 4; ++j)
         SetButtonColour(p[j], buttonColors[j]);
+      if (keySymbols != nullptr) keySymbols->Move(p);
       Remap(gameSequence, p);
       break;
     }
@@ -165,6 +168,7 @@ std::string GameManager::ReverseGameSequence(std::string thisString) {
 void GameManager::ResetButtonPositions() {
   for (int n = 0; n < 4; ++n)
     SetButtonColour(n, buttonStartingColors[static_cast<std::size_t>(n)]);
+  if (keySymbols != nullptr) keySymbols->ResetPositions();
 }
 
 Colour GameManager::ButtonColour(int key) const {

@@ -39,6 +39,7 @@ inline constexpr std::string_view kSettingOff = "Settings.Off";
 inline constexpr std::string_view kSettingOn = "Settings.On";
 inline constexpr std::string_view kColourHint = "Settings.ColourHint";  // above the recolourable buttons
 inline constexpr std::string_view kPalettes = "Settings.Palettes";
+inline constexpr std::string_view kButtonSymbols = "Settings.Symbols";  // the setting of the buttons' symbols
 inline constexpr std::string_view kPalette0 = "Settings.Palette0";  // the palettes' names, by palette index
 inline constexpr std::string_view kPalette1 = "Settings.Palette1";
 inline constexpr std::string_view kPalette2 = "Settings.Palette2";
@@ -64,7 +65,7 @@ inline constexpr std::string_view kResetModesPlayed = "Extras.ResetModesPlayed";
 inline constexpr std::array<std::string_view, 6> kLanguageNames = {"Lang.1", "Lang.2", "Lang.3",
                                                                    "Lang.4", "Lang.5", "Lang.6"};
 
-inline constexpr std::array<std::string_view, 46> kCaptions = {kStart,
+inline constexpr std::array<std::string_view, 47> kCaptions = {kStart,
                                                                kStop,
                                                                kClose,
                                                                kQuit,
@@ -91,6 +92,7 @@ inline constexpr std::array<std::string_view, 46> kCaptions = {kStart,
                                                                kSettingOn,
                                                                kColourHint,
                                                                kPalettes,
+                                                               kButtonSymbols,
                                                                kPalette0,
                                                                kPalette1,
                                                                kPalette2,

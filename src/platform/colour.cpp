@@ -74,15 +74,49 @@ float ContrastRatio(const Colour& a, const Colour& b) {
   return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
 }
 
+namespace {
+constexpr float kLeastAlpha = 0.25f;
+
+float Unit(float v) {
+  return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+}
+
+// The colour with its channels in 0..1 and its alpha in kLeastAlpha..1 (NaN: 0, an alpha of NaN: 1).
+Colour Bounded(const Colour& c) {
+  return {Unit(c.r), Unit(c.g), Unit(c.b), std::isnan(c.a) ? 1.0f : std::clamp(c.a, kLeastAlpha, 1.0f)};
+}
+
+Colour Mix(const Colour& from, const Colour& to, float t, float alpha) {
+  return Colour{from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
+                alpha};
+}
+
+// The least t in 0..1 at which ContrastRatio(base, path(t)) reaches `ratio`, by bisection; 1 when it is
+// never reached. The contrast must grow along the path.
+template <typename Path>
+float LeastStepTo(const Colour& base, float ratio, const Path& path) {
+  float low = 0.0f, high = 1.0f;
+  for (int i = 0; i < 24; ++i) {
+    const float mid = 0.5f * (low + high);
+    (ContrastRatio(base, path(mid)) >= ratio ? high : low) = mid;
+  }
+  return high;
+}
+}  // namespace
+
+Colour MarkColour(const Colour& c) {
+  const Colour base = Bounded(c);
+  const Colour black{0.0f, 0.0f, 0.0f, 1.0f}, white{1.0f, 1.0f, 1.0f, 1.0f};
+  const Colour& end = ContrastRatio(base, white) >= ContrastRatio(base, black) ? white : black;
+  const auto path = [&](float t) { return Mix(base, end, t, base.a); };
+  return path(LeastStepTo(base, kMarkContrast, path));
+}
+
 Colour LitColour(const Colour& c) {
-  constexpr float kLeastAlpha = 0.25f;
   constexpr float kDeepValue = 0.45f;  // the deep shade's brightness, as a share of the colour's
-  const auto unit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
-  const Colour base{unit(c.r), unit(c.g), unit(c.b),
-                    std::isnan(c.a) ? 1.0f : std::clamp(c.a, kLeastAlpha, 1.0f)};
+  const Colour base = Bounded(c);
   const auto mix = [&base](const Colour& from, const Colour& to, float t) {
-    return Colour{from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
-                  base.a};
+    return Mix(from, to, t, base.a);
   };
   // A path from the colour (at 0) to its most distinct look (at 1) along which every channel moves one way,
   // so that the contrast with the colour grows along it.
@@ -101,13 +135,7 @@ Colour LitColour(const Colour& c) {
       return t <= 0.5f ? mix(base, full, 2.0f * t) : mix(full, deep, 2.0f * t - 1.0f);
     };
   }
-  // The least step along the path that reaches the contrast, by bisection.
-  float low = 0.0f, high = 1.0f;
-  for (int i = 0; i < 24; ++i) {
-    const float mid = 0.5f * (low + high);
-    (ContrastRatio(base, path(mid)) >= kLitContrast ? high : low) = mid;
-  }
-  return path(high);
+  return path(LeastStepTo(base, kLitContrast, path));
 }
 
 }  // namespace vorlune

@@ -48,4 +48,13 @@ inline constexpr float kLitContrast = 1.6f;
 // Its alpha is the colour's, but never below a quarter, so that a nearly transparent control still answers.
 Colour LitColour(const Colour& c);
 
+// The least contrast ratio between a face and the symbol drawn on it: what text needs (WCAG 2), more than the
+// 3:1 a graphic needs, so that the symbol is made out at a glance.
+inline constexpr float kMarkContrast = 4.5f;
+// The colour of a symbol drawn on a face of colour c: the face's colour moved towards black or white,
+// whichever the face stands further from, only as far as a contrast ratio of kMarkContrast needs (one of the
+// two ends is at least 4.58 from any colour, so it is always reached). Its alpha is the face's, as
+// LitColour's is.
+Colour MarkColour(const Colour& c);
+
 }  // namespace vorlune

@@ -132,15 +132,6 @@ void Control::OnCloned(const CloneMap& map) {
   lookTimer_ = {};
 }
 
-void LitLook::Follow() {
-  const Element* parent = GetElement().Parent();
-  const Image* source = parent != nullptr ? parent->Get<Image>() : nullptr;
-  Image* look = GetElement().Get<Image>();
-  if (source == nullptr || look == nullptr || source->GetColour() == followed_) return;
-  followed_ = source->GetColour();
-  look->SetColour(LitColour(followed_));
-}
-
 void AudioOutput::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volume) const {
   if (clip) GetScene().Services().audio.Play(clip, volume);
 }

@@ -24,7 +24,9 @@ class Image : public ComponentOf<Image> {
     QuarterTopLeft,
     QuarterTopRight,
     QuarterBottomLeft,
-    QuarterBottomRight
+    QuarterBottomRight,
+    Triangle,  // pointing up: its apex at the top middle of the box, its base along the bottom
+    Star       // four points, at the middles of the box's sides
   };
 
   explicit Image(Colour colour = {1, 1, 1, 1}, Shape shape = Shape::Rectangle)
@@ -33,6 +35,7 @@ class Image : public ComponentOf<Image> {
   const Colour& GetColour() const { return colour_; }
   void SetColour(const Colour& colour);
   Shape GetShape() const { return shape_; }
+  void SetShape(Shape shape) { shape_ = shape; }
 
  private:
   Colour colour_;
@@ -227,18 +230,30 @@ class Control : public ComponentOf<Control> {
   SequenceHandle lookTimer_;
 };
 
-// The lit look of the element it lies on: its image shows LitColour of the parent's image colour, from the
-// moment it shows and, while shown, in step with every change of that colour. The pressed looks of controls
-// and the game buttons' flashes are made of it.
-class LitLook : public ComponentOf<LitLook> {
+// A look of the element it lies on, made from its parent's image colour: its image shows Look of that colour,
+// from the moment it shows and, while shown, in step with every change of that colour.
+template <Colour (*Look)(const Colour&)>
+class ParentColourLook : public ComponentOf<ParentColourLook<Look>> {
  protected:
   void OnEnable() override { Follow(); }
   void FixedUpdate(float /*dt_sec*/) override { Follow(); }
 
  private:
-  void Follow();
+  void Follow() {
+    const Element* parent = this->GetElement().Parent();
+    const Image* source = parent != nullptr ? parent->Get<Image>() : nullptr;
+    Image* look = this->GetElement().template Get<Image>();
+    if (source == nullptr || look == nullptr || source->GetColour() == followed_) return;
+    followed_ = source->GetColour();
+    look->SetColour(Look(followed_));
+  }
   Colour followed_{-1.0f, -1.0f, -1.0f, -1.0f};  // the parent's colour that the look was last made from
 };
+
+// The lit look (LitColour): the pressed looks of controls and the game buttons' flashes are made of it.
+using LitLook = ParentColourLook<&LitColour>;
+// The symbol on a face (MarkColour), on the face's plain look and on its lit looks alike.
+using MarkLook = ParentColourLook<&MarkColour>;
 
 // Plays one-shot clips through the platform's audio device.
 class AudioOutput : public ComponentOf<AudioOutput> {

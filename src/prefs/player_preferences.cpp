@@ -130,6 +130,15 @@ bool PlayerPreferences::VibrationEnabled() const {
 void PlayerPreferences::SetVibrationEnabled(bool value) {
   SetBool(kVibrationEnabled, value);
 }
+bool PlayerPreferences::ButtonSymbols() const {
+  return GetBool(kButtonSymbols, false);
+}
+void PlayerPreferences::SetButtonSymbols(bool value) {
+  SetBool(kButtonSymbols, value);
+  const bool shown = ButtonSymbols();
+  for (ButtonSymbolsView* view : GetScene().AllOfKind<ButtonSymbolsView>())
+    view->ShowButtonSymbols(shown);
+}
 std::string PlayerPreferences::DebugModeCode() const {
   return Store().GetText(kDebugModeCode, kDefaultDebugModeCode);
 }

@@ -61,6 +61,14 @@ class VibrationIndicator {
   virtual void LoadState() = 0;
 };
 
+// Symbols on the buttons: shown or hidden at once when the ButtonSymbols setting changes. Every view is told,
+// shown or not.
+class ButtonSymbolsView {
+ public:
+  virtual ~ButtonSymbolsView() = default;
+  virtual void ShowButtonSymbols(bool shown) = 0;
+};
+
 // The game-services facade: reports an achievement as unlocked. Registered with SetAchievementUnlocker.
 class AchievementUnlocker {
  public:
@@ -82,6 +90,7 @@ class PlayerPreferences : public ComponentOf<PlayerPreferences> {
   static constexpr std::string_view kGameMode = "GameMode";
   static constexpr std::string_view kGameLanguage = "GameLanguage";
   static constexpr std::string_view kVibrationEnabled = "VibrationEnabled";
+  static constexpr std::string_view kButtonSymbols = "ButtonSymbols";
   static constexpr std::string_view kDebugModeCode = "DebugModeCode";
   static constexpr std::string_view kDefaultDebugModeCode = "8064";
   static constexpr std::string_view kHighScore_Classic = "HighScore_Classic";
@@ -156,6 +165,10 @@ class PlayerPreferences : public ComponentOf<PlayerPreferences> {
   void SetGameLanguage(std::int32_t value);
   bool VibrationEnabled() const;
   void SetVibrationEnabled(bool value);
+  // A symbol on every game button besides its colour; off on the first run. The setter tells every
+  // ButtonSymbolsView.
+  bool ButtonSymbols() const;
+  void SetButtonSymbols(bool value);
   // The code that switches the debug mode on: a setting, "8064" unless the store says otherwise.
   std::string DebugModeCode() const;
 

@@ -85,6 +85,11 @@ Colour HueCircleWalk::calculateColor(int i) {
   return Colour{R[c], G[c], B[c], alpha[c]};
 }
 
+Colour HueCircleWalk::Shown(const Colour& walked) const {
+  const auto lift = [this](float v) { return lowest + (1.0f - lowest) * v; };
+  return Colour{lift(walked.r), lift(walked.g), lift(walked.b), walked.a};
+}
+
 // --- ColorsFlow ---
 
 void ColorsFlow::OnEnable() {
@@ -98,10 +103,10 @@ void ColorsFlow::OnEnable() {
 void ColorsFlow::FixedUpdate(float dt_sec) {
   tick_sec = dt_sec;
   TextLabel::Gradient gradient;
-  gradient.topLeft = calculateColor(0);
-  gradient.topRight = calculateColor(1);
-  gradient.bottomLeft = calculateColor(2);
-  gradient.bottomRight = calculateColor(3);
+  gradient.topLeft = Shown(calculateColor(0));
+  gradient.topRight = Shown(calculateColor(1));
+  gradient.bottomLeft = Shown(calculateColor(2));
+  gradient.bottomRight = Shown(calculateColor(3));
   if (thisLabel != nullptr) thisLabel->SetGradient(gradient);
 }
 
@@ -117,7 +122,7 @@ void ColorsFlowImage::OnEnable() {
 
 void ColorsFlowImage::FixedUpdate(float dt_sec) {
   tick_sec = dt_sec;
-  const Colour colour = calculateColor(0);
+  const Colour colour = Shown(calculateColor(0));
   if (thisImage != nullptr) thisImage->SetColour(colour);
 }
 

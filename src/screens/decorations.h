@@ -42,7 +42,11 @@ class HueCircleWalk {
  public:
   static constexpr int kCorners = 4;
 
-  float speed = 1.0f;                     // colour-component units per second
+  float speed = 1.0f;  // colour-component units per second
+  // The least value of a colour component as shown: a colour of the walk is shown as
+  // lowest + (1 - lowest) * component, a lighter walk that keeps its contrast with a dark background at every
+  // point (0 shows the hue circle itself).
+  float lowest = 0.0f;
   std::array<float, kCorners> alpha{};    // set to 1 at every activation
   std::array<int, kCorners> direction{};  // sense of each corner's last step, +1 or -1
 
@@ -51,6 +55,8 @@ class HueCircleWalk {
   Colour calculateColor(int i);
 
   int Stage(int i) const { return colorIndex[static_cast<std::size_t>(i)]; }
+  // A colour of the walk as it is shown (see `lowest`); alpha stays.
+  Colour Shown(const Colour& walked) const;
 
  protected:
   // Loads corner i from a start colour (its alpha ignored) at the given stage.

@@ -31,8 +31,10 @@ void AddColourFlow(TextLabel& label, float pulseMin, float pulseMax, float pulse
   auto& flow = e.Add<ColorsFlow>();
   flow.thisLabel = &label;
   flow.startColor = kFlowStart;
+  flow.lowest = kFlowLowest;
   // Shown as a gradient from the start on, so the first frame already has it.
-  label.SetGradient(TextLabel::Gradient{kFlowStart[0], kFlowStart[1], kFlowStart[2], kFlowStart[3]});
+  label.SetGradient(TextLabel::Gradient{flow.Shown(kFlowStart[0]), flow.Shown(kFlowStart[1]),
+                                        flow.Shown(kFlowStart[2]), flow.Shown(kFlowStart[3])});
   if (pulseSpeed != 0.0f) {
     auto& pulse = e.Add<AnimateText>();
     pulse.scale_Min = pulseMin;

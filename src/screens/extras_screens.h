@@ -27,7 +27,10 @@ void BuildDebugBadge(Element& screen, GameManager& gm);
 // Ten faint digit controls on `screen`, bound to DebugModeEnabler with their digit: how the code is entered.
 void BuildCodeEntry(Element& screen, GameManager& gm);
 
-// A label whose four-corner gradient walks the hue circle; a pulse of its scale when pulseSpeed is not 0.
+// A label whose four-corner gradient walks the hue circle, lightened (kFlowLowest) so that every point of the
+// walk stands at least 3:1 against the game screen's background; a pulse of its scale when pulseSpeed is not
+// 0.
+inline constexpr float kFlowLowest = 0.35f;
 void AddColourFlow(TextLabel& label, float pulseMin = 1.0f, float pulseMax = 1.0f, float pulseSpeed = 0.0f);
 
 }  // namespace vorlune

@@ -15,6 +15,7 @@
 #include "i18n/text_keys.h"
 #include "i18n/translatable_text.h"
 #include "platform/components.h"
+#include "prefs/key_symbols.h"
 #include "prefs/player_preferences.h"
 #include "screens/clips.h"
 #include "screens/extras_screens.h"
@@ -34,6 +35,7 @@ using namespace layout;
 constexpr float kButtonSize = 470.0f;  // each quarter of the board
 constexpr float kButtonOffset = 245.0f;
 constexpr float kCentreSize = 330.0f;
+constexpr float kSymbolSize = 150.0f;  // the symbols on the buttons, at each button's centre
 
 GPSManager& BuildSingletons(Scene& scene, const ServiceBackends& backends, const std::string& resourceRoot) {
   scene.AddRoot("PlayerPreferences").Add<PlayerPreferences>();
@@ -167,10 +169,11 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
   auto& languageGroup = panel.Add<ToggleGroup>();
   for (int id = 1; id <= 6; ++id) {
     const int i = id - 1;
-    const Vec3 at{-330.0f + 330.0f * static_cast<float>(i % 3), 150.0f + 110.0f * static_cast<float>(i / 3),
+    // The toggle's own plate (as tall as a finger) is its only background, as with the mode choices, and the
+    // rows are as far apart as theirs.
+    const Vec3 at{-330.0f + 330.0f * static_cast<float>(i % 3), 140.0f + 130.0f * static_cast<float>(i / 3),
                   0};
     Element& e = Box(panel, Indexed("tglGameLanguage", i), at, {310, 96});
-    e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
     Toggle& toggle = e.Add<Toggle>();
     toggle.operation = "ChangeGameLanguage";
     toggle.argument = std::to_string(id);
@@ -286,15 +289,20 @@ GameManager& BuildGameScreen(Scene& scene) {
   const std::array<void (KeypressManager::*)(), 4> press{
       &KeypressManager::Button_0_Status, &KeypressManager::Button_1_Status, &KeypressManager::Button_2_Status,
       &KeypressManager::Button_3_Status};
+  auto& symbols = board.Add<KeySymbols>();
+  gm.keySymbols = &symbols;
   for (int k = 0; k < 4; ++k) {
     const auto i = static_cast<std::size_t>(k);
     Element& button = Box(board, Indexed("gameButtons", k), at[i], {kButtonSize, kButtonSize});
     button.Add<Image>(PlayerPreferences::kFirstRunColor[i], shape[i]);
     button.Add<Control>("Button_" + std::to_string(k) + "_Status", [&keys, fn = press[i]] { (keys.*fn)(); });
+    symbols.symbols[i].push_back(&Symbol(button, kSymbolSize));
     // Held and flashed alike: both show the button's lit look, each on its own element, so that a flash
     // ending under a finger leaves the button lit.
-    PressedLook(button);
+    Element& pressed = PressedLook(button);
     Element& shade = LitFace(button, Indexed("buttonShade", k));
+    symbols.symbols[i].push_back(&Symbol(pressed, kSymbolSize));
+    symbols.symbols[i].push_back(&Symbol(shade, kSymbolSize));
     gm.gameButtons[i] = &button;
     gm.buttonShade[i] = &shade;
   }

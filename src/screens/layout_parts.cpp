@@ -51,6 +51,16 @@ Element& PressedLook(Element& control) {
   return look;
 }
 
+Element& Symbol(Element& face, float size) {
+  const Image* image = face.Get<Image>();
+  assert(image != nullptr);
+  Element& symbol = Box(face, face.Name() + "_symbol", {}, {size, size});
+  symbol.Add<Image>(MarkColour(image->GetColour()), Image::Shape::Circle);
+  symbol.Add<MarkLook>();
+  symbol.SetActive(false);
+  return symbol;
+}
+
 Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, const std::string& caption,
                 std::string operation, std::function<void()> onPress) {
   Element& e = Box(parent, std::move(name), position, size);

@@ -39,6 +39,11 @@ Element& LitFace(Element& element, std::string name);
 // The pressed look of a control (the element holds its image and its control): its face lit while held.
 Element& PressedLook(Element& control);
 
+// A button's symbol (KeySymbols) on one of its faces: a hidden child `size` across, centred, drawn in
+// MarkColour of the face (MarkLook). On a button, build the one on its own face before its lit faces, which
+// cover it, and one on each lit face.
+Element& Symbol(Element& face, float size);
+
 // A touch control bound to an operation, with a fixed caption or a translated one.
 Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, const std::string& caption,
                 std::string operation, std::function<void()> onPress);

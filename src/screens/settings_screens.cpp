@@ -12,6 +12,7 @@
 #include "i18n/text_keys.h"
 #include "platform/colour_picker.h"
 #include "prefs/colour_customisation.h"
+#include "prefs/key_symbols.h"
 #include "prefs/player_preferences.h"
 #include "screens/layout_parts.h"
 #include "sound/sound_settings.h"
@@ -163,8 +164,10 @@ Element& BuildColoursScreen(Element& parent, GameManager& /*gm*/) {
   // The four buttons as the board places them (0 top left, 1 top right, 2 bottom left, 3 bottom right); a tap
   // opens the colour picker for that button.
   Element& board = Box(screen, "colorBoard", {0, -415, 0}, {520, 520});
+  auto& symbols = board.Add<KeySymbols>();
   const std::array<Image::Shape, 4> shape{Image::Shape::QuarterTopLeft, Image::Shape::QuarterTopRight,
                                           Image::Shape::QuarterBottomLeft, Image::Shape::QuarterBottomRight};
+  constexpr float kSymbolSize = 80.0f;
   for (int k = 0; k < 4; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const Vec3 at{k % 2 == 0 ? -130.0f : 130.0f, k < 2 ? -130.0f : 130.0f, 0};
@@ -172,16 +175,21 @@ Element& BuildColoursScreen(Element& parent, GameManager& /*gm*/) {
     button.Add<Image>(PlayerPreferences::kFirstRunColor[i], shape[i]);
     button.Add<Control>(
         "ChangeColor", [&manager, k] { manager.ChangeColor(k); }, std::function<void()>{}, std::to_string(k));
-    PressedLook(button);
+    symbols.symbols[i].push_back(&Symbol(button, kSymbolSize));
+    symbols.symbols[i].push_back(&Symbol(PressedLook(button), kSymbolSize));
     manager.gameButtons[i] = &button;
   }
+  // A symbol on every button besides its colour, here and on the board.
+  SwitchRow<ButtonSymbolsScript>(screen, "buttonSymbols", -95.0f, text_keys::kButtonSymbols,
+                                 "goButtonSymbolsState", "SetButtonSymbols",
+                                 &ButtonSymbolsScript::SetButtonSymbols);
 
   // The palettes: tapping one recolours all four buttons at once.
-  Caption(screen, "txtPalettesHeading", {0, -120, 0}, 48.0f, text_keys::kPalettes);
+  Caption(screen, "txtPalettesHeading", {0, 15, 0}, 48.0f, text_keys::kPalettes);
   for (int p = 0; p < static_cast<int>(kPalettes.size()); ++p) {
     const auto pi = static_cast<std::size_t>(p);
     Element& row =
-        Box(screen, Indexed("palette", p), {0, -10.0f + 120.0f * static_cast<float>(p), 0}, {1000, 105});
+        Box(screen, Indexed("palette", p), {0, 110.0f + 115.0f * static_cast<float>(p), 0}, {1000, 105});
     row.Add<Image>(kControl, Image::Shape::RoundedRectangle);
     auto& preset = row.Add<ColorsPreset>();
     row.Add<Control>(
@@ -198,7 +206,7 @@ Element& BuildColoursScreen(Element& parent, GameManager& /*gm*/) {
     }
   }
 
-  CaptionButton(screen, "btnResetColors", {0, 500, 0}, {700, 130}, text_keys::kResetColours, "ResetColors",
+  CaptionButton(screen, "btnResetColors", {0, 630, 0}, {700, 130}, text_keys::kResetColours, "ResetColors",
                 [] { PlayerPreferences::Instance->ResetColors(); });
   BuildColourPicker(screen);
   return screen;

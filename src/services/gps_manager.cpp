@@ -293,14 +293,14 @@ AchievementItem& BuildAchievementRow(Element& parent, std::string name, Achievem
   item.tDescOn =
       &AddLabel(on, "tDescOn", {0.0f, 40.0f, 0.0f}, {940.0f, 90.0f}, 36.0f, {1.0f, 1.0f, 1.0f, 1.0f});
 
+  // Locked: greyed, but still read with ease (about 5.9:1 against the plate).
   Element& off = row.AddChild("stateOff");
   off.size = row.size;
   off.Add<Image>(Colour{0.22f, 0.22f, 0.24f, 1.0f}, Image::Shape::RoundedRectangle);
   item.stateOff = &off;
-  item.tTitleOff =
-      &AddLabel(off, "tTitleOff", {0.0f, -45.0f, 0.0f}, {940.0f, 70.0f}, 48.0f, {0.6f, 0.6f, 0.6f, 1.0f});
-  item.tDescOff =
-      &AddLabel(off, "tDescOff", {0.0f, 40.0f, 0.0f}, {940.0f, 90.0f}, 36.0f, {0.6f, 0.6f, 0.6f, 1.0f});
+  constexpr Colour kLockedText{0.72f, 0.72f, 0.72f, 1.0f};
+  item.tTitleOff = &AddLabel(off, "tTitleOff", {0.0f, -45.0f, 0.0f}, {940.0f, 70.0f}, 48.0f, kLockedText);
+  item.tDescOff = &AddLabel(off, "tDescOff", {0.0f, 40.0f, 0.0f}, {940.0f, 90.0f}, 36.0f, kLockedText);
   return item;
 }
 

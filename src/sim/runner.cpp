@@ -6,6 +6,8 @@
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "game/game_manager.h"
 #include "platform/colour_picker.h"
@@ -263,6 +265,24 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
                         words[2] + (e == nullptr ? std::string(" absent")
                                                  : " active=" + std::string(e->ActiveSelf() ? "1" : "0") +
                                                        " scale=" + FormatNumber(e->scale)));
+    return std::nullopt;
+  }
+  if (cmd == "dump" && argc == 2 && words[1] == "place") {
+    // Where an element is drawn on the 1080 x 1920 screen: its centre and its size, every scale applied,
+    // whether it is shown or not (for tools that point at it in a window).
+    const Element* e = scene_->FindByName(words[2]);
+    if (e == nullptr) return bad("no element is named " + words[2]);
+    float x = 0.5f * kScreenWidth, y = 0.5f * kScreenHeight, scale = 1.0f;
+    std::vector<const Element*> line;
+    for (const Element* at = e; at != nullptr; at = at->Parent())
+      line.insert(line.begin(), at);
+    for (const Element* at : line) {
+      x += at->position.x * scale;
+      y += at->position.y * scale;
+      scale *= at->scale;
+    }
+    platform_.trace.Add("place", words[2] + " " + FormatNumber(x) + " " + FormatNumber(y) + " " +
+                                     FormatNumber(e->size.x * scale) + " " + FormatNumber(e->size.y * scale));
     return std::nullopt;
   }
   if (cmd == "dump" && argc == 1 && words[1] == "store") {

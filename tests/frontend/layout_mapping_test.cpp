@@ -46,5 +46,31 @@ TEST(LayoutMapping, EveryShownControlIsReachedAtItsPlaceInAnyWindow) {
   }
 }
 
+// A toggle's plate (drawn over its whole touch area, as tall as a finger at least) is its only background,
+// and the plates of one grid (the modes, the languages) stand apart.
+TEST(LayoutMapping, EveryToggleHasOnePlateAndThePlatesOfAGridDoNotOverlap) {
+  HeadlessPlatform hp;
+  DesktopBackends backends;  // outlives the scene
+  Scene scene(hp.Services(), 1);
+  BuildLayout(scene, backends.Backends(), VORLUNE_SOURCE_DIR "/resources");
+  scene.Load();
+  const Vec2 screen{kScreenWidth, kScreenHeight};
+  const auto toggles = scene.AllOfKind<Toggle>();
+  ASSERT_GE(toggles.size(), 12u);
+  for (const Toggle* a : toggles) {
+    const Element& e = a->GetElement();
+    EXPECT_EQ(e.Get<Image>(), nullptr) << e.Name() << " draws a background under its plate";
+    const ScreenBox plate = BoxOnScreen(e, screen).AtLeast(kMinTouchSize);
+    for (const Toggle* b : toggles) {
+      const Element& other = b->GetElement();
+      if (a == b || other.Parent() != e.Parent()) continue;
+      const ScreenBox otherPlate = BoxOnScreen(other, screen).AtLeast(kMinTouchSize);
+      const bool apart = std::abs(plate.centre.x - otherPlate.centre.x) >= plate.half.x + otherPlate.half.x ||
+                         std::abs(plate.centre.y - otherPlate.centre.y) >= plate.half.y + otherPlate.half.y;
+      EXPECT_TRUE(apart) << e.Name() << " and " << other.Name();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorlune

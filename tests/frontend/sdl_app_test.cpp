@@ -873,5 +873,52 @@ TEST_F(SdlApp, WindowsOfAnyShapeFromOnePixelToSixteenThousandKeepTheGameRunning)
   }
 }
 
+// The symbols on the game buttons as the renderer fills them: each in its own shape, in its mark colour on
+// the button's face, and lit with the button when it flashes.
+TEST_F(SdlDrawing, TheButtonSymbolsAreDrawnInTheirShapesAndLightWithTheirButtons) {
+  HeadlessPlatform hp;
+  hp.UntracedStore().SetInt("ButtonSymbols", 1);
+  DesktopBackends backends;  // outlives the scene
+  Scene scene(hp.Services(), 1);
+  BuildLayout(scene, backends.Backends(), VORLUNE_SOURCE_DIR "/resources");
+  scene.Load();
+  for (int i = 0; i < 90; ++i)
+    scene.Step(1.0 / 60);  // past the welcome jingle, which lights the buttons
+  const int w = 1080, h = 1920;
+  const Letterbox box = Letterbox::Fit(w, h, kScreenWidth, kScreenHeight);
+  const auto near = [](Rgb a, const Colour& c, int margin) {
+    const Colour q = Quantised(c);
+    return std::abs(a.r - static_cast<int>(std::lround(q.r * 255))) <= margin &&
+           std::abs(a.g - static_cast<int>(std::lround(q.g * 255))) <= margin &&
+           std::abs(a.b - static_cast<int>(std::lround(q.b * 255))) <= margin;
+  };
+  // Points of the symbol's box (as fractions of its half size) that tell the four shapes apart: the centre,
+  // the top left corner, the right side's middle, a point on the diagonal and one near the bottom left.
+  const Vec2 probes[] = {{0, 0}, {-0.85f, -0.85f}, {0.7f, 0}, {0.55f, 0.55f}, {-0.75f, 0.8f}};
+  const std::array<std::string, 4> expected{"10110", "10011", "11111", "10100"};  // circle, triangle, ...
+  for (bool lit : {false, true}) {
+    for (int k = 0; k < 4; ++k) {
+      const std::string n = std::to_string(k);
+      scene.FindByName("buttonShade[" + n + "]")->SetActive(lit);
+      const auto pixels = DrawAt(scene, w, h);
+      const Colour plain = scene.FindByName("gameButtons[" + n + "]")->Get<Image>()->GetColour();
+      const Colour face = lit ? LitColour(plain) : plain;
+      const ScreenBox symbol = BoxOnScreen(*scene.FindByName("gameButtons[" + n + "]_symbol"), {w, h});
+      std::string inside;
+      for (const Vec2& p : probes) {
+        const Rgb c =
+            At(pixels, w,
+               box.ToPixels({symbol.centre.x + p.x * symbol.half.x, symbol.centre.y + p.y * symbol.half.y}));
+        const bool mark = near(c, MarkColour(face), 10);
+        EXPECT_TRUE(mark || near(c, face, 10))
+            << k << (lit ? " lit" : "") << ": " << c.r << " " << c.g << " " << c.b;
+        inside += mark ? '1' : '0';
+      }
+      EXPECT_EQ(inside, expected[static_cast<std::size_t>(k)]) << k << (lit ? " lit" : "");
+      scene.FindByName("buttonShade[" + n + "]")->SetActive(false);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorlune

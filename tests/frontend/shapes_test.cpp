@@ -21,6 +21,9 @@ TEST(Shapes, EveryRowSpanHoldsWhatTheHitTestHoldsAndNothingElse) {
       {Image::Shape::QuarterBottomLeft, {235, 235}},
       {Image::Shape::QuarterBottomRight, {235, 235}},
       {Image::Shape::QuarterTopLeft, {300, 120}},
+      {Image::Shape::Triangle, {70, 70}},
+      {Image::Shape::Star, {70, 70}},
+      {Image::Shape::Star, {90, 40}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.shape));

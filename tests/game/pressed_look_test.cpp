@@ -2,6 +2,7 @@
 // control of the layout has a pressed look.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -179,8 +180,13 @@ TEST_F(PressedLookTest, EveryControlOfTheLayoutHasAPressedLookUnderItsCaptions) 
     EXPECT_EQ(c->pressedLook->Parent(), &e) << e.Name();
     EXPECT_FALSE(c->pressedLook->ActiveSelf()) << e.Name();
     EXPECT_NE(c->pressedLook->Get<LitLook>(), nullptr) << e.Name();
-    // Drawn before every other child, so that captions stay on top.
-    EXPECT_EQ(e.Children().front().get(), c->pressedLook) << e.Name();
+    // Drawn before every other child but the symbol of the control's own face (which the look covers), so
+    // that captions stay on top.
+    const auto& children = e.Children();
+    const auto look = std::find_if(children.begin(), children.end(),
+                                   [&](const auto& child) { return child.get() == c->pressedLook; });
+    for (auto child = children.begin(); child != look; ++child)
+      EXPECT_EQ((*child)->Name(), e.Name() + "_symbol") << e.Name();
   }
   EXPECT_GT(controls, 30);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -113,6 +114,47 @@ TEST(LitColour, KeepsAlphaButNeverBelowAQuarterAndCopesWithBadChannels) {
   for (const Colour& bad : {Colour{nan, nan, nan, nan}, Colour{-3, 7, 0.5f, 2}}) {
     const Colour lit = LitColour(bad);
     for (float v : {lit.r, lit.g, lit.b, lit.a}) {
+      EXPECT_GE(v, 0.0f);
+      EXPECT_LE(v, 1.0f);
+    }
+  }
+}
+
+// A symbol stands out from every face it can be drawn on: each colour a player can pick and its lit look,
+// also at the 8 bits a channel that the screen shows (which may round the ratio down a little).
+TEST(MarkColour, ASymbolStandsOutFromEveryFaceOfAGridPlainOrLit) {
+  float least = 100.0f, leastShown = 100.0f;
+  Colour worst;
+  for (int r = 0; r <= 255; r += 15) {
+    for (int g = 0; g <= 255; g += 15) {
+      for (int b = 0; b <= 255; b += 15) {
+        const auto byte = [](int v) { return static_cast<float>(v) / 255.0f; };
+        const Colour plain = Quantised({byte(r), byte(g), byte(b), 1.0f});
+        for (const Colour& face : {plain, LitColour(plain)}) {
+          const float ratio = ContrastRatio(face, MarkColour(face));
+          leastShown = std::min(leastShown, ContrastRatio(Quantised(face), Quantised(MarkColour(face))));
+          if (ratio < least) {
+            least = ratio;
+            worst = face;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GE(least, kMarkContrast) << ToHexRgb(worst);
+  EXPECT_GE(leastShown, kMarkContrast - 0.1f);
+  // Only as far as that needs, darker on a light face, lighter on a dark one.
+  EXPECT_NEAR(ContrastRatio({1, 0.92f, 0.02f, 1}, MarkColour({1, 0.92f, 0.02f, 1})), kMarkContrast, 0.01f);
+  EXPECT_LT(RelativeLuminance(MarkColour({1, 0.92f, 0.02f, 1})), RelativeLuminance({1, 0.92f, 0.02f, 1}));
+  EXPECT_GT(RelativeLuminance(MarkColour({0, 0, 1, 1})), RelativeLuminance({0, 0, 1, 1}));  // blue: lighter
+}
+
+TEST(MarkColour, KeepsTheFacesAlphaAndCopesWithBadChannels) {
+  EXPECT_EQ(MarkColour({0.2f, 0.3f, 0.4f, 0.8f}).a, 0.8f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Colour& bad : {Colour{nan, nan, nan, nan}, Colour{-3, 7, 0.5f, 2}}) {
+    const Colour mark = MarkColour(bad);
+    for (float v : {mark.r, mark.g, mark.b, mark.a}) {
       EXPECT_GE(v, 0.0f);
       EXPECT_LE(v, 1.0f);
     }

@@ -53,6 +53,7 @@ TEST_F(PlayerPreferencesTest, EmptyStoreReadsTheFirstRunValues) {
   EXPECT_EQ(prefs->TotalGamesPlayed(), 0);
   EXPECT_TRUE(prefs->VibrationEnabled());
   EXPECT_FALSE(prefs->SoundDecay());
+  EXPECT_FALSE(prefs->ButtonSymbols());
   EXPECT_FALSE(prefs->FirstGameplayTick());
   for (int players = 1; players <= 4; ++players)
     EXPECT_EQ(prefs->HighScore_Challenge(players), 0);
@@ -95,6 +96,8 @@ TEST_F(PlayerPreferencesTest, EachPropertyWritesItsKeyInItsEncoding) {
        [](const P& p) { return p.GameLanguage() == 6; }},
       {[](P& p) { p.SetVibrationEnabled(false); }, "VibrationEnabled 0",
        [](const P& p) { return !p.VibrationEnabled(); }},
+      {[](P& p) { p.SetButtonSymbols(true); }, "ButtonSymbols 1",
+       [](const P& p) { return p.ButtonSymbols(); }},
       {[](P& p) { p.SetHighScore_Classic(4); }, "HighScore_Classic 4",
        [](const P& p) { return p.HighScore_Classic() == 4; }},
       {[](P& p) { p.SetHighScore_Challenge_3(5); }, "HighScore_Challenge_3 5",
@@ -183,6 +186,7 @@ TEST_F(PlayerPreferencesTest, BoolReadsTrueOnlyForAStoredOne) {
   const std::vector<std::pair<std::string_view, std::function<bool()>>> flags = {
       {"SoundDecay", [&] { return prefs->SoundDecay(); }},
       {"VibrationEnabled", [&] { return prefs->VibrationEnabled(); }},
+      {"ButtonSymbols", [&] { return prefs->ButtonSymbols(); }},
       {"FirstGameplayTick", [&] { return prefs->FirstGameplayTick(); }},
       {"PlayedMode_3", [&] { return prefs->PlayedMode_3(); }},
       {"CgkI8fX2t4wZEAIQAg", [&] { return prefs->GetAchievementState(Achievement::achievement_classical); }},
@@ -283,6 +287,25 @@ class FakeVibrationIndicator : public ComponentOf<FakeVibrationIndicator>, publi
  private:
   std::vector<std::string>* calls_;
 };
+
+class FakeSymbols : public ComponentOf<FakeSymbols>, public ButtonSymbolsView {
+ public:
+  void ShowButtonSymbols(bool shown) override { told.push_back(shown); }
+  std::vector<bool> told;
+};
+
+// Symbols show or go at once wherever they are drawn, on a screen that is open or not.
+TEST_F(PlayerPreferencesTest, TheButtonSymbolsSettingTellsEveryViewAtOnce) {
+  auto& shown = scene.AddRoot("board").Add<FakeSymbols>();
+  Element& hidden = scene.AddRoot("colours");
+  auto& notShown = hidden.Add<FakeSymbols>();
+  hidden.SetActive(false);
+  prefs->SetButtonSymbols(true);
+  prefs->SetButtonSymbols(false);
+  EXPECT_EQ(shown.told, (std::vector<bool>{true, false}));
+  EXPECT_EQ(notShown.told, shown.told);
+  EXPECT_EQ(Store().GetInt("ButtonSymbols", -1), 0);
+}
 
 class FakeBoard : public ComponentOf<FakeBoard>, public GameButtonColours {
  public:

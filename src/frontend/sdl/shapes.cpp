@@ -58,6 +58,16 @@ bool ShapeContains(Image::Shape shape, Vec2 half, Vec2 local) {
            InsideRoundedCorner(local, {half.x, half.y}, r, -1, -1) &&
            InsideRoundedCorner(local, {-half.x, half.y}, r, 1, -1);
   }
+  if (shape == Image::Shape::Triangle) {
+    // As wide as the box at the bottom, narrowing evenly to the apex.
+    return std::abs(local.x) <= half.x * (local.y + half.y) / (2.0f * half.y);
+  }
+  if (shape == Image::Shape::Star) {
+    // Two rhombi across each other, one tall and one wide, meeting at the inner corners on the diagonals.
+    const float u = std::abs(local.x) / half.x, v = std::abs(local.y) / half.y;
+    constexpr float r = kStarInnerRatio;
+    return (1.0f - r) * u + r * v <= r || r * u + (1.0f - r) * v <= r;
+  }
   if (!IsQuarter(shape)) return true;
   // Into the top-left quarter's frame.
   const Facing f = FacingOf(shape);

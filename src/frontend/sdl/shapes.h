@@ -2,6 +2,8 @@
 // hits is what the player sees. Coordinates are box-local: origin at the box centre, y down, `half` the half
 // extents.
 //
+// Triangle, Star (with Circle and Rectangle) are the symbols on the game buttons.
+//
 // The four quarter shapes are the game buttons: a square quarter of the board with a large rounded outer
 // corner (the one away from the board's centre), slightly rounded side corners and a round notch cut at the
 // inner corner, where the centre control sits.
@@ -31,5 +33,7 @@ inline constexpr float kRoundedCornerRatio = 0.25f;  // RoundedRectangle corners
 inline constexpr float kQuarterOuterRatio = 0.6f;    // the large outer corner of a quarter
 inline constexpr float kQuarterSideRatio = 0.06f;    // its two side corners
 inline constexpr float kQuarterNotchRatio = 0.36f;   // the notch at its inner corner
+// Relative to the box's half extents:
+inline constexpr float kStarInnerRatio = 0.36f;  // where the Star's inner corners lie on the diagonals
 
 }  // namespace vorlune
