@@ -161,19 +161,13 @@ void BuildDebugBadge(Element& screen, GameManager& gm) {
 }
 
 void BuildCodeEntry(Element& screen, GameManager& gm) {
-  // Barely visible: a row of digits a player does not tap by chance.
-  constexpr Colour kFaintBox{1, 1, 1, 0.03f};
-  constexpr Colour kFaintDigit{1, 1, 1, 0.08f};
+  // Invisible: ten touch areas in a row with nothing drawn, not even while pressed, so a player never sees
+  // them and does not tap them by chance.
   for (int d = 0; d < 10; ++d) {
     Element& e =
         Box(screen, Indexed("btnCode", d), {-450.0f + 100.0f * static_cast<float>(d), 560, 0}, {96, 96});
-    e.Add<Image>(kFaintBox, Image::Shape::RoundedRectangle);
     e.Add<Control>(
         "DebugModeEnabler", [&gm, d] { gm.DebugModeEnabler(d); }, std::function<void()>{}, std::to_string(d));
-    PressedLook(e);
-    TextLabel& digit = Label(e, e.Name() + "_caption", {}, 40.0f, std::to_string(d));
-    digit.SetColour(kFaintDigit);
-    digit.GetElement().size = e.size;
   }
 }
 

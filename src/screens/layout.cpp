@@ -142,6 +142,7 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
       if (on) slider->SetValue(static_cast<float>(m));
     };
     modes.tglModes.push_back(&toggle);
+    gm.tglGameMode.push_back(&toggle);
     const std::string key = "P.M" + std::to_string(m + 1);
     gm.txtGameMode_Off.push_back(
         &Caption(choice, Indexed("txtGameMode_Off", m), {}, 40.0f, key, kModeOff).GetElement());
