@@ -25,6 +25,11 @@ void TextLabel::SetText(std::string text) {
   if (SceneObserver* o = ObserverOf(*this)) o->OnTextChanged(GetElement(), text_);
 }
 
+void TextLabel::SetScroll(float fraction) {
+  scrolled_ = true;
+  scroll_ = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f);
+}
+
 void TextLabel::SetColour(const Colour& colour) {
   if (colour == colour_) return;
   colour_ = colour;

@@ -56,12 +56,20 @@ class TextLabel : public ComponentOf<TextLabel> {
   const std::optional<Gradient>& GetGradient() const { return gradient_; }
   void SetGradient(std::optional<Gradient> gradient) { gradient_ = gradient; }
   float FontSize() const { return fontSize_; }
+  // A scrolled label keeps its text inside its box: drawn from the box's top, and where the text is taller
+  // than the box, from `ScrollFraction` of the part that does not fit (0 its start, 1 its end), cut off at
+  // the box's edges.
+  bool Scrolled() const { return scrolled_; }
+  float ScrollFraction() const { return scroll_; }
+  void SetScroll(float fraction);
 
  private:
   std::string text_;
   Colour colour_;
   std::optional<Gradient> gradient_;
   float fontSize_;
+  bool scrolled_ = false;
+  float scroll_ = 0.0f;
 };
 
 // How many pointers (fingers, the mouse, keys) hold an input component down. Each front end reports a

@@ -89,8 +89,18 @@ Element& BuildDiagnosticsScreen(Element& parent, GameManager& gm) {
     value.GetElement().size = {600, 50};
     debug.tPrefValues.push_back(&value);
   }
-  debug.tDebugLog = &Label(screen, "tDebugLog", {0, 260, 0}, 26.0f);
-  debug.tDebugLog->GetElement().size = {1000, 320};
+  // The log scrolls inside its box, by the upright slider beside it (its top shows the newest lines).
+  Element& logBox = Box(screen, "debugLogBox", {-35, 260, 0}, {950, 330});
+  logBox.Add<Image>(kBackground, Image::Shape::RoundedRectangle);
+  debug.tDebugLog = &Label(logBox, "tDebugLog", {}, 26.0f);
+  debug.tDebugLog->GetElement().size = {920, 310};
+  debug.tDebugLog->SetScroll(0.0f);
+  TextLabel* log = debug.tDebugLog;
+  debug.sldDebugLog = &SliderControl(
+      screen, "sldDebugLog", {485, 260, 0}, 0.0f, 1.0f, [] {}, false);
+  debug.sldDebugLog->GetElement().size = {60, 330};
+  debug.sldDebugLog->SetValueWithoutNotify(1.0f);
+  debug.sldDebugLog->onValueChanged = [log](float top) { log->SetScroll(1.0f - top); };
 
   // Two rows of two; the captions are long in some languages.
   DebugScreen* self = &debug;

@@ -45,6 +45,39 @@ TEST_F(SettingsScreensTest, ToneSlidersEditTheControllersNextTone) {
   EXPECT_NE(tones[0].find(" tone 2 6403 3"), std::string::npos) << tones[0];
 }
 
+TEST_F(SettingsScreensTest, EachToneSliderShowsItsButtonAndSoundsItsKeyWhenLetGo) {
+  Boot();
+  Wait(1.0);
+  gm->gameButtons[1]->Get<Image>()->SetColour(Colour{0.2f, 0.4f, 0.6f, 1.0f});
+  Open("screen_Sound");
+  for (int k = 0; k < 4; ++k) {
+    const std::string i = "[" + std::to_string(k) + "]";
+    EXPECT_EQ(Named("toneSwatch" + i).Get<Image>()->GetColour(),
+              gm->gameButtons[static_cast<std::size_t>(k)]->Get<Image>()->GetColour())
+        << k;
+    EXPECT_EQ(SliderNamed("sldTone" + i).GetTravel(), Slider::Travel::LogarithmicFromMax) << k;
+  }
+  Slider& tone = SliderNamed("sldTone[1]");
+  double before = scene.Time();
+  tone.Hold();
+  tone.SetValue(150.0f);
+  EXPECT_TRUE(LinesSince(before, " tone ").empty());  // not while held
+  tone.LetGo();
+  auto tones = LinesSince(before, " tone ");
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_NE(tones[0].find(" tone 1 "), std::string::npos) << tones[0];
+  Slider& wave = SliderNamed("sldWaveStyle");
+  Wait(0.1);
+  before = scene.Time();
+  wave.Hold();
+  wave.SetValue(0.0f);
+  wave.LetGo();
+  tones = LinesSince(before, " tone ");
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_NE(tones[0].find(" tone 0 "), std::string::npos) << tones[0];
+  EXPECT_EQ(TextOf("txtWaveStyle"), "Sine");
+}
+
 TEST_F(SettingsScreensTest, ToneRangeKeepsEveryToneAtLeastTwoHalfCyclesLong) {
   Boot();
   const Slider& slider = SliderNamed("sldTone[0]");

@@ -90,6 +90,8 @@ void DigestTree(const Element& e, Hasher& h) {
     h.Add(label->GetText());
     h.Add(label->GetColour());
     h.Add(label->FontSize());
+    h.Add(label->Scrolled());
+    h.Add(label->ScrollFraction());
     if (const auto& g = label->GetGradient()) {
       h.Add(g->topLeft);
       h.Add(g->topRight);
@@ -162,10 +164,10 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box) {
   if (box.scale <= 0.0f) return;
 
   // Nothing spills onto the bars.
-  const SDL_Rect clip{static_cast<int>(std::floor(box.offsetX)), static_cast<int>(std::floor(box.offsetY)),
-                      static_cast<int>(std::ceil(box.logicalWidth * box.scale)),
-                      static_cast<int>(std::ceil(box.logicalHeight * box.scale))};
-  SDL_RenderSetClipRect(renderer_, &clip);
+  clip_ = {static_cast<int>(std::floor(box.offsetX)), static_cast<int>(std::floor(box.offsetY)),
+           static_cast<int>(std::ceil(box.logicalWidth * box.scale)),
+           static_cast<int>(std::ceil(box.logicalHeight * box.scale))};
+  SDL_RenderSetClipRect(renderer_, &clip_);
 
   for (Spans& s : spans_)
     s.used = false;
@@ -381,7 +383,28 @@ void SdlRenderer::DrawLabel(const TextLabel& label, const ScreenBox& box) {
   const float halfW = 0.5f * static_cast<float>(texture->width) / box_.scale * box.scale;
   const float halfH = 0.5f * static_cast<float>(texture->height) / box_.scale * box.scale;
   const Colour base = label.GetColour().WithAlpha(label.GetColour().a * dim_);
-  const Vec2 c = box.centre;
+  Vec2 c = box.centre;
+  // A scrolled label: from the box's top, moved up by its share of what does not fit, cut at the box.
+  struct ClipBack {
+    SDL_Renderer* renderer;
+    const SDL_Rect* whole;
+    ~ClipBack() {
+      if (whole != nullptr) SDL_RenderSetClipRect(renderer, whole);
+    }
+  } clipBack{renderer_, nullptr};
+  if (label.Scrolled()) {
+    const float overflow = std::max(0.0f, halfH - box.half.y);
+    c.y = box.centre.y - box.half.y + halfH - 2.0f * overflow * label.ScrollFraction();
+    const SDL_FPoint topLeft = ToPixels({box.centre.x - box.half.x, box.centre.y - box.half.y});
+    const SDL_FPoint bottomRight = ToPixels({box.centre.x + box.half.x, box.centre.y + box.half.y});
+    const SDL_Rect own{static_cast<int>(std::floor(topLeft.x)), static_cast<int>(std::floor(topLeft.y)),
+                       static_cast<int>(std::ceil(bottomRight.x - topLeft.x)),
+                       static_cast<int>(std::ceil(bottomRight.y - topLeft.y))};
+    SDL_Rect cut{};
+    if (SDL_IntersectRect(&own, &clip_, &cut) == SDL_FALSE) return;
+    SDL_RenderSetClipRect(renderer_, &cut);
+    clipBack.whole = &clip_;
+  }
   const auto& g = label.GetGradient();
   if (!g) {
     // One colour: the white glyphs tinted by a plain copy, which every renderer draws fastest.

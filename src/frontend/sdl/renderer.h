@@ -77,6 +77,7 @@ class SdlRenderer {
   int fontSize_ = 0;
   Letterbox box_;
   float dim_ = 1.0f;  // of the element being drawn
+  SDL_Rect clip_{};   // the letterboxed screen, which nothing is drawn outside
   Vec2 screen_;
   std::unordered_map<const TextLabel*, TextTexture> texts_;
   std::size_t textBuilds_ = 0;
