@@ -91,7 +91,7 @@ Element& BuildDiagnosticsScreen(Element& parent, GameManager& gm) {
   }
   // The log scrolls inside its box, by the upright slider beside it (its top shows the newest lines).
   Element& logBox = Box(screen, "debugLogBox", {-35, 260, 0}, {950, 330});
-  logBox.Add<Image>(kBackground, Image::Shape::RoundedRectangle);
+  logBox.Add<Image>(kBackground);
   debug.tDebugLog = &Label(logBox, "tDebugLog", {}, 26.0f);
   debug.tDebugLog->GetElement().size = {920, 310};
   debug.tDebugLog->SetScroll(0.0f);

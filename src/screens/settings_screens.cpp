@@ -110,11 +110,11 @@ Slider& DialogSlider(Element& dialog, const std::string& name, float y, std::str
 void BuildColourPicker(Element& screen) {
   Element& host = Box(screen, "colourPicker", {}, {0, 0});
   auto& picker = host.Add<ColourPicker>();
-  // Over the whole screen, so that nothing behind it reads through or takes a touch; the panel opaque on it.
+  // Over the whole screen and opaque, so that nothing behind it reads through or takes a touch.
   Element& dialog = Box(host, "colourDialog", {0, 0, 0}, {kScreenWidth, kScreenHeight});
-  dialog.Add<Image>(Colour{0, 0, 0, 0.92f});
+  dialog.Add<Image>(kBackground);
   Box(dialog, "colourDialogPanel", {0, -20, 0}, {1000, 1300})
-      .Add<Image>(Colour{0.08f, 0.08f, 0.11f, 1.0f}, Image::Shape::RoundedRectangle);
+      .Add<Image>(kPanel, Image::Shape::RoundedRectangle);
   picker.dialog = &dialog;
   picker.title = &Label(dialog, "txtColourTitle", {0, -560, 0}, 60.0f);
   // Half light, half dark behind the swatch, so that its transparency shows.

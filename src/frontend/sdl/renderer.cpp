@@ -300,8 +300,8 @@ void SdlRenderer::DrawSlider(const Slider& slider, const ScreenBox& box) {
       auto [centre, half] = span(from + (to - from) * static_cast<float>(i) / kStrips,
                                  from + (to - from) * static_cast<float>(i + 1) / kStrips);
       (shape.horizontal ? half.y : half.x) = scaleThick;
-      // Strips overlap by a hair so that no seam shows between them.
-      (shape.horizontal ? half.x : half.y) += 0.5f;
+      // Strips overlap by a pixel or so, so that no seam shows between them.
+      (shape.horizontal ? half.x : half.y) += 1.5f;
       FillShape(Image::Shape::Rectangle, centre, half, c.WithAlpha(alpha));
     }
   } else {
