@@ -54,7 +54,7 @@ void BuildOverlays(Scene& scene, GameManager& gm, GPSManager& gps, const Service
       &BuildAchievementPopupTemplate(overlay, 0.0f, -785.0f, &GameManager::GameLanguageChanged);
 
   Element& cover = Box(overlay, "displayObject", {}, {kScreenWidth, kScreenHeight});
-  cover.Add<Image>(Colour{0, 0, 0, 0.85f});
+  cover.Add<Image>(Colour{0, 0, 0, 0.96f});  // nothing of the game reads through it
   cover.SetActive(false);
 
   Element& services = scene.AddRoot("services");

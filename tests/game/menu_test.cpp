@@ -202,5 +202,19 @@ TEST_F(Menu, TheHighScoreScreenShowsTheTenRecords) {
   EXPECT_EQ(TextOf("txtVersion"), "v" + hp.version);
 }
 
+// Whatever covers the board or another screen hides what lies behind it: nothing reads through.
+TEST_F(Menu, EveryPanelAndPopUpIsOpaqueEnoughThatNothingReadsThroughIt) {
+  Boot();
+  const char* covers[] = {
+      "panel_Menu",          "screen_Sound",       "screen_Colors", "screen_HighScores", "screen_About",
+      "screen_Achievements", "screen_Diagnostics", "colourDialog",  "colourDialogPanel", "gameOverCard",
+      "AchievementPanel",    "displayObject",      "debugLogBox"};
+  for (const char* name : covers) {
+    const Image* image = Named(name).Get<Image>();
+    ASSERT_NE(image, nullptr) << name;
+    EXPECT_GE(image->GetColour().a, 0.95f) << name;
+  }
+}
+
 }  // namespace
 }  // namespace vorlune
