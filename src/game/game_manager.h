@@ -67,6 +67,7 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   TextLabel* txtShiftMode = nullptr;
   Slider* sldGameMode = nullptr;
   std::vector<Element*> txtGameMode_Off, txtGameMode_On;
+  std::vector<Toggle*> tglGameMode;  // the mode tiles, by mode: the one of `gameMode` is on
   TextLabel* txtModeDescription = nullptr;
   Element* txtModeOptions_None = nullptr;
   Colour cSelected{1, 1, 1, 1}, cUnselected{0.5f, 0.5f, 0.5f, 1};

@@ -58,6 +58,7 @@ void GameManager::Redraw_GameMode() {
     const auto n = static_cast<std::size_t>(i);
     if (n < txtGameMode_Off.size()) txtGameMode_Off[n]->SetActive(i != gameMode);
     if (n < txtGameMode_On.size()) txtGameMode_On[n]->SetActive(i == gameMode);
+    if (n < tglGameMode.size()) tglGameMode[n]->SetOnWithoutNotify(i == gameMode);
   }
   txtModeDescription->SetText(GetModeDescription());
   txtModeOptions_None->SetActive(gameMode == Classic || gameMode == Tune || gameMode == Reverse ||
@@ -84,6 +85,8 @@ void GameManager::SetMenuOptionsEnabled(bool enabled) {
   for (Slider* s : {sldGameMode, sldPlayers, sldShift}) {
     if (s != nullptr) s->SetInteractable(enabled);
   }
+  for (Toggle* t : tglGameMode)
+    t->SetInteractable(enabled);
 }
 
 void GameManager::ReturnToIdle() {

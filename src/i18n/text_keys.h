@@ -61,6 +61,9 @@ inline constexpr std::string_view kDebugModeOff = "Extras.DebugModeOff";
 inline constexpr std::string_view kReload = "Extras.Reload";
 inline constexpr std::string_view kResetAchievements = "Extras.ResetAchievements";
 inline constexpr std::string_view kResetModesPlayed = "Extras.ResetModesPlayed";
+// The wave shapes' names, by wave style 0 to 3 (sine, square, sawtooth, noise).
+inline constexpr std::array<std::string_view, 4> kWaveNames = {"Sound.Wave0", "Sound.Wave1", "Sound.Wave2",
+                                                               "Sound.Wave3"};
 // Each language's name as it writes it, by language id 1 to 6 (the same text in every column).
 inline constexpr std::array<std::string_view, 6> kLanguageNames = {"Lang.1", "Lang.2", "Lang.3",
                                                                    "Lang.4", "Lang.5", "Lang.6"};

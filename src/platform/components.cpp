@@ -25,6 +25,11 @@ void TextLabel::SetText(std::string text) {
   if (SceneObserver* o = ObserverOf(*this)) o->OnTextChanged(GetElement(), text_);
 }
 
+void TextLabel::SetScroll(float fraction) {
+  scrolled_ = true;
+  scroll_ = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f);
+}
+
 void TextLabel::SetColour(const Colour& colour) {
   if (colour == colour_) return;
   colour_ = colour;
@@ -46,6 +51,42 @@ void Slider::SetValue(float value) {
 
 void Slider::SetValueWithoutNotify(float value) {
   value_ = Normalise(value);
+}
+
+void Slider::LetGo() {
+  if (holds_.End() && onReleased) onReleased();
+}
+
+float Slider::FractionOf(float value) const {
+  if (!(max_ > min_)) return 0.0f;
+  const float v = std::clamp(value, min_, max_);
+  if (Logarithmic()) return std::clamp(std::log(max_ / v) / std::log(max_ / min_), 0.0f, 1.0f);
+  return (v - min_) / (max_ - min_);
+}
+
+float Slider::ValueAt(float fraction) const {
+  const float t = std::clamp(fraction, 0.0f, 1.0f);
+  if (Logarithmic()) return std::clamp(max_ * std::pow(min_ / max_, t), min_, max_);
+  return min_ + t * (max_ - min_);
+}
+
+float SliderTrack::FractionAt(float along) const {
+  if (end == start) return 0.0f;
+  return std::clamp((along - start) / (end - start), 0.0f, 1.0f);
+}
+
+SliderDrag::SliderDrag(Slider& slider, const SliderTrack& track, float along) {
+  const float knob = track.KnobAt(slider.Fraction());
+  if (std::abs(along - knob) <= track.knobRadius) {
+    grabOffset_ = along - knob;
+    return;
+  }
+  MoveTo(slider, track, along);
+}
+
+void SliderDrag::MoveTo(Slider& slider, const SliderTrack& track, float along) const {
+  if (!slider.Interactable()) return;
+  slider.SetValue(slider.ValueAt(track.FractionAt(along - grabOffset_)));
 }
 
 void Toggle::SetOn(bool on) {

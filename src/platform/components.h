@@ -59,12 +59,20 @@ class TextLabel : public ComponentOf<TextLabel> {
   const std::optional<Gradient>& GetGradient() const { return gradient_; }
   void SetGradient(std::optional<Gradient> gradient) { gradient_ = gradient; }
   float FontSize() const { return fontSize_; }
+  // A scrolled label keeps its text inside its box: drawn from the box's top, and where the text is taller
+  // than the box, from `ScrollFraction` of the part that does not fit (0 its start, 1 its end), cut off at
+  // the box's edges.
+  bool Scrolled() const { return scrolled_; }
+  float ScrollFraction() const { return scroll_; }
+  void SetScroll(float fraction);
 
  private:
   std::string text_;
   Colour colour_;
   std::optional<Gradient> gradient_;
   float fontSize_;
+  bool scrolled_ = false;
+  float scroll_ = 0.0f;
 };
 
 // How many pointers (fingers, the mouse, keys) hold an input component down. Each front end reports a
@@ -88,8 +96,15 @@ class HoldCount {
 };
 
 // A value between a minimum and a maximum; the change notification comes only when the value changes.
+//
+// Its travel maps the value to a place along the track, 0 at the start and 1 at the end: evenly (Linear), or
+// in equal steps for equal ratios with the maximum at the start (LogarithmicFromMax, for a value that is a
+// period: the pitch then rises evenly along the track). A logarithmic travel needs a positive minimum and
+// falls back to the even one without.
 class Slider : public ComponentOf<Slider> {
  public:
+  enum class Travel { Linear, LogarithmicFromMax };
+
   Slider(float min, float max, bool wholeNumbers)
       : min_(min), max_(max), wholeNumbers_(wholeNumbers), value_(min) {}
 
@@ -102,23 +117,61 @@ class Slider : public ComponentOf<Slider> {
   void SetInteractable(bool on);
   bool Interactable() const { return interactable_; }
   // A pointer holds the knob (drawn pressed) from Hold to LetGo; only while on screen and interactable.
+  // `onReleased` runs when the last pointer that held it lets go.
   void Hold() { holds_.Begin(interactable_ && IsActive()); }
-  void LetGo() { holds_.End(); }
+  void LetGo();
   bool Held() const { return holds_.Held(); }
 
+  Travel GetTravel() const { return travel_; }
+  void SetTravel(Travel travel) { travel_ = travel; }
+  // The place of a value along the track (0 to 1, clamped), and the value at a place (not yet rounded).
+  float FractionOf(float value) const;
+  float ValueAt(float fraction) const;
+  float Fraction() const { return FractionOf(value_); }
+
   std::function<void(float)> onValueChanged;
+  std::function<void()> onReleased;
+  // Colours spread evenly along the track, drawn in place of the plain track (a hue scale); empty for none.
+  std::vector<Colour> trackColours;
 
  protected:
   void OnDisable() override { holds_.Clear(); }
 
  private:
   float Normalise(float value) const;
+  bool Logarithmic() const { return travel_ == Travel::LogarithmicFromMax && min_ > 0.0f && max_ > min_; }
 
   float min_, max_;
   bool wholeNumbers_;
   float value_;
   bool interactable_ = true;
+  Travel travel_ = Travel::Linear;
   HoldCount holds_;
+};
+
+// Where a slider's knob travels on the screen, along the slider's long axis: its centre from `start` (the
+// place of fraction 0) to `end` (fraction 1; `end` may lie below `start`), `knobRadius` around it.
+struct SliderTrack {
+  float start = 0.0f;
+  float end = 0.0f;
+  float knobRadius = 0.0f;
+
+  float KnobAt(float fraction) const { return start + fraction * (end - start); }
+  // The fraction whose knob centre is at `along`, clamped to 0 to 1.
+  float FractionAt(float along) const;
+};
+
+// A pointer dragging a slider. Taken on the knob, the knob keeps the place where the pointer took it, so it
+// never jumps; taken elsewhere on the track, the knob comes under the pointer at once and follows from there.
+class SliderDrag {
+ public:
+  // The pointer goes down at `along` (a coordinate on the track's axis); applies the first value.
+  SliderDrag(Slider& slider, const SliderTrack& track, float along);
+  void MoveTo(Slider& slider, const SliderTrack& track, float along) const;
+  float GrabOffset() const { return grabOffset_; }
+
+ private:
+  float grabOffset_ = 0.0f;  // pointer minus knob centre, along the track
 };
 
 class ToggleGroup;

@@ -59,6 +59,8 @@ void DebugScreen::loadVariables() {
     if (tPrefValues[i] != nullptr) tPrefValues[i]->SetText(values[i]);
   }
   if (tDebugLog != nullptr) tDebugLog->SetText(prefs->DebugLogEvents());
+  if (sldDebugLog != nullptr) sldDebugLog->SetValue(sldDebugLog->Max());
+  if (tDebugLog != nullptr) tDebugLog->SetScroll(0.0f);
 }
 
 void DebugScreen::ResetAchievements() {

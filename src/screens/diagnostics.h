@@ -19,8 +19,11 @@ class DebugScreen : public ComponentOf<DebugScreen> {
   // Configured by the layout: one label per preference, in the order of loadVariables.
   std::vector<TextLabel*> tPrefValues;
   TextLabel* tDebugLog = nullptr;
+  // Scrolls the log inside its box (may be none): at its maximum (its top) the log shows from its newest
+  // line.
+  Slider* sldDebugLog = nullptr;
 
-  // Fills the 14 preference labels and the log label.
+  // Fills the 14 preference labels and the log label, the log scrolled to its start.
   void loadVariables();
   // Every achievement's local state becomes locked; nothing is sent to the game services.
   void ResetAchievements();

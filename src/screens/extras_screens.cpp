@@ -91,8 +91,18 @@ Element& BuildDiagnosticsScreen(Element& parent, GameManager& gm) {
     value.GetElement().size = {600, 50};
     debug.tPrefValues.push_back(&value);
   }
-  debug.tDebugLog = &Label(screen, "tDebugLog", {0, 260, 0}, 26.0f);
-  debug.tDebugLog->GetElement().size = {1000, 320};
+  // The log scrolls inside its box, by the upright slider beside it (its top shows the newest lines).
+  Element& logBox = Box(screen, "debugLogBox", {-35, 260, 0}, {950, 330});
+  logBox.Add<Image>(kBackground);
+  debug.tDebugLog = &Label(logBox, "tDebugLog", {}, 26.0f);
+  debug.tDebugLog->GetElement().size = {920, 310};
+  debug.tDebugLog->SetScroll(0.0f);
+  TextLabel* log = debug.tDebugLog;
+  debug.sldDebugLog = &SliderControl(
+      screen, "sldDebugLog", {485, 260, 0}, 0.0f, 1.0f, [] {}, false);
+  debug.sldDebugLog->GetElement().size = {60, 330};
+  debug.sldDebugLog->SetValueWithoutNotify(1.0f);
+  debug.sldDebugLog->onValueChanged = [log](float top) { log->SetScroll(1.0f - top); };
 
   // Two rows of two; the captions are long in some languages.
   DebugScreen* self = &debug;
@@ -163,19 +173,13 @@ void BuildDebugBadge(Element& screen, GameManager& gm) {
 }
 
 void BuildCodeEntry(Element& screen, GameManager& gm) {
-  // Barely visible: a row of digits a player does not tap by chance.
-  constexpr Colour kFaintBox{1, 1, 1, 0.03f};
-  constexpr Colour kFaintDigit{1, 1, 1, 0.08f};
+  // Invisible: ten touch areas in a row with nothing drawn, not even while pressed, so a player never sees
+  // them and does not tap them by chance.
   for (int d = 0; d < 10; ++d) {
     Element& e =
         Box(screen, Indexed("btnCode", d), {-450.0f + 100.0f * static_cast<float>(d), 560, 0}, {96, 96});
-    e.Add<Image>(kFaintBox, Image::Shape::RoundedRectangle);
     e.Add<Control>(
         "DebugModeEnabler", [&gm, d] { gm.DebugModeEnabler(d); }, std::function<void()>{}, std::to_string(d));
-    PressedLook(e);
-    TextLabel& digit = Label(e, e.Name() + "_caption", {}, 40.0f, std::to_string(d));
-    digit.SetColour(kFaintDigit);
-    digit.GetElement().size = e.size;
   }
 }
 

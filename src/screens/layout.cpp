@@ -56,7 +56,7 @@ void BuildOverlays(Scene& scene, GameManager& gm, GPSManager& gps, const Service
       &BuildAchievementPopupTemplate(overlay, 0.0f, -785.0f, &GameManager::GameLanguageChanged);
 
   Element& cover = Box(overlay, "displayObject", {}, {kScreenWidth, kScreenHeight});
-  cover.Add<Image>(Colour{0, 0, 0, 0.85f});
+  cover.Add<Image>(Colour{0, 0, 0, 0.96f});  // nothing of the game reads through it
   cover.SetActive(false);
 
   Element& services = scene.AddRoot("services");
@@ -144,6 +144,7 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
       if (on) slider->SetValue(static_cast<float>(m));
     };
     modes.tglModes.push_back(&toggle);
+    gm.tglGameMode.push_back(&toggle);
     const std::string key = "P.M" + std::to_string(m + 1);
     gm.txtGameMode_Off.push_back(
         &Caption(choice, Indexed("txtGameMode_Off", m), {}, 40.0f, key, kModeOff).GetElement());

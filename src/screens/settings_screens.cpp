@@ -14,6 +14,7 @@
 #include "prefs/colour_customisation.h"
 #include "prefs/key_symbols.h"
 #include "prefs/player_preferences.h"
+#include "screens/layout.h"
 #include "screens/layout_parts.h"
 #include "sound/sound_settings.h"
 #include "sound/tone_synth.h"
@@ -40,19 +41,33 @@ const std::array<std::array<Colour, 4>, 4> kPalettes = {{
     {Bytes(142, 36, 170), Bytes(0, 137, 123), Bytes(57, 73, 171), Bytes(244, 81, 30)},
 }};
 
-// A slider with its value label to the right, edited through a DebugTone.
+// A slider with its value label to the right, edited through a DebugTone; a tone slider has the swatch of
+// its button on its left. Letting go plays the key's tone.
 DebugTone& ToneSlider(Element& screen, std::string name, std::string labelName, float y, float min, float max,
-                      bool wholeNumbers, int keyIdx, ToneSettingsView live) {
+                      bool wholeNumbers, int keyIdx, const ToneSettingsView& live) {
+  const bool tone = keyIdx != DebugTone::kWaveStyleIdx;
   Slider& slider = SliderControl(
-      screen, std::move(name), {-90, y, 0}, min, max, [] {}, wholeNumbers);
-  auto& tone = slider.GetElement().Add<DebugTone>();
-  tone.thisSlider = &slider;
-  tone.thisText = &Label(screen, std::move(labelName), {440, y, 0}, 44.0f);
-  tone.thisText->GetElement().size = {190, 90};
-  tone.thisKeyIdx = keyIdx;
-  tone.thisGM = live;
-  slider.onValueChanged = [&tone](float) { tone.ValueChange(); };
-  return tone;
+      screen, std::move(name), {-40, y, 0}, min, max, [] {}, wholeNumbers);
+  slider.GetElement().size = {700, 110};
+  auto& debugTone = slider.GetElement().Add<DebugTone>();
+  debugTone.thisSlider = &slider;
+  debugTone.thisText = &Label(screen, std::move(labelName), {420, y, 0}, tone ? 44.0f : 38.0f);
+  debugTone.thisText->GetElement().size = {220, 90};
+  debugTone.thisKeyIdx = keyIdx;
+  debugTone.thisGM = live;
+  if (tone) {
+    slider.SetTravel(Slider::Travel::LogarithmicFromMax);
+    Element& swatch = Box(screen, Indexed("toneSwatch", keyIdx), {-470, y, 0}, {90, 90});
+    debugTone.swatch = &swatch.Add<Image>(Colour{1, 1, 1, 1}, Image::Shape::RoundedRectangle);
+  } else {
+    debugTone.waveName = [](int style) {
+      return style >= 0 && style < 4 ? Localized(text_keys::kWaveNames[static_cast<std::size_t>(style)])
+                                     : std::to_string(style);
+    };
+  }
+  slider.onValueChanged = [&debugTone](float) { debugTone.ValueChange(); };
+  slider.onReleased = [&debugTone] { debugTone.Released(); };
+  return debugTone;
 }
 
 // An on/off setting: its heading, the two indicators (entry 0 frames "off", entry 1 frames "on") and the two
@@ -96,8 +111,11 @@ Slider& DialogSlider(Element& dialog, const std::string& name, float y, std::str
 void BuildColourPicker(Element& screen) {
   Element& host = Box(screen, "colourPicker", {}, {0, 0});
   auto& picker = host.Add<ColourPicker>();
-  Element& dialog = Box(host, "colourDialog", {0, -20, 0}, {1000, 1300});
-  dialog.Add<Image>(Colour{0.08f, 0.08f, 0.11f, 0.98f}, Image::Shape::RoundedRectangle);
+  // Over the whole screen and opaque, so that nothing behind it reads through or takes a touch.
+  Element& dialog = Box(host, "colourDialog", {0, 0, 0}, {kScreenWidth, kScreenHeight});
+  dialog.Add<Image>(kBackground);
+  Box(dialog, "colourDialogPanel", {0, -20, 0}, {1000, 1300})
+      .Add<Image>(kPanel, Image::Shape::RoundedRectangle);
   picker.dialog = &dialog;
   picker.title = &Label(dialog, "txtColourTitle", {0, -560, 0}, 60.0f);
   // Half light, half dark behind the swatch, so that its transparency shows.
@@ -105,6 +123,9 @@ void BuildColourPicker(Element& screen) {
   Box(dialog, "colourBackdropDark", {100, -400, 0}, {200, 180}).Add<Image>(Colour{0, 0, 0, 1});
   picker.swatch = &Box(dialog, "colourSwatch", {0, -400, 0}, {400, 180}).Add<Image>();
   picker.sldHue = &DialogSlider(dialog, "sldHue", -170.0f, text_keys::kHue, 360.0f, picker);
+  // The hue scale around the colour circle, red to red.
+  for (int step = 0; step <= 6; ++step)
+    picker.sldHue->trackColours.push_back(FromHsv({60.0f * static_cast<float>(step), 1.0f, 1.0f}, 1.0f));
   picker.sldSaturation = &DialogSlider(dialog, "sldSaturation", 20.0f, text_keys::kSaturation, 1.0f, picker);
   picker.sldValue = &DialogSlider(dialog, "sldValue", 210.0f, text_keys::kBrightness, 1.0f, picker);
   Element& alpha = Box(dialog, "alphaControl", {}, {1000, 240});
@@ -121,7 +142,9 @@ void BuildColourPicker(Element& screen) {
 
 Element& BuildSoundScreen(Element& parent, GameManager& gm) {
   Element& screen = Screen(parent, "screen_Sound", text_keys::kSound);
-  const ToneSettingsView live{&gm.keyFrequency, &gm.waveStyle};
+  ToneSettingsView live{&gm.keyFrequency, &gm.waveStyle, [&gm](int key) { gm.PlayKey(key); }, {}};
+  for (std::size_t k = 0; k < 4; ++k)
+    live.keyImage[k] = gm.gameButtons[k] != nullptr ? gm.gameButtons[k]->Get<Image>() : nullptr;
 
   // Readings from the synthesiser's shortest half-cycle up to a third of the key tone's length: the third
   // half-cycle still starts its middle before the tone ends, so every tone keeps at least two half-cycles.

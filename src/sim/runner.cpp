@@ -231,9 +231,13 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
     const auto v = Number(words[2]);
     if (slider == nullptr) return bad("no slider is named " + words[1]);
     if (!v) return bad("slider wants a value");
-    // As a finger would: nothing moves while the slider is disabled or not on screen.
+    // As a finger would: it takes the knob, moves it and lets go; nothing moves while the slider is disabled
+    // or not on screen.
     scene_->PostInput([slider, value = static_cast<float>(*v)] {
-      if (slider->Interactable() && slider->IsActive()) slider->SetValue(value);
+      if (!slider->Interactable() || !slider->IsActive()) return;
+      slider->Hold();
+      slider->SetValue(value);
+      slider->LetGo();
     });
     return std::nullopt;
   }

@@ -18,9 +18,10 @@ void ShowState(const std::array<Element*, 2>& goState, bool on) {
 }
 }  // namespace
 
-std::string DebugTone::ValueText(float value) {
+std::string DebugTone::PitchText(float halfCycle_sec) {
+  if (!(halfCycle_sec > 0.0f)) return "- Hz";
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
+  std::snprintf(buf, sizeof buf, "%.0f Hz", static_cast<double>(PitchOf(halfCycle_sec)));
   return buf;
 }
 
@@ -32,8 +33,10 @@ void DebugTone::ShowCurrentValue() {
   assert(thisSlider != nullptr && thisText != nullptr && thisGM.keyFrequency != nullptr &&
          thisGM.waveStyle != nullptr && "DebugTone not configured");
   if (thisKeyIdx >= 0 && thisKeyIdx < 4) {
-    const float parameter = (*thisGM.keyFrequency)[static_cast<std::size_t>(thisKeyIdx)];
-    thisSlider->SetValueWithoutNotify(parameter * kReadingPerSecond);
+    const auto k = static_cast<std::size_t>(thisKeyIdx);
+    thisSlider->SetValueWithoutNotify((*thisGM.keyFrequency)[k] * kReadingPerSecond);
+    if (swatch != nullptr && thisGM.keyImage[k] != nullptr)
+      swatch->SetColour(thisGM.keyImage[k]->GetColour());
   } else if (thisKeyIdx == kWaveStyleIdx) {
     thisSlider->SetValueWithoutNotify(static_cast<float>(*thisGM.waveStyle));
   } else {
@@ -41,7 +44,18 @@ void DebugTone::ShowCurrentValue() {
                                         " is not 0 to 4");
     return;
   }
-  thisText->SetText(ValueText(thisSlider->Value()));
+  ShowValue();
+}
+
+void DebugTone::ShowValue() {
+  const float value = thisSlider->Value();
+  if (thisKeyIdx == kWaveStyleIdx) {
+    const int style = static_cast<int>(std::trunc(value));
+    thisText->SetText(waveName ? waveName(style) : std::to_string(style));
+  } else {
+    // As the slider now holds it, within its range.
+    thisText->SetText(PitchText(value / kReadingPerSecond));
+  }
 }
 
 void DebugTone::ValueChange() {
@@ -50,18 +64,26 @@ void DebugTone::ValueChange() {
   if (thisKeyIdx >= 0 && thisKeyIdx < 4) {
     const float parameter = value / kReadingPerSecond;
     (*thisGM.keyFrequency)[static_cast<std::size_t>(thisKeyIdx)] = parameter;
-    thisText->SetText(ValueText(value));
     prefs.SetButton_Frequency(thisKeyIdx, parameter);
   } else if (thisKeyIdx == kWaveStyleIdx) {
     *thisGM.waveStyle = static_cast<int>(std::trunc(value));
-    thisText->SetText(ValueText(value));
     prefs.SetSoundWaveStyle(*thisGM.waveStyle);
   } else {
     GetScene().Services().console.Error("DebugTone: slider index " + std::to_string(thisKeyIdx) +
                                         " is not 0 to 4");
     return;
   }
+  ShowValue();
   RequestAchievement(GetScene(), Achievement::achievement_sound_freak);
+}
+
+void DebugTone::Released() {
+  if (!thisGM.playKey) return;
+  if (thisKeyIdx >= 0 && thisKeyIdx < 4) {
+    thisGM.playKey(thisKeyIdx);
+  } else if (thisKeyIdx == kWaveStyleIdx) {
+    thisGM.playKey(0);
+  }
 }
 
 void SoundDecayScript::LoadState() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "platform/components.h"
@@ -14,13 +15,18 @@ namespace vorlune {
 // The live tone settings that the key tones are rendered from: the game controller's `keyFrequency` (seconds
 // per half-cycle, per key) and `waveStyle`. The sound controls edit them in place, so the next tone uses the
 // new value; the layout points both at the controller's fields.
+// `playKey` sounds a key's tone as the game does, `keyImage` are the game buttons' faces (their colours).
 struct ToneSettingsView {
   std::array<float, 4>* keyFrequency = nullptr;
   int* waveStyle = nullptr;
+  std::function<void(int)> playKey;
+  std::array<const Image*, 4> keyImage{};
 };
 
-// One slider of the sound settings. Keys 0 to 3 show the key's tone parameter × 100000 (a reading x sounds
-// at 50000 / x hertz); index 4 shows the wave style.
+// One slider of the sound settings. For keys 0 to 3 the slider's value is the key's tone parameter × 100000
+// on a travel that is logarithmic in pitch (the same steps for every octave), and the label reads the pitch
+// in hertz; beside it a swatch shows the button's colour. Index 4 sets the wave style, and the label names
+// the shape. Letting go of the slider plays the key's tone once (key 0's for the wave style).
 class DebugTone : public ComponentOf<DebugTone> {
  public:
   static constexpr int kWaveStyleIdx = 4;
@@ -31,17 +37,27 @@ class DebugTone : public ComponentOf<DebugTone> {
   TextLabel* thisText = nullptr;
   int thisKeyIdx = 0;
   ToneSettingsView thisGM;
+  Image* swatch = nullptr;                   // for keys 0 to 3: shows the button's colour (may be none)
+  std::function<std::string(int)> waveName;  // the name of a wave style in the current language
 
   // The player moved the slider: applies, shows and stores the value; asks for achievement_sound_freak.
   void ValueChange();
-  // Puts the live value on the slider and the label, storing nothing (on activation and after a reset).
+  // The player let go of the slider: the key's tone sounds once with the setting as it now is.
+  void Released();
+  // Puts the live value on the slider, the label and the swatch, storing nothing (on activation and after a
+  // reset).
   void ShowCurrentValue();
 
-  // A slider value as the label shows it: the default text of a 32-bit float (seven significant digits).
-  static std::string ValueText(float value);
+  // A tone parameter's pitch as the label shows it: whole hertz ("361 Hz").
+  static std::string PitchText(float halfCycle_sec);
+  // The heard pitch of a tone parameter (a half-cycle in seconds): 1 / (2 × half-cycle) hertz.
+  static float PitchOf(float halfCycle_sec) { return 1.0f / (2.0f * halfCycle_sec); }
 
  protected:
   void OnEnable() override;
+
+ private:
+  void ShowValue();
 };
 
 // The tone-decay setting. goState[0] shows while it is off, goState[1] while it is on.

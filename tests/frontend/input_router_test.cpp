@@ -173,8 +173,13 @@ TEST_F(InputRouterTest, AnElementRemovedWhileHeldIsLeftAlone) {
   EXPECT_EQ(Take(), "b- ");
 }
 
+// The knob of the test's sliders (their touch area's short side is the least touch size) and the stretch its
+// centre travels: inside the slider's box, so the whole knob lies in it at both ends.
+constexpr float kKnob = kKnobToTouch * 0.5f * kMinTouchSize;
+constexpr float kTrackHalf = 300.0f - kKnob;  // of the 600 unit wide slider
+
 TEST_F(InputRouterTest, ASliderFollowsThePointerWhileHeld) {
-  input.PointerDown(1, At(-150, 200));  // a quarter of the way along
+  input.PointerDown(1, At(-0.5f * kTrackHalf, 200));  // off the knob, a quarter of the way along: it jumps
   EXPECT_FLOAT_EQ(slider->Value(), 25.0f);
   input.PointerMove(1, At(0, 400));  // far below: only the position along the slider counts
   EXPECT_FLOAT_EQ(slider->Value(), 50.0f);
@@ -186,7 +191,8 @@ TEST_F(InputRouterTest, ASliderFollowsThePointerWhileHeld) {
   EXPECT_FLOAT_EQ(slider->Value(), 0.0f);
 
   // Upright: the minimum at the bottom, whole numbers rounded.
-  input.PointerDown(2, At(400, 500 + 200 - 0.33f * 400));
+  const float vTrack = 400.0f - 2.0f * kKnob;
+  input.PointerDown(2, At(400, 500 + 200 - kKnob - 0.33f * vTrack));
   EXPECT_FLOAT_EQ(vslider->Value(), 3.0f);
   input.PointerUp(2, At(400, 300));
   EXPECT_FLOAT_EQ(vslider->Value(), 10.0f);
@@ -195,6 +201,38 @@ TEST_F(InputRouterTest, ASliderFollowsThePointerWhileHeld) {
   input.PointerDown(3, At(0, 200));
   input.PointerUp(3, At(0, 200));
   EXPECT_FLOAT_EQ(slider->Value(), 0.0f);
+}
+
+TEST_F(InputRouterTest, ASliderTakenByItsKnobNeverJumps) {
+  // At its minimum the knob lies wholly in the slider's box; every part of it takes the pointer (up to the
+  // toggle lying below it), the parts above and below the thin box too.
+  const float knobAtMin = -kTrackHalf;
+  for (const Vec2 part :
+       {At(knobAtMin, 200), At(knobAtMin - 0.9f * kKnob, 200),
+        At(knobAtMin + 0.9f * kKnob, 200 - 0.9f * kKnob), At(knobAtMin, 200 + 0.45f * kKnob)}) {
+    ASSERT_NE(input.TargetAt(part), nullptr);
+    EXPECT_EQ(input.TargetAt(part)->Name(), "slider");
+  }
+  struct Case {
+    float grab;  // where on the knob the pointer goes down, from its centre
+  };
+  for (const Case c : {Case{0.0f}, Case{-0.8f * kKnob}, Case{0.8f * kKnob}}) {
+    SCOPED_TRACE(c.grab);
+    slider->SetValue(0.0f);
+    input.PointerDown(1, At(knobAtMin + c.grab, 200));
+    EXPECT_FLOAT_EQ(slider->Value(), 0.0f);  // taken, not moved
+    // A tenth of the track to the right moves the value by a tenth, wherever the knob was taken.
+    input.PointerMove(1, At(knobAtMin + c.grab + 0.2f * kTrackHalf, 200));
+    EXPECT_NEAR(slider->Value(), 10.0f, 1e-3f);
+    input.PointerUp(1, At(knobAtMin + c.grab + 0.2f * kTrackHalf, 200));
+    EXPECT_NEAR(slider->Value(), 10.0f, 1e-3f);
+  }
+  // At its maximum the knob stays inside the box (and so on the screen) too.
+  slider->SetValue(100.0f);
+  input.PointerDown(2, At(kTrackHalf + 0.8f * kKnob, 200));
+  EXPECT_FLOAT_EQ(slider->Value(), 100.0f);
+  EXPECT_LE(kTrackHalf + kKnob, 300.0f);
+  input.PointerUp(2, At(kTrackHalf + 0.8f * kKnob, 200));
 }
 
 TEST_F(InputRouterTest, AToggleSwitchesWhenThePointerGoesUpOverIt) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "frontend/sdl/input_router.h"
 #include "frontend/sdl/letterbox.h"
@@ -69,6 +70,54 @@ TEST(LayoutMapping, EveryToggleHasOnePlateAndThePlatesOfAGridDoNotOverlap) {
                          std::abs(plate.centre.y - otherPlate.centre.y) >= plate.half.y + otherPlate.half.y;
       EXPECT_TRUE(apart) << e.Name() << " and " << other.Name();
     }
+  }
+}
+
+// On every screen, each slider's knob lies wholly on the screen at both ends of its travel, and a finger
+// anywhere on it takes that slider; the About screen's invisible code keys take a finger too.
+TEST(LayoutMapping, EverySliderKnobIsOnTheScreenAndTakenWholeAtBothEnds) {
+  HeadlessPlatform hp;
+  DesktopBackends backends;
+  Scene scene(hp.Services(), 1);
+  BuildLayout(scene, backends.Backends(), VORLUNE_SOURCE_DIR "/resources");
+  scene.Load();
+  const Vec2 screen{kScreenWidth, kScreenHeight};
+  InputRouter input(scene, screen);
+  int sliders = 0;
+  for (const char* name : {"panel_Menu", "screen_Sound", "colourDialog", "screen_Diagnostics"}) {
+    Element* shown = scene.FindByName(name);
+    ASSERT_NE(shown, nullptr) << name;
+    if (std::string(name) == "colourDialog") scene.FindByName("screen_Colors")->SetActive(true);
+    shown->SetActive(true);
+    for (Slider* slider : scene.AllOfKind<Slider>()) {
+      Element& e = slider->GetElement();
+      if (!e.ActiveInTree()) continue;
+      ++sliders;
+      const ScreenBox box = BoxOnScreen(e, screen);
+      const SliderOnScreen shape = SliderOnScreen::Of(box);
+      for (const float fraction : {0.0f, 1.0f}) {
+        SCOPED_TRACE(std::string(name) + " " + e.Name() + " at " + std::to_string(fraction));
+        slider->SetValueWithoutNotify(slider->ValueAt(fraction));
+        const ScreenBox knob = shape.KnobBox(box, slider->Fraction());
+        EXPECT_GE(knob.centre.x - knob.half.x, 0.0f);
+        EXPECT_LE(knob.centre.x + knob.half.x, kScreenWidth);
+        EXPECT_GE(knob.centre.y - knob.half.y, 0.0f);
+        EXPECT_LE(knob.centre.y + knob.half.y, kScreenHeight);
+        const float r = 0.8f * shape.track.knobRadius;
+        for (const Vec2 d : {Vec2{0, 0}, Vec2{-r, 0}, Vec2{r, 0}, Vec2{0, -r}, Vec2{0, r}}) {
+          EXPECT_EQ(input.TargetAt({knob.centre.x + d.x, knob.centre.y + d.y}), &e) << d.x << " " << d.y;
+        }
+      }
+    }
+    shown->SetActive(false);
+  }
+  EXPECT_GE(sliders, 10);  // the mode and an option slider, four tones and the wave, four colour sliders, log
+
+  scene.FindByName("screen_About")->SetActive(true);
+  for (int d = 0; d < 10; ++d) {
+    Element* key = scene.FindByName("btnCode[" + std::to_string(d) + "]");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(input.TargetAt(BoxOnScreen(*key, screen).centre), key) << d;
   }
 }
 

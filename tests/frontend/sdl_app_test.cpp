@@ -920,5 +920,58 @@ TEST_F(SdlDrawing, TheButtonSymbolsAreDrawnInTheirShapesAndLightWithTheirButtons
   }
 }
 
+// A scrolled label (the diagnostics log) is cut at its box, never drawn over what lies around it, and its
+// scroll shows the rest; a disabled toggle dims the caption on it too.
+TEST_F(SdlDrawing, AScrolledLabelStaysInItsBoxAndADisabledToggleDimsItsCaption) {
+  HeadlessPlatform hp;
+  Scene scene(hp.Services(), 1);
+  Element& root = scene.AddRoot("root");
+  root.size = {kScreenWidth, kScreenHeight};
+  Element& logBox = root.AddChild("log");
+  logBox.position = {0, -400, 0};
+  logBox.size = {900, 200};
+  std::string text;
+  for (int line = 0; line < 40; ++line)
+    text += "line " + std::to_string(line) + " of the log, long enough to be seen\n";
+  TextLabel& log = logBox.Add<TextLabel>(text, 40.0f);
+  log.SetScroll(0.0f);
+  Element& tile = root.AddChild("tile");
+  tile.position = {0, 400, 0};
+  tile.size = {400, 120};
+  Toggle& toggle = tile.Add<Toggle>(false);
+  Element& caption = tile.AddChild("caption");
+  caption.size = tile.size;
+  caption.Add<TextLabel>("MMMMMM", 80.0f);
+  scene.Load();
+  const int w = 540, h = 960;
+  const Letterbox box = Letterbox::Fit(w, h, kScreenWidth, kScreenHeight);
+  // Bright pixels in a band of logical rows.
+  const auto bright = [&](const std::vector<Uint32>& pixels, float top, float bottom) {
+    int n = 0;
+    for (int y = static_cast<int>(box.ToPixels({0, top}).y);
+         y < static_cast<int>(box.ToPixels({0, bottom}).y); ++y) {
+      for (int x = 0; x < w; ++x) {
+        const Rgb c = At(pixels, w, {static_cast<float>(x), static_cast<float>(y)});
+        n += c.r + c.g + c.b > 600 ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  const auto top = DrawAt(scene, w, h);
+  EXPECT_GT(bright(top, 460, 660), 200);  // the log's box shows text
+  EXPECT_EQ(bright(top, 0, 459), 0);      // nothing above it
+  EXPECT_EQ(bright(top, 661, 1250), 0);   // nor below it, down to near the tile
+  log.SetScroll(1.0f);
+  const auto end = DrawAt(scene, w, h);
+  EXPECT_GT(bright(end, 460, 660), 200);
+  EXPECT_EQ(bright(end, 0, 459) + bright(end, 661, 1250), 0);
+  EXPECT_NE(top, end);  // another part of the text
+
+  const int enabled = bright(end, 1300, 1420);
+  EXPECT_GT(enabled, 100);
+  toggle.SetInteractable(false);
+  EXPECT_EQ(bright(DrawAt(scene, w, h), 1300, 1420), 0);  // dimmed below bright
+}
+
 }  // namespace
 }  // namespace vorlune

@@ -622,5 +622,73 @@ TEST_F(XvfbGame, ResizingDuringAGameKeepsItRunningAtEveryShapeAndSize) {
   EXPECT_TRUE(game_->Running());
 }
 
+// A slider at its minimum, taken by the middle of its knob (which lies wholly on the screen, inside the
+// slider), does not move; dragged, it follows the pointer from where it was taken. The menu's mode slider
+// stands at Classic, its minimum, on a first run.
+TEST_F(XvfbGame, ASliderAtItsMinimumIsTakenByTheMiddleOfItsKnobAndDraggedWithoutAJump) {
+  std::this_thread::sleep_for(1500ms);
+  Click("btnMenu");
+  std::this_thread::sleep_for(300ms);
+  const Element* e = scene_->FindByName("sldGameMode");
+  ASSERT_NE(e, nullptr);
+  const ScreenBox box = BoxOnScreen(*e, {kScreenWidth, kScreenHeight});
+  const SliderOnScreen slider = SliderOnScreen::Of(box);
+  const Letterbox fit = Letterbox::Fit(w_, h_, kScreenWidth, kScreenHeight);
+  const auto pixel = [&](float x) {
+    const Vec2 p = fit.ToPixels({x, box.centre.y});
+    return std::pair{static_cast<int>(p.x), static_cast<int>(p.y)};
+  };
+  const float atMin = slider.track.KnobAt(0.0f);
+  const float step = (slider.track.end - slider.track.start) / 5.0f;  // six modes
+  EXPECT_GE(atMin - slider.track.knobRadius, 0.0f) << "the knob leaves the screen";
+  // Mode names: the chosen one in its own colour.
+  const auto chosen = [&](const Screenshot& shot, int mode) {
+    for (float dx = -0.6f; dx <= 0.6f; dx += 0.01f) {
+      for (float dy = -0.3f; dy <= 0.3f; dy += 0.1f) {
+        const auto [x, y] = InWindow("modeChoice[" + std::to_string(mode) + "]", dx, dy);
+        const Rgb c = shot.At(x, y);
+        if (c.r > 200 && c.g > 150 && c.b < 120) return true;
+      }
+    }
+    return false;
+  };
+  const auto heldKnobAt = [&](const Screenshot& shot, float x) {
+    const auto [px, py] = pixel(x);
+    const Rgb c = shot.At(px, py);
+    return std::min({c.r, c.g, c.b}) > 240;  // held, the knob is white
+  };
+  ASSERT_TRUE(chosen(Shot(), 0)) << Log();
+
+  const auto [x0, y0] = pixel(atMin);
+  const auto move = [&](float x) {
+    const auto [px, py] = pixel(x);
+    X("timeout 10 xdotool mousemove --sync --window " + window_ + " " + std::to_string(px) + " " +
+      std::to_string(py));
+  };
+  X("timeout 10 xdotool mousemove --sync --window " + window_ + " " + std::to_string(x0) + " " +
+    std::to_string(y0) + " mousedown 1");
+  std::this_thread::sleep_for(200ms);
+  Screenshot shot = Shot();
+  X("import -window " + window_ + " slider_taken_at_minimum.png");
+  EXPECT_TRUE(heldKnobAt(shot, atMin)) << "the knob is not held where it was taken";
+  EXPECT_TRUE(chosen(shot, 0)) << "taking the knob moved it";
+  // A little way, less than half a step: a drag that keeps its grab does not move a whole-number slider.
+  move(atMin + 0.4f * step);
+  std::this_thread::sleep_for(200ms);
+  shot = Shot();
+  EXPECT_TRUE(heldKnobAt(shot, atMin));
+  EXPECT_TRUE(chosen(shot, 0)) << "the knob jumped";
+  // One step from where it was taken: the next mode.
+  move(atMin + step);
+  std::this_thread::sleep_for(200ms);
+  shot = Shot();
+  EXPECT_TRUE(heldKnobAt(shot, atMin + step));
+  EXPECT_TRUE(chosen(shot, 1));
+  X("timeout 10 xdotool mouseup 1");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(chosen(Shot(), 1));
+  EXPECT_TRUE(game_->Running());
+}
+
 }  // namespace
 }  // namespace vorlune

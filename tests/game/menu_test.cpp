@@ -34,6 +34,8 @@ TEST_F(Menu, TheModeSliderStoresTheModeAndShowsItsNameDescriptionAndOptions) {
   for (int m = 0; m < 6; ++m) {
     EXPECT_EQ(Shown("txtGameMode_On[" + std::to_string(m) + "]"), m == 3) << m;
     EXPECT_EQ(Shown("txtGameMode_Off[" + std::to_string(m) + "]"), m != 3) << m;
+    // The tiles follow the slider: only the chosen mode's is on.
+    EXPECT_EQ(Named("modeChoice[" + std::to_string(m) + "]").Get<Toggle>()->IsOn(), m == 3) << m;
   }
   EXPECT_EQ(TextOf("txtModeDescription"), Text("Mode.D4"));
   EXPECT_FALSE(Shown("txtModeOptions_None"));
@@ -116,6 +118,35 @@ TEST_F(Menu, WhileAGameRunsTheModeAndOptionsStayAsTheyAre) {
   EXPECT_EQ(hp.UntracedStore().GetInt("GameMode", -1), 1);
 }
 
+TEST_F(Menu, WhileAGameRunsEveryModeTileAndSliderIsDisabledAlike) {
+  OpenMenu();
+  Move("sldGameMode", 3);
+  gm->CloseMenuButtonPressed();
+  StartAGame();
+  gm->MenuButtonPressed();
+  const auto tile = [this](int m) { return Named("modeChoice[" + std::to_string(m) + "]").Get<Toggle>(); };
+  for (const char* slider : {"sldGameMode", "sldPlayers", "sldShift"})
+    EXPECT_FALSE(Named(slider).Get<Slider>()->Interactable()) << slider;
+  for (int m = 0; m < 6; ++m) {
+    SCOPED_TRACE(m);
+    EXPECT_FALSE(tile(m)->Interactable());
+    // A finger on a tile takes nothing: no pressed look, no half-chosen state.
+    tile(m)->Hold();
+    EXPECT_FALSE(tile(m)->Held());
+    EXPECT_EQ(tile(m)->IsOn(), m == 3);
+  }
+  EXPECT_EQ(gm->gameMode, 3);
+
+  // The game ends: all of them work again, the chosen mode's tile on.
+  gm->EndGame();
+  Wait(0.1);
+  for (int m = 0; m < 6; ++m) {
+    EXPECT_TRUE(tile(m)->Interactable()) << m;
+    EXPECT_EQ(tile(m)->IsOn(), m == 3) << m;
+  }
+  EXPECT_TRUE(Named("sldGameMode").Get<Slider>()->Interactable());
+}
+
 TEST_F(Menu, TheLanguageTogglesChangeTheLanguageAndEveryShownCaption) {
   OpenMenu();
   const std::string english = TextOf("btnCloseMenu_caption");
@@ -169,6 +200,20 @@ TEST_F(Menu, TheHighScoreScreenShowsTheTenRecords) {
   }
   Named("btnAbout").Get<Control>()->Press();
   EXPECT_EQ(TextOf("txtVersion"), "v" + hp.version);
+}
+
+// Whatever covers the board or another screen hides what lies behind it: nothing reads through.
+TEST_F(Menu, EveryPanelAndPopUpIsOpaqueEnoughThatNothingReadsThroughIt) {
+  Boot();
+  const char* covers[] = {
+      "panel_Menu",          "screen_Sound",       "screen_Colors", "screen_HighScores", "screen_About",
+      "screen_Achievements", "screen_Diagnostics", "colourDialog",  "colourDialogPanel", "gameOverCard",
+      "AchievementPanel",    "displayObject",      "debugLogBox"};
+  for (const char* name : covers) {
+    const Image* image = Named(name).Get<Image>();
+    ASSERT_NE(image, nullptr) << name;
+    EXPECT_GE(image->GetColour().a, 0.95f) << name;
+  }
 }
 
 }  // namespace

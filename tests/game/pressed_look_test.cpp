@@ -174,8 +174,15 @@ TEST_F(PressedLookTest, EveryControlOfTheLayoutHasAPressedLookUnderItsCaptions) 
   Boot();
   int controls = 0;
   for (const Control* c : scene.AllOfKind<Control>()) {
-    ++controls;
     const Element& e = c->GetElement();
+    if (e.Name().starts_with("btnCode[")) {
+      // The code keys are invisible, pressed or not: nothing on them is drawn.
+      EXPECT_EQ(c->pressedLook, nullptr) << e.Name();
+      EXPECT_EQ(e.Get<Image>(), nullptr) << e.Name();
+      EXPECT_TRUE(e.Children().empty()) << e.Name();
+      continue;
+    }
+    ++controls;
     ASSERT_NE(c->pressedLook, nullptr) << e.Name();
     EXPECT_EQ(c->pressedLook->Parent(), &e) << e.Name();
     EXPECT_FALSE(c->pressedLook->ActiveSelf()) << e.Name();

@@ -32,8 +32,8 @@ TEST_F(SettingsScreensTest, ToneSlidersEditTheControllersNextTone) {
   Boot();
   Wait(1.0);  // past the welcome jingle
   Open("screen_Sound");
-  EXPECT_EQ(TextOf("txtTone[0]"), "138.591");
-  EXPECT_EQ(TextOf("txtWaveStyle"), "1");
+  EXPECT_EQ(TextOf("txtTone[0]"), "361 Hz");
+  EXPECT_EQ(TextOf("txtWaveStyle"), "Square");
 
   SliderNamed("sldTone[2]").SetValue(440.0f);
   SliderNamed("sldWaveStyle").SetValue(3.0f);
@@ -43,6 +43,39 @@ TEST_F(SettingsScreensTest, ToneSlidersEditTheControllersNextTone) {
   const auto tones = LinesSince(before, " tone ");
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_NE(tones[0].find(" tone 2 6403 3"), std::string::npos) << tones[0];
+}
+
+TEST_F(SettingsScreensTest, EachToneSliderShowsItsButtonAndSoundsItsKeyWhenLetGo) {
+  Boot();
+  Wait(1.0);
+  gm->gameButtons[1]->Get<Image>()->SetColour(Colour{0.2f, 0.4f, 0.6f, 1.0f});
+  Open("screen_Sound");
+  for (int k = 0; k < 4; ++k) {
+    const std::string i = "[" + std::to_string(k) + "]";
+    EXPECT_EQ(Named("toneSwatch" + i).Get<Image>()->GetColour(),
+              gm->gameButtons[static_cast<std::size_t>(k)]->Get<Image>()->GetColour())
+        << k;
+    EXPECT_EQ(SliderNamed("sldTone" + i).GetTravel(), Slider::Travel::LogarithmicFromMax) << k;
+  }
+  Slider& tone = SliderNamed("sldTone[1]");
+  double before = scene.Time();
+  tone.Hold();
+  tone.SetValue(150.0f);
+  EXPECT_TRUE(LinesSince(before, " tone ").empty());  // not while held
+  tone.LetGo();
+  auto tones = LinesSince(before, " tone ");
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_NE(tones[0].find(" tone 1 "), std::string::npos) << tones[0];
+  Slider& wave = SliderNamed("sldWaveStyle");
+  Wait(0.1);
+  before = scene.Time();
+  wave.Hold();
+  wave.SetValue(0.0f);
+  wave.LetGo();
+  tones = LinesSince(before, " tone ");
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_NE(tones[0].find(" tone 0 "), std::string::npos) << tones[0];
+  EXPECT_EQ(TextOf("txtWaveStyle"), "Sine");
 }
 
 TEST_F(SettingsScreensTest, ToneRangeKeepsEveryToneAtLeastTwoHalfCyclesLong) {
@@ -83,8 +116,8 @@ TEST_F(SettingsScreensTest, ResetSoundsPutsTheShownSlidersBackToo) {
   SliderNamed("sldTone[3]").SetValue(1000.0f);
   SliderNamed("sldWaveStyle").SetValue(0.0f);
   Call("btnResetSounds");
-  EXPECT_EQ(TextOf("txtTone[3]"), "164.814");
-  EXPECT_EQ(TextOf("txtWaveStyle"), "1");
+  EXPECT_EQ(TextOf("txtTone[3]"), "303 Hz");
+  EXPECT_EQ(TextOf("txtWaveStyle"), "Square");
   EXPECT_EQ(gm->keyFrequency[3], 0.00164814f);
   EXPECT_EQ(gm->waveStyle, 1);
 }

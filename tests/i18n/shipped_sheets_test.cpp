@@ -31,6 +31,8 @@ class ShippedSheetsTest : public ::testing::Test {
       keys.emplace_back(key);
     for (const auto key : text_keys::kLanguageNames)
       keys.emplace_back(key);
+    for (const auto key : text_keys::kWaveNames)
+      keys.emplace_back(key);
     for (const auto id : kAchievementIds) {
       keys.push_back(std::string(id) + ".L1");
       keys.push_back(std::string(id) + ".L2");

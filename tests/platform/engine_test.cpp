@@ -1,6 +1,7 @@
 // The engine layer's contract: static events, timed sequences, the component lifecycle and the frame loop.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -432,6 +433,99 @@ TEST_F(SceneTest, SlidersAndTogglesAreHeldOnlyWhileOnScreenAndTakingInput) {
   EXPECT_FALSE(toggle.Held());
   toggle.LetGo();  // an up with nothing held does nothing
   EXPECT_FALSE(toggle.Held());
+}
+
+// --- Slider travel and drags ---
+
+// The tone sliders' range: readings of 11.5 to 5000 (half-cycles of 0.000115 s to 0.05 s, 4347.8 Hz down to
+// 10 Hz) on a travel logarithmic in pitch.
+Slider ToneRange() {
+  Slider slider(11.5f, 5000.0f, false);
+  slider.SetTravel(Slider::Travel::LogarithmicFromMax);
+  return slider;
+}
+
+TEST(SliderTravel, LogarithmicFromMaxGivesEveryOctaveTheSameStretchBothWays) {
+  const Slider slider = ToneRange();
+  struct Case {
+    float value, fraction;
+  };
+  const float octave = std::log(2.0f) / std::log(5000.0f / 11.5f);  // of the track, per doubling of pitch
+  const Case cases[] = {
+      {5000.0f, 0.0f},                     // the lowest pitch at the start
+      {11.5f, 1.0f},                       // the highest at the end
+      {std::sqrt(5000.0f * 11.5f), 0.5f},  // the middle: the geometric mean
+      {2500.0f, octave},                   // one octave up from the start
+      {23.0f, 1.0f - octave},              // one octave down from the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_NEAR(slider.FractionOf(c.value), c.fraction, 1e-5f);
+    EXPECT_NEAR(slider.ValueAt(c.fraction), c.value, c.value * 1e-5f);
+  }
+  // Round trips across the track, and the ends clamp.
+  for (float t = 0.0f; t <= 1.0f; t += 0.125f)
+    EXPECT_NEAR(slider.FractionOf(slider.ValueAt(t)), t, 1e-5f) << t;
+  EXPECT_EQ(slider.FractionOf(1e9f), 0.0f);
+  EXPECT_EQ(slider.FractionOf(0.0f), 1.0f);
+  EXPECT_EQ(slider.ValueAt(-3.0f), 5000.0f);
+  EXPECT_EQ(slider.ValueAt(7.0f), 11.5f);
+
+  // Without a positive minimum there is no logarithm: the travel is even.
+  Slider fromZero(0.0f, 10.0f, false);
+  fromZero.SetTravel(Slider::Travel::LogarithmicFromMax);
+  EXPECT_FLOAT_EQ(fromZero.FractionOf(2.5f), 0.25f);
+  EXPECT_FLOAT_EQ(fromZero.ValueAt(0.75f), 7.5f);
+  const Slider flat(3.0f, 3.0f, false);
+  EXPECT_EQ(flat.FractionOf(3.0f), 0.0f);
+}
+
+TEST(SliderDrag, TakenOnTheKnobItKeepsTheGrabTakenElsewhereItComesUnderThePointer) {
+  const SliderTrack track{100.0f, 500.0f, 40.0f};  // the knob's centre from 100 (value 0) to 500 (value 100)
+  Slider slider(0.0f, 100.0f, false);
+  struct Case {
+    float start;      // the slider's value
+    float down;       // where the pointer goes down
+    float afterDown;  // the value then
+    float move;       // where it moves
+    float afterMove;
+  };
+  const Case cases[] = {
+      {0.0f, 100.0f, 0.0f, 140.0f, 10.0f},      // at the minimum, by the middle of the knob
+      {0.0f, 70.0f, 0.0f, 110.0f, 10.0f},       // by its outer edge, beyond the track's start
+      {50.0f, 330.0f, 50.0f, 370.0f, 60.0f},    // right of the knob's centre
+      {100.0f, 530.0f, 100.0f, 490.0f, 90.0f},  // at the maximum, by its outer edge
+      {0.0f, 300.0f, 50.0f, 340.0f, 60.0f},     // off the knob: it jumps there, then follows
+      {50.0f, 0.0f, 0.0f, 900.0f, 100.0f},      // off the track: clamped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.down);
+    slider.SetValueWithoutNotify(c.start);
+    const SliderDrag drag(slider, track, c.down);
+    EXPECT_NEAR(slider.Value(), c.afterDown, 1e-4f);
+    drag.MoveTo(slider, track, c.move);
+    EXPECT_NEAR(slider.Value(), c.afterMove, 1e-4f);
+  }
+  // Upright tracks run the other way (the minimum at the bottom, larger y); a disabled slider stays put.
+  const SliderTrack upright{500.0f, 100.0f, 40.0f};
+  slider.SetValueWithoutNotify(0.0f);
+  const SliderDrag up(slider, upright, 510.0f);
+  up.MoveTo(slider, upright, 470.0f);
+  EXPECT_NEAR(slider.Value(), 10.0f, 1e-4f);
+  slider.SetInteractable(false);
+  up.MoveTo(slider, upright, 110.0f);
+  EXPECT_NEAR(slider.Value(), 10.0f, 1e-4f);
+}
+
+TEST(SliderDrag, OnATonesLogTravelTheKnobStillNeverJumps) {
+  Slider slider = ToneRange();
+  slider.SetValueWithoutNotify(220.0f);
+  const SliderTrack track{0.0f, 1000.0f, 50.0f};
+  const float knob = track.KnobAt(slider.Fraction());
+  const SliderDrag drag(slider, track, knob + 30.0f);
+  EXPECT_EQ(slider.Value(), 220.0f);
+  drag.MoveTo(slider, track, knob + 30.0f);
+  EXPECT_NEAR(slider.Value(), 220.0f, 1e-2f);
 }
 
 }  // namespace

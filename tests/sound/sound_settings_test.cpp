@@ -36,8 +36,19 @@ class SoundSettingsTest : public ::testing::Test {
       tone.thisSlider = &slider;
       tone.thisText = &e.Add<TextLabel>();
       tone.thisKeyIdx = idx;
-      tone.thisGM = {&keyFrequency, &waveStyle};
+      tone.thisGM = {&keyFrequency, &waveStyle, [this](int key) { played.push_back(key); }, {}};
+      if (idx < 4) {
+        slider.SetTravel(Slider::Travel::LogarithmicFromMax);
+        tone.thisGM.keyImage[static_cast<std::size_t>(idx)] = &keyFace[static_cast<std::size_t>(idx)];
+        tone.swatch = &e.AddChild("swatch").Add<Image>();
+      } else {
+        tone.waveName = [](int style) {
+          const std::array<const char*, 4> names{"sine", "square", "sawtooth", "noise"};
+          return std::string(names.at(static_cast<std::size_t>(style)));
+        };
+      }
       slider.onValueChanged = [&tone](float) { tone.ValueChange(); };
+      slider.onReleased = [&tone] { tone.Released(); };
       tones.push_back(&tone);
     }
     decay = &Setting<SoundDecayScript>("decay");
@@ -78,25 +89,32 @@ class SoundSettingsTest : public ::testing::Test {
   VibrationScript* vibration = nullptr;
   std::array<float, 4> keyFrequency = PlayerPreferences::kDefaultFrequency;
   int waveStyle = 1;
+  std::vector<int> played;  // keys whose tone the sliders asked for
+  std::array<Image, 4> keyFace{Image(Colour{1, 0, 0, 1}), Image(Colour{0, 1, 0, 1}),
+                               Image(Colour{0, 0, 1, 1}), Image(Colour{1, 1, 0, 1})};
 };
 
 TEST_F(SoundSettingsTest, OpeningShowsTheLiveValuesAndStoresNothing) {
   ShowScreen();
-  const std::array<const char*, 5> readings{"138.591", "82.407", "220", "164.814", "1"};
+  // The pitches of the first-run half-cycles, 1 / (2 x half-cycle): 360.77, 606.74, 227.27, 303.37 Hz.
+  const std::array<const char*, 5> readings{"361 Hz", "607 Hz", "227 Hz", "303 Hz", "square"};
   for (int idx = 0; idx <= 4; ++idx)
     EXPECT_EQ(Text(idx), readings[static_cast<std::size_t>(idx)]);
+  for (std::size_t k = 0; k < 4; ++k)
+    EXPECT_EQ(tones[k]->swatch->GetColour(), keyFace[k].GetColour()) << k;
   EXPECT_EQ(Shown(*decay), "off");
   EXPECT_EQ(Shown(*vibration), "on");
   EXPECT_TRUE(hp.trace.Matching(" store ").empty());
   EXPECT_TRUE(unlocker->requests.empty());
+  EXPECT_TRUE(played.empty());
 }
 
 TEST_F(SoundSettingsTest, AValueOutsideTheSliderRangeShowsAsTheSliderHoldsIt) {
   keyFrequency[0] = 0.5f;  // a reading of 50000, above the slider's range
   waveStyle = 7;
   ShowScreen();
-  EXPECT_EQ(Text(0), "5000");
-  EXPECT_EQ(Text(4), "3");
+  EXPECT_EQ(Text(0), "10 Hz");  // a reading of 5000 at most: 0.05 s a half-cycle
+  EXPECT_EQ(Text(4), "noise");
   EXPECT_EQ(keyFrequency[0], 0.5f);  // nothing applied on activation
 }
 
@@ -104,13 +122,13 @@ TEST_F(SoundSettingsTest, MovingASliderAppliesShowsAndStoresTheValue) {
   ShowScreen();
   SliderOf(2).SetValue(440.0f);
   EXPECT_EQ(keyFrequency[2], 0.0044f);
-  EXPECT_EQ(Text(2), "440");
+  EXPECT_EQ(Text(2), "114 Hz");  // 1 / (2 x 0.0044 s) = 113.64 Hz
   EXPECT_EQ(Store().GetFloat("Button_2_Frequency", 0.0f), 0.0044f);
   EXPECT_EQ(keyFrequency[1], PlayerPreferences::kDefaultFrequency[1]);
 
   SliderOf(4).SetValue(3.0f);
   EXPECT_EQ(waveStyle, 3);
-  EXPECT_EQ(Text(4), "3");
+  EXPECT_EQ(Text(4), "noise");
   EXPECT_EQ(Store().GetInt("SoundWaveStyle", -1), 3);
   SliderOf(4).SetValue(1.6f);  // whole numbers only
   EXPECT_EQ(waveStyle, 2);
@@ -157,11 +175,39 @@ TEST_F(SoundSettingsTest, AResetWhileTheScreenIsHiddenIsStoredAndShownNextTime) 
   EXPECT_EQ(Shown(*decay), "off");
 }
 
-TEST(DebugToneText, IsTheDefaultTextOfAFloat) {
-  EXPECT_EQ(DebugTone::ValueText(0.00138591f * 100000.0f), "138.591");
-  EXPECT_EQ(DebugTone::ValueText(0.0044f * 100000.0f), "440");
-  EXPECT_EQ(DebugTone::ValueText(11.5f), "11.5");
-  EXPECT_EQ(DebugTone::ValueText(1234.5678f), "1234.568");
+TEST_F(SoundSettingsTest, LettingGoOfASliderPlaysItsKeyOnce) {
+  ShowScreen();
+  // A finger takes the key-2 slider, moves it twice and lets go: one tone, with the new setting.
+  SliderOf(2).Hold();
+  SliderOf(2).SetValue(300.0f);
+  SliderOf(2).SetValue(440.0f);
+  EXPECT_TRUE(played.empty());
+  SliderOf(2).LetGo();
+  EXPECT_EQ(played, std::vector<int>{2});
+  // The wave-style slider plays key 0 in the chosen shape; a tap that moves nothing still plays it.
+  SliderOf(4).Hold();
+  SliderOf(4).LetGo();
+  EXPECT_EQ(played, (std::vector<int>{2, 0}));
+  // Two fingers on one slider: the tone plays when the last lets go; a let-go without a hold plays nothing.
+  SliderOf(1).Hold();
+  SliderOf(1).Hold();
+  SliderOf(1).LetGo();
+  SliderOf(1).LetGo();
+  SliderOf(1).LetGo();
+  EXPECT_EQ(played, (std::vector<int>{2, 0, 1}));
+  // A disabled slider cannot be taken, so letting go plays nothing either.
+  SliderOf(3).SetInteractable(false);
+  SliderOf(3).Hold();
+  SliderOf(3).LetGo();
+  EXPECT_EQ(played, (std::vector<int>{2, 0, 1}));
+}
+
+TEST(DebugToneText, ReadsThePitchInWholeHertz) {
+  EXPECT_EQ(DebugTone::PitchText(0.00138591f), "361 Hz");
+  EXPECT_EQ(DebugTone::PitchText(0.000115f), "4348 Hz");  // the synthesiser's shortest half-cycle
+  EXPECT_EQ(DebugTone::PitchText(0.05f), "10 Hz");
+  EXPECT_EQ(DebugTone::PitchText(0.0f), "- Hz");  // no pitch: never a division by zero
+  EXPECT_EQ(DebugTone::PitchText(-1.0f), "- Hz");
 }
 
 }  // namespace

@@ -19,7 +19,11 @@ bool TakesInput(const Element& e) {
 // Whether the element's own area (its shape, for an image) holds the point: an element that shows something
 // or takes input catches pointers there.
 bool CatchesOwn(const Element& e, const ScreenBox& box, Vec2 point) {
-  if (e.Get<Slider>() != nullptr || e.Get<Toggle>() != nullptr || e.Get<Control>() != nullptr) {
+  if (const Slider* slider = e.Get<Slider>()) {
+    // The whole knob, at every value, even where it stands out of the slider's box.
+    return box.Contains(point) || SliderOnScreen::Of(box).KnobBox(box, slider->Fraction()).Contains(point);
+  }
+  if (e.Get<Toggle>() != nullptr || e.Get<Control>() != nullptr) {
     return box.Contains(point);
   }
   if (const Image* image = e.Get<Image>(); image != nullptr && image->GetColour().a > 0.0f) {
@@ -78,24 +82,18 @@ Element* InputRouter::TargetAt(Vec2 point) const {
   return best;
 }
 
+void InputRouter::SlideTo(Slider& slider, const Held& held, Vec2 point) const {
+  if (!held.drag) return;
+  // Along the track as it is now: the slider may have moved since the pointer took it.
+  const ScreenBox box = BoxOnScreen(*held.element, screenSize_);
+  const SliderOnScreen shape = SliderOnScreen::Of(box);
+  held.drag->MoveTo(slider, shape.track, shape.Along(point));
+}
+
 bool InputRouter::StillInTree(const Element* element) const {
   bool found = false;
   scene_->Walk([&](Element& e) { found = found || &e == element; });
   return found && !element->PendingRemoval();
-}
-
-void InputRouter::SlideTo(Slider& slider, const Element& element, Vec2 point) const {
-  if (!slider.Interactable()) return;
-  const ScreenBox box = BoxOnScreen(element, screenSize_);
-  // Along the longer side; a vertical slider has its minimum at the bottom.
-  float t = 0.0f;
-  if (box.half.x >= box.half.y) {
-    t = box.half.x > 0.0f ? (point.x - (box.centre.x - box.half.x)) / (2.0f * box.half.x) : 0.0f;
-  } else {
-    t = box.half.y > 0.0f ? ((box.centre.y + box.half.y) - point.y) / (2.0f * box.half.y) : 0.0f;
-  }
-  t = std::clamp(t, 0.0f, 1.0f);
-  slider.SetValue(slider.Min() + t * (slider.Max() - slider.Min()));
 }
 
 void InputRouter::PointerDown(PointerId id, Vec2 point) {
@@ -104,12 +102,16 @@ void InputRouter::PointerDown(PointerId id, Vec2 point) {
     PointerUp(id, point);
   Element* target = TargetAt(point);
   if (target == nullptr) return;
-  held_.push_back({id, target});
+  held_.push_back({id, target, std::nullopt});
   if (Control* c = target->Get<Control>()) {
     c->Press();
   } else if (Slider* s = target->Get<Slider>()) {
     s->Hold();
-    SlideTo(*s, *target, point);
+    if (s->Interactable()) {
+      const ScreenBox box = BoxOnScreen(*target, screenSize_);
+      const SliderOnScreen shape = SliderOnScreen::Of(box);
+      held_.back().drag.emplace(*s, shape.track, shape.Along(point));
+    }
   } else if (Toggle* t = target->Get<Toggle>()) {
     t->Hold();
   }
@@ -120,7 +122,7 @@ void InputRouter::PointerMove(PointerId id, Vec2 point) {
     if (h.id != id) continue;
     if (!StillInTree(h.element)) return;
     if (Slider* s = h.element->Get<Slider>(); s != nullptr && h.element->Get<Control>() == nullptr) {
-      if (h.element->ActiveInTree()) SlideTo(*s, *h.element, point);
+      if (h.element->ActiveInTree()) SlideTo(*s, h, point);
     }
     return;
   }
@@ -129,13 +131,14 @@ void InputRouter::PointerMove(PointerId id, Vec2 point) {
 void InputRouter::PointerUp(PointerId id, Vec2 point) {
   auto it = std::find_if(held_.begin(), held_.end(), [id](const Held& h) { return h.id == id; });
   if (it == held_.end()) return;
-  Element* element = it->element;
+  const Held held = *it;
+  Element* element = held.element;
   held_.erase(it);
   if (!StillInTree(element)) return;
   if (Control* c = element->Get<Control>()) {
     c->Release();
   } else if (Slider* s = element->Get<Slider>()) {
-    if (element->ActiveInTree()) SlideTo(*s, *element, point);
+    if (element->ActiveInTree()) SlideTo(*s, held, point);
     s->LetGo();
   } else if (Toggle* t = element->Get<Toggle>()) {
     t->LetGo();

@@ -4,10 +4,12 @@
 // shows something or takes input catches it, and the nearest control, slider or toggle on that element or
 // above it in the tree takes the pointer until it goes up. Where that finds nothing, a slider or toggle
 // within the least touch size (48 dp) of the pointer takes it. A control is pressed when the pointer goes
-// down and released when it goes up; a slider follows the pointer while it is held; a toggle switches when
-// the pointer goes up over it (one in a group switches on, never off). Every pointer is tracked on its own,
-// so several fingers can hold several buttons at once. The control, slider or toggle is told that it is held
-// from the pointer going down to its going up (or being cancelled), and shows its pressed look meanwhile.
+// down and released when it goes up; a slider follows the pointer while it is held (taken by its knob, the
+// knob keeps where the pointer took it; taken elsewhere, the knob comes under the pointer); a toggle switches
+// when the pointer goes up over it (one in a group switches on, never off). Every pointer is tracked on its
+// own, so several fingers can hold several buttons at once. The control, slider or toggle is told that it is
+// held from the pointer going down to its going up (or being cancelled), and shows its pressed look
+// meanwhile.
 //
 // Keys act as a pointer at the centre of their element (the four game buttons and the centre control), so a
 // key reaches only what a tap there would reach. The menu key presses the control that opens the menu panel,
@@ -15,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/components.h"
@@ -50,10 +53,11 @@ class InputRouter {
   struct Held {
     PointerId id;
     Element* element;
+    std::optional<SliderDrag> drag;  // for a slider that took the pointer while interactable
   };
 
   bool StillInTree(const Element* element) const;
-  void SlideTo(Slider& slider, const Element& element, Vec2 point) const;
+  void SlideTo(Slider& slider, const Held& held, Vec2 point) const;
   static PointerId KeyPointer(Key key);
   Element* KeyElement(Key key) const;
   void PressOperation(const char* operation) const;

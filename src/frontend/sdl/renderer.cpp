@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "frontend/sdl/shapes.h"
 
@@ -76,6 +77,9 @@ void DigestTree(const Element& e, Hasher& h) {
     h.Add(slider->Max());
     h.Add(slider->Interactable());
     h.Add(slider->Held());
+    h.Add(slider->GetTravel());
+    for (const Colour& c : slider->trackColours)
+      h.Add(c);
   }
   if (const Toggle* toggle = e.Get<Toggle>()) {
     h.Add(toggle->IsOn());
@@ -86,6 +90,8 @@ void DigestTree(const Element& e, Hasher& h) {
     h.Add(label->GetText());
     h.Add(label->GetColour());
     h.Add(label->FontSize());
+    h.Add(label->Scrolled());
+    h.Add(label->ScrollFraction());
     if (const auto& g = label->GetGradient()) {
       h.Add(g->topLeft);
       h.Add(g->topRight);
@@ -158,10 +164,10 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box) {
   if (box.scale <= 0.0f) return;
 
   // Nothing spills onto the bars.
-  const SDL_Rect clip{static_cast<int>(std::floor(box.offsetX)), static_cast<int>(std::floor(box.offsetY)),
-                      static_cast<int>(std::ceil(box.logicalWidth * box.scale)),
-                      static_cast<int>(std::ceil(box.logicalHeight * box.scale))};
-  SDL_RenderSetClipRect(renderer_, &clip);
+  clip_ = {static_cast<int>(std::floor(box.offsetX)), static_cast<int>(std::floor(box.offsetY)),
+           static_cast<int>(std::ceil(box.logicalWidth * box.scale)),
+           static_cast<int>(std::ceil(box.logicalHeight * box.scale))};
+  SDL_RenderSetClipRect(renderer_, &clip_);
 
   for (Spans& s : spans_)
     s.used = false;
@@ -187,20 +193,32 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box) {
   }
 }
 
-void SdlRenderer::DrawTree(const Element& element) {
+void SdlRenderer::DrawTree(const Element& element, float dim) {
   if (!element.ActiveSelf() || element.PendingRemoval()) return;
   const ScreenBox box = BoxOnScreen(element, screen_);
+  const Slider* slider = element.Get<Slider>();
+  const Toggle* toggle = element.Get<Toggle>();
+  // A disabled slider or toggle draws itself dimmed; its face and everything on it (captions, names) dim
+  // alike, so that it looks disabled as a whole.
+  const bool disabled =
+      (slider != nullptr && !slider->Interactable()) || (toggle != nullptr && !toggle->Interactable());
+  const float own = disabled ? dim * kDisabledAlpha : dim;
   if (box.scale != 0.0f) {
+    dim_ = own;
     if (const Image* image = element.Get<Image>()) DrawImage(*image, box);
-    if (const Slider* slider = element.Get<Slider>()) DrawSlider(*slider, box);
-    if (const Toggle* toggle = element.Get<Toggle>()) DrawToggle(*toggle, box);
+    dim_ = dim;
+    if (slider != nullptr) DrawSlider(*slider, box);
+    if (toggle != nullptr) DrawToggle(*toggle, box);
+    dim_ = own;
     if (const TextLabel* label = element.Get<TextLabel>()) DrawLabel(*label, box);
   }
   for (const auto& child : element.Children())
-    DrawTree(*child);
+    DrawTree(*child, own);
+  dim_ = dim;
 }
 
-void SdlRenderer::FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& colour) {
+void SdlRenderer::FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& shown) {
+  const Colour colour = shown.WithAlpha(shown.a * dim_);
   if (colour.a <= 0.0f || half.x <= 0.0f || half.y <= 0.0f) return;
   // A rectangle in one, any other shape as one span per pixel row: filled rectangles are the fastest thing
   // every renderer draws, the software one above all. Opaque ones need no blending.
@@ -255,34 +273,50 @@ void SdlRenderer::DrawImage(const Image& image, const ScreenBox& box) {
 }
 
 void SdlRenderer::DrawSlider(const Slider& slider, const ScreenBox& box) {
+  const SliderOnScreen shape = SliderOnScreen::Of(box);
   const ScreenBox touch = box.AtLeast(kMinTouchSize * box.scale);
   const float alpha = slider.Interactable() ? 1.0f : kDisabledAlpha;
-  const float range = slider.Max() - slider.Min();
-  const float t = range > 0.0f ? std::clamp((slider.Value() - slider.Min()) / range, 0.0f, 1.0f) : 0.0f;
-  const bool horizontal = box.half.x >= box.half.y;
-  const float thick = 0.18f * (horizontal ? touch.half.y : touch.half.x);
-  const float knob = 0.7f * (horizontal ? touch.half.y : touch.half.x);
-  Vec2 knobAt{};
-  if (horizontal) {
-    const float left = box.centre.x - box.half.x;
-    const float at = left + t * 2.0f * box.half.x;
-    FillShape(Image::Shape::RoundedRectangle, box.centre, {box.half.x, thick}, kTrack.WithAlpha(alpha));
-    FillShape(Image::Shape::RoundedRectangle, {(left + at) * 0.5f, box.centre.y}, {(at - left) * 0.5f, thick},
-              kAccent.WithAlpha(alpha));
-    knobAt = {at, box.centre.y};
+  const float t = slider.Fraction();
+  const float knob = shape.track.knobRadius;
+  const Vec2 knobAt = shape.KnobCentre(box, t);
+  // The track runs between the knob's two extreme centres; the filled part from the start to the knob.
+  const float thick = 0.18f * (shape.horizontal ? touch.half.y : touch.half.x);
+  const float from = shape.track.start, to = shape.track.end;
+  const auto span = [&](float a, float b) {
+    const float mid = 0.5f * (a + b), half = 0.5f * std::abs(b - a);
+    return shape.horizontal ? std::pair{Vec2{mid, box.centre.y}, Vec2{half, thick}}
+                            : std::pair{Vec2{box.centre.x, mid}, Vec2{thick, half}};
+  };
+  if (!slider.trackColours.empty()) {
+    // A colour scale: thin strips blended between the stops, thicker than a plain track so it reads.
+    const auto& stops = slider.trackColours;
+    constexpr int kStrips = 48;
+    const float scaleThick = 2.2f * thick;
+    for (int i = 0; i < kStrips; ++i) {
+      const float u = (static_cast<float>(i) + 0.5f) / kStrips;
+      const float at = u * static_cast<float>(stops.size() - 1);
+      const auto k = std::min(static_cast<std::size_t>(at), stops.size() - 1);
+      const Colour c = Lerp(stops[k], stops[std::min(k + 1, stops.size() - 1)], at - static_cast<float>(k));
+      auto [centre, half] = span(from + (to - from) * static_cast<float>(i) / kStrips,
+                                 from + (to - from) * static_cast<float>(i + 1) / kStrips);
+      (shape.horizontal ? half.y : half.x) = scaleThick;
+      // Strips overlap by a pixel or so, so that no seam shows between them.
+      (shape.horizontal ? half.x : half.y) += 1.5f;
+      FillShape(Image::Shape::Rectangle, centre, half, c.WithAlpha(alpha));
+    }
   } else {
-    const float bottom = box.centre.y + box.half.y;
-    const float at = bottom - t * 2.0f * box.half.y;
-    FillShape(Image::Shape::RoundedRectangle, box.centre, {thick, box.half.y}, kTrack.WithAlpha(alpha));
-    FillShape(Image::Shape::RoundedRectangle, {box.centre.x, (bottom + at) * 0.5f},
-              {thick, (bottom - at) * 0.5f}, kAccent.WithAlpha(alpha));
-    knobAt = {box.centre.x, at};
+    const auto [trackCentre, trackHalf] = span(from, to);
+    FillShape(Image::Shape::RoundedRectangle, trackCentre, trackHalf, kTrack.WithAlpha(alpha));
+    const float at = shape.track.KnobAt(t);
+    const auto [fillCentre, fillHalf] = span(from, at);
+    FillShape(Image::Shape::RoundedRectangle, fillCentre, fillHalf, kAccent.WithAlpha(alpha));
   }
   if (slider.Held()) {
-    // Held: a larger, white knob in a halo.
-    const float halo = 1.5f * knob;
+    // Held: a larger, white knob in a halo that stays inside the slider's touch area.
+    const float halo = std::min(1.4f * knob, shape.horizontal ? touch.half.y : touch.half.x);
     FillShape(Image::Shape::Circle, knobAt, {halo, halo}, kAccent.WithAlpha(kPressedHaloAlpha));
-    FillShape(Image::Shape::Circle, knobAt, {1.15f * knob, 1.15f * knob}, Colour{1, 1, 1, 1});
+    const float held = kHeldKnobScale * knob;
+    FillShape(Image::Shape::Circle, knobAt, {held, held}, Colour{1, 1, 1, 1});
   } else {
     FillShape(Image::Shape::Circle, knobAt, {knob, knob}, kAccent.WithAlpha(alpha));
   }
@@ -348,8 +382,29 @@ void SdlRenderer::DrawLabel(const TextLabel& label, const ScreenBox& box) {
   // The texture's size in logical units, then the element's scale.
   const float halfW = 0.5f * static_cast<float>(texture->width) / box_.scale * box.scale;
   const float halfH = 0.5f * static_cast<float>(texture->height) / box_.scale * box.scale;
-  const Colour& base = label.GetColour();
-  const Vec2 c = box.centre;
+  const Colour base = label.GetColour().WithAlpha(label.GetColour().a * dim_);
+  Vec2 c = box.centre;
+  // A scrolled label: from the box's top, moved up by its share of what does not fit, cut at the box.
+  struct ClipBack {
+    SDL_Renderer* renderer;
+    const SDL_Rect* whole;
+    ~ClipBack() {
+      if (whole != nullptr) SDL_RenderSetClipRect(renderer, whole);
+    }
+  } clipBack{renderer_, nullptr};
+  if (label.Scrolled()) {
+    const float overflow = std::max(0.0f, halfH - box.half.y);
+    c.y = box.centre.y - box.half.y + halfH - 2.0f * overflow * label.ScrollFraction();
+    const SDL_FPoint topLeft = ToPixels({box.centre.x - box.half.x, box.centre.y - box.half.y});
+    const SDL_FPoint bottomRight = ToPixels({box.centre.x + box.half.x, box.centre.y + box.half.y});
+    const SDL_Rect own{static_cast<int>(std::floor(topLeft.x)), static_cast<int>(std::floor(topLeft.y)),
+                       static_cast<int>(std::ceil(bottomRight.x - topLeft.x)),
+                       static_cast<int>(std::ceil(bottomRight.y - topLeft.y))};
+    SDL_Rect cut{};
+    if (SDL_IntersectRect(&own, &clip_, &cut) == SDL_FALSE) return;
+    SDL_RenderSetClipRect(renderer_, &cut);
+    clipBack.whole = &clip_;
+  }
   const auto& g = label.GetGradient();
   if (!g) {
     // One colour: the white glyphs tinted by a plain copy, which every renderer draws fastest.

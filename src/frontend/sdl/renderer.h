@@ -57,7 +57,8 @@ class SdlRenderer {
     bool used = false;  // its label is still in the tree
   };
 
-  void DrawTree(const Element& element);
+  // `dim` scales the opacity of everything drawn: a disabled slider or toggle dims what lies on it.
+  void DrawTree(const Element& element, float dim = 1.0f);
   void DrawImage(const Image& image, const ScreenBox& box);
   void DrawSlider(const Slider& slider, const ScreenBox& box);
   void DrawToggle(const Toggle& toggle, const ScreenBox& box);
@@ -75,6 +76,8 @@ class SdlRenderer {
   TTF_Font* font_ = nullptr;
   int fontSize_ = 0;
   Letterbox box_;
+  float dim_ = 1.0f;  // of the element being drawn
+  SDL_Rect clip_{};   // the letterboxed screen, which nothing is drawn outside
   Vec2 screen_;
   std::unordered_map<const TextLabel*, TextTexture> texts_;
   std::size_t textBuilds_ = 0;

@@ -33,4 +33,33 @@ ScreenBox BoxOnScreen(const Element& element, Vec2 screenSize) {
   return {centre, {element.size.x * 0.5f * scale, element.size.y * 0.5f * scale}, scale};
 }
 
+SliderOnScreen SliderOnScreen::Of(const ScreenBox& box) {
+  SliderOnScreen s;
+  s.horizontal = box.half.x >= box.half.y;
+  const ScreenBox touch = box.AtLeast(kMinTouchSize * box.scale);
+  const float across = s.horizontal ? touch.half.y : touch.half.x;
+  const float along = s.horizontal ? box.half.x : box.half.y;
+  // As big as the touch area allows, and never wider than the track.
+  const float radius = std::min(kKnobToTouch * across, along);
+  s.track.knobRadius = radius;
+  if (s.horizontal) {
+    s.track.start = box.centre.x - box.half.x + radius;
+    s.track.end = box.centre.x + box.half.x - radius;
+  } else {
+    s.track.start = box.centre.y + box.half.y - radius;
+    s.track.end = box.centre.y - box.half.y + radius;
+  }
+  return s;
+}
+
+Vec2 SliderOnScreen::KnobCentre(const ScreenBox& box, float fraction) const {
+  const float at = track.KnobAt(fraction);
+  return horizontal ? Vec2{at, box.centre.y} : Vec2{box.centre.x, at};
+}
+
+ScreenBox SliderOnScreen::KnobBox(const ScreenBox& box, float fraction) const {
+  const float r = kHeldKnobScale * track.knobRadius;
+  return {KnobCentre(box, fraction), {r, r}, box.scale};
+}
+
 }  // namespace vorlune
