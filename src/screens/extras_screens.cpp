@@ -12,6 +12,7 @@
 #include "screens/decorations.h"
 #include "screens/diagnostics.h"
 #include "screens/layout_parts.h"
+#include "screens/navigation.h"
 #include "services/gps_manager.h"
 
 namespace vorlune {
@@ -171,6 +172,8 @@ void BuildCodeEntry(Element& screen, GameManager& gm) {
     e.Add<Control>(
         "DebugModeEnabler", [&gm, d] { gm.DebugModeEnabler(d); }, std::function<void()>{}, std::to_string(d));
     PressedLook(e);
+    // Hidden from the arrow keys too: a focus ring would show it.
+    if (auto* layer = screen.Get<ScreenLayer>()) layer->unfocusable.push_back(&e);
     TextLabel& digit = Label(e, e.Name() + "_caption", {}, 40.0f, std::to_string(d));
     digit.SetColour(kFaintDigit);
     digit.GetElement().size = e.size;

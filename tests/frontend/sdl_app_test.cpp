@@ -639,13 +639,13 @@ TEST_F(SdlApp, TheQuitControlAndTheWindowsCloseEndTheLoop) {
     DesktopApp app;
     ASSERT_TRUE(app.Ready());
     PumpFor(app, 0.1);
-    Control* quit = nullptr;
-    for (Control* c : app.GetScene().AllOfKind<Control>()) {
-      if (c->Operation() == "QuitGame") quit = c;
-    }
-    ASSERT_NE(quit, nullptr);
-    app.GetScene().FindByName("panel_Menu")->SetActive(true);
-    quit->Press();
+    Scene& scene = app.GetScene();
+    scene.FindByName("panel_Menu")->SetActive(true);
+    // Quit asks first; its yes quits.
+    scene.FindByName("btnQuit")->Get<Control>()->Press();
+    EXPECT_TRUE(app.Pump());
+    ASSERT_TRUE(scene.FindByName("panel_QuitQuestion")->ActiveInTree());
+    scene.FindByName("btnQuitYes")->Get<Control>()->Press();
     EXPECT_FALSE(app.Pump());
   }
   {

@@ -9,9 +9,8 @@
 // so several fingers can hold several buttons at once. The control, slider or toggle is told that it is held
 // from the pointer going down to its going up (or being cancelled), and shows its pressed look meanwhile.
 //
-// Keys act as a pointer at the centre of their element (the four game buttons and the centre control), so a
-// key reaches only what a tap there would reach. The menu key presses the control that opens the menu panel,
-// or, while the panel is shown, the one that closes it.
+// Keys do not come here: what a key does depends on the screen on top, which the game's KeyNavigator
+// decides.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +24,6 @@ namespace vorlune {
 class InputRouter {
  public:
   using PointerId = std::int64_t;
-  enum class Key { Button0, Button1, Button2, Button3, Centre, Menu };
 
   InputRouter(Scene& scene, Vec2 screenSize) : scene_(&scene), screenSize_(screenSize) {}
 
@@ -34,9 +32,6 @@ class InputRouter {
   void PointerUp(PointerId id, Vec2 point);
   // Lets go of every held pointer, releasing the controls they hold (focus lost, app sent to the background).
   void CancelPointers();
-
-  void KeyDown(Key key);
-  void KeyUp(Key key);
 
   // The element whose control, slider or toggle a pointer going down at the point would take, or nullptr.
   Element* TargetAt(Vec2 point) const;
@@ -50,9 +45,6 @@ class InputRouter {
 
   bool StillInTree(const Element* element) const;
   void SlideTo(Slider& slider, const Element& element, Vec2 point) const;
-  static PointerId KeyPointer(Key key);
-  Element* KeyElement(Key key) const;
-  void PressOperation(const char* operation) const;
 
   Scene* scene_;
   Vec2 screenSize_;

@@ -1,7 +1,9 @@
 #include "frontend/sdl/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "frontend/sdl/shapes.h"
 
@@ -58,6 +60,12 @@ class Hasher {
   std::uint64_t hash_ = 14695981039346656037ull;
 };
 
+// The element the keys' focus is on, or nullptr.
+const Element* FocusedElement(const Scene& scene) {
+  const KeyNavigator* keys = scene.FirstActive<KeyNavigator>();
+  return keys != nullptr ? keys->Focused() : nullptr;
+}
+
 void DigestTree(const Element& e, Hasher& h) {
   if (!e.ActiveSelf() || e.PendingRemoval()) return;
   h.Add(&e);
@@ -107,6 +115,7 @@ std::uint64_t SdlRenderer::Digest(const Scene& scene, const Letterbox& box) {
   h.Add(box.offsetY);
   for (const auto& root : scene.Roots())
     DigestTree(*root, h);
+  h.Add(FocusedElement(scene));
   return h.Value();
 }
 
@@ -167,6 +176,7 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box) {
     s.used = false;
   for (const auto& root : scene.Roots())
     DrawTree(*root);
+  if (const Element* focused = FocusedElement(scene)) DrawFocusRing(BoxOnScreen(*focused, screen_));
   // Spans of shapes that moved, changed or left are dropped.
   std::erase_if(spans_, [](const Spans& s) { return !s.used; });
   // Textures of labels that have left the tree are given back; hidden labels keep theirs for when they show.
@@ -198,6 +208,23 @@ void SdlRenderer::DrawTree(const Element& element) {
   }
   for (const auto& child : element.Children())
     DrawTree(*child);
+}
+
+void SdlRenderer::DrawFocusRing(const ScreenBox& box) {
+  // A frame a little outside the element's box, drawn over everything.
+  constexpr float kGap = 10.0f, kWidth = 8.0f;
+  constexpr Colour kRing{1.0f, 0.85f, 0.25f, 1.0f};
+  const Vec2 c = box.centre;
+  const float w = box.half.x + kGap + kWidth, h = box.half.y + kGap + kWidth;  // outer half extents
+  constexpr float t = kWidth / 2.0f;
+  const std::array<std::pair<Vec2, Vec2>, 4> bars{{
+      {{c.x, c.y - h + t}, {w, t}},  // top
+      {{c.x, c.y + h - t}, {w, t}},  // bottom
+      {{c.x - w + t, c.y}, {t, h}},  // left
+      {{c.x + w - t, c.y}, {t, h}},  // right
+  }};
+  for (const auto& [centre, half] : bars)
+    FillShape(Image::Shape::Rectangle, centre, half, kRing);
 }
 
 void SdlRenderer::FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& colour) {
