@@ -211,9 +211,10 @@ void SdlRenderer::DrawTree(const Element& element) {
 }
 
 void SdlRenderer::DrawFocusRing(const ScreenBox& box) {
-  // A frame a little outside the element's box, drawn over everything.
+  // A frame a little outside the element's box, drawn over everything; sky blue, unlike the yellow that
+  // marks chosen settings and the selected mode.
   constexpr float kGap = 10.0f, kWidth = 8.0f;
-  constexpr Colour kRing{1.0f, 0.85f, 0.25f, 1.0f};
+  constexpr Colour kRing{0.3f, 0.85f, 1.0f, 1.0f};
   const Vec2 c = box.centre;
   const float w = box.half.x + kGap + kWidth, h = box.half.y + kGap + kWidth;  // outer half extents
   constexpr float t = kWidth / 2.0f;
