@@ -52,9 +52,7 @@ void Collect(const Element& e, const ScreenLayer& layer, std::vector<Element*>& 
 }  // namespace
 
 std::vector<Element*> ScreenLayer::FocusOrder() const {
-  std::vector<Element*> found;
-  if (!IsActive()) return found;
-  Collect(GetElement(), *this, found);
+  std::vector<Element*> found = Focusable();
   struct Placed {
     Element* element;
     Vec2 centre;
@@ -82,18 +80,28 @@ std::vector<Element*> ScreenLayer::FocusOrder() const {
   return order;
 }
 
+std::vector<Element*> ScreenLayer::Focusable() const {
+  std::vector<Element*> found;
+  if (IsActive()) Collect(GetElement(), *this, found);
+  return found;
+}
+
 Element* ScreenLayer::Focused() const {
   Element* wanted = focus_ != nullptr ? focus_ : (cleared_ ? nullptr : initialFocus);
   if (wanted == nullptr) return nullptr;
   // Only compared, never followed: the focused element may have left the tree since.
-  const std::vector<Element*> order = FocusOrder();
-  return std::find(order.begin(), order.end(), wanted) != order.end() ? wanted : nullptr;
+  const std::vector<Element*> focusable = Focusable();
+  return std::find(focusable.begin(), focusable.end(), wanted) != focusable.end() ? wanted : nullptr;
+}
+
+void KeyNavigator::Start() {
+  layers_ = GetScene().AllOfKind<ScreenLayer>();
 }
 
 ScreenLayer* KeyNavigator::TopLayer() const {
   ScreenLayer* top = nullptr;
-  for (ScreenLayer* layer : GetScene().AllOfKind<ScreenLayer>()) {
-    if (layer->IsActive() && !layer->GetElement().PendingRemoval()) top = layer;
+  for (ScreenLayer* layer : layers_) {
+    if (layer->IsActive()) top = layer;
   }
   return top;
 }

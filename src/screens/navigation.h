@@ -36,6 +36,8 @@ class ScreenLayer : public ComponentOf<ScreenLayer> {
   // The controls, toggles and sliders that take input now, in reading order: active, interactable, under the
   // layer's root and not under a layer of their own.
   std::vector<Element*> FocusOrder() const;
+  // The same, unordered.
+  std::vector<Element*> Focusable() const;
   // The focused element, while it is in the focus order; else nullptr.
   Element* Focused() const;
   void SetFocus(Element* element) {
@@ -68,7 +70,8 @@ class KeyNavigator : public ComponentOf<KeyNavigator> {
   std::vector<Control*> centre;
   Element* gameOverCard = nullptr;
 
-  // The active layer drawn over all the others, or nullptr when there is none.
+  // The active layer drawn over all the others, or nullptr when there is none. The layers are the layout's,
+  // found once when the scene starts; they live as long as it.
   ScreenLayer* TopLayer() const;
   bool BoardOnTop() const { return board != nullptr && TopLayer() == board; }
   // The focused element of the top layer, for the renderer's focus ring; nullptr when none.
@@ -79,6 +82,9 @@ class KeyNavigator : public ComponentOf<KeyNavigator> {
   void KeyDown(NavKey key);
   void KeyUp(NavKey key);
 
+ protected:
+  void Start() override;
+
  private:
   static constexpr std::size_t kKeys = static_cast<std::size_t>(NavKey::Enter) + 1;
 
@@ -87,6 +93,7 @@ class KeyNavigator : public ComponentOf<KeyNavigator> {
   static void PressFocused(Element& focused);
 
   std::array<Control*, kKeys> held_{};  // the control each key holds down, until the key goes up
+  std::vector<ScreenLayer*> layers_;    // in tree order
 };
 
 }  // namespace vorlune
