@@ -211,18 +211,23 @@ void SdlRenderer::DrawTree(const Element& element) {
 }
 
 void SdlRenderer::DrawFocusRing(const ScreenBox& box) {
-  // A frame a little outside the element's box, drawn over everything; sky blue, unlike the yellow that
-  // marks chosen settings and the selected mode.
+  // A frame a little outside the element's box, kept on the screen, drawn over everything; sky blue, unlike
+  // the yellow that marks chosen settings and the selected mode.
   constexpr float kGap = 10.0f, kWidth = 8.0f;
   constexpr Colour kRing{0.3f, 0.85f, 1.0f, 1.0f};
-  const Vec2 c = box.centre;
-  const float w = box.half.x + kGap + kWidth, h = box.half.y + kGap + kWidth;  // outer half extents
-  constexpr float t = kWidth / 2.0f;
+  const float reach = kGap + kWidth;
+  const float left = std::max(0.0f, box.centre.x - box.half.x - reach);
+  const float right = std::min(screen_.x, box.centre.x + box.half.x + reach);
+  const float top = std::max(0.0f, box.centre.y - box.half.y - reach);
+  const float bottom = std::min(screen_.y, box.centre.y + box.half.y + reach);
+  if (right - left < 2 * kWidth || bottom - top < 2 * kWidth) return;
+  const float midX = (left + right) / 2, midY = (top + bottom) / 2;
+  const float halfW = (right - left) / 2, halfH = (bottom - top) / 2, t = kWidth / 2;
   const std::array<std::pair<Vec2, Vec2>, 4> bars{{
-      {{c.x, c.y - h + t}, {w, t}},  // top
-      {{c.x, c.y + h - t}, {w, t}},  // bottom
-      {{c.x - w + t, c.y}, {t, h}},  // left
-      {{c.x + w - t, c.y}, {t, h}},  // right
+      {{midX, top + t}, {halfW, t}},     // top
+      {{midX, bottom - t}, {halfW, t}},  // bottom
+      {{left + t, midY}, {t, halfH}},    // left
+      {{right - t, midY}, {t, halfH}},   // right
   }};
   for (const auto& [centre, half] : bars)
     FillShape(Image::Shape::Rectangle, centre, half, kRing);
