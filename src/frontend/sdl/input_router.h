@@ -1,4 +1,4 @@
-// Touch, mouse and keyboard input for the screen tree, in logical screen units and free of any SDL type.
+// Touch and mouse input for the screen tree, in logical screen units and free of any SDL type.
 //
 // A pointer (a finger or the mouse) that goes down is hit-tested: the topmost active element under it that
 // shows something or takes input catches it, and the nearest control, slider or toggle on that element or
