@@ -73,7 +73,6 @@ class KeyNavigator : public ComponentOf<KeyNavigator> {
   // The active layer drawn over all the others, or nullptr when there is none. The layers are the layout's,
   // found once when the scene starts; they live as long as it.
   ScreenLayer* TopLayer() const;
-  bool BoardOnTop() const { return board != nullptr && TopLayer() == board; }
   // The focused element of the top layer, for the renderer's focus ring; nullptr when none.
   Element* Focused() const;
   // The pointer was used: the focus ring goes until the next arrow key.
