@@ -1,5 +1,6 @@
 // One frame of game logic with the whole layout built and a Classic game running, through playback and
-// answers.
+// answers; and beside it what the keys' focus costs a frame on the menu: the renderer asks for the focused
+// element twice (its digest and its ring), and with arrow:1 an arrow key also moves the focus each frame.
 #include <benchmark/benchmark.h>
 
 #include "game/game_manager.h"
@@ -7,6 +8,7 @@
 #include "platform/headless.h"
 #include "platform/scene.h"
 #include "screens/layout.h"
+#include "screens/navigation.h"
 #include "services/scripted_backends.h"
 
 namespace vorlune {
@@ -46,6 +48,26 @@ void BM_GameFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GameFrame);
+
+void BM_FocusOnTheMenu(benchmark::State& state) {
+  HeadlessPlatform hp;
+  hp.trace.SetKeepLines(false);
+  ScriptedBackends backends(hp.trace);
+  Scene scene(hp.Services(), 1);
+  hp.Attach(scene);
+  BuildLayout(scene, backends.Backends(), VORLUNE_RESOURCE_DIR);
+  scene.Load();
+  KeyNavigator& keys = *scene.AllOfKind<KeyNavigator>().front();
+  keys.KeyDown(NavKey::Back);  // the menu opens
+  keys.KeyDown(NavKey::Down);  // its first control has the focus
+  const bool move = state.range(0) == 1;
+  for (auto _ : state) {
+    if (move) keys.KeyDown(NavKey::Down);
+    benchmark::DoNotOptimize(keys.Focused());
+    benchmark::DoNotOptimize(keys.Focused());
+  }
+}
+BENCHMARK(BM_FocusOnTheMenu)->ArgName("arrow")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorlune

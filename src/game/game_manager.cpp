@@ -241,6 +241,14 @@ void GameManager::EndGame() {
   endedByPlayer_ = false;
 }
 
+void GameManager::AskQuitGame() {
+  if (goQuitQuestion != nullptr) goQuitQuestion->SetActive(true);
+}
+
+void GameManager::CancelQuitGame() {
+  if (goQuitQuestion != nullptr) goQuitQuestion->SetActive(false);
+}
+
 void GameManager::QuitGame() {
   GetScene().Services().app.Quit();
 }

@@ -82,6 +82,7 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   TextLabel* tTurnHint = nullptr;        // Challenge: what the player whose turn it is does now
   Element* goEndGame = nullptr;          // the menu's End game control, shown while a game runs
   KeySymbols* keySymbols = nullptr;      // the symbols on the game buttons, which go where their colours go
+  Element* goQuitQuestion = nullptr;     // "Quit?" with its two answers, over the menu
 
   // --- State of the running game ---
   SequenceHandle WaitingTimer;
@@ -121,6 +122,10 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   // Bound to the menu's End game control: ends the running game as a loss would (through GameEnded, its
   // countdown or engine stopped first), or Tune play through EndTuneMode; nothing while idle.
   void EndGame();
+  // The menu's Quit asks first: AskQuitGame shows the question, whose yes is QuitGame and whose no (or the
+  // back key) CancelQuitGame.
+  void AskQuitGame();
+  void CancelQuitGame();
   void QuitGame();
 
   Sequence PlayGame(int shiftMode);

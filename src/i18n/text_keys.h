@@ -13,6 +13,9 @@ inline constexpr std::string_view kStart = "Menu.Start";  // the centre start bu
 inline constexpr std::string_view kStop = "Menu.Stop";    // ends Tune play
 inline constexpr std::string_view kClose = "Menu.Close";
 inline constexpr std::string_view kQuit = "Menu.Quit";
+inline constexpr std::string_view kQuitQuestion = "Menu.QuitQuestion";  // asked before the game quits
+inline constexpr std::string_view kYes = "Menu.Yes";
+inline constexpr std::string_view kNo = "Menu.No";
 inline constexpr std::string_view kMenu = "Menu.Menu";
 inline constexpr std::string_view kHighScores = "Menu.HighScores";
 inline constexpr std::string_view kAbout = "Menu.About";
@@ -68,10 +71,13 @@ inline constexpr std::array<std::string_view, 4> kWaveNames = {"Sound.Wave0", "S
 inline constexpr std::array<std::string_view, 6> kLanguageNames = {"Lang.1", "Lang.2", "Lang.3",
                                                                    "Lang.4", "Lang.5", "Lang.6"};
 
-inline constexpr std::array<std::string_view, 47> kCaptions = {kStart,
+inline constexpr std::array<std::string_view, 50> kCaptions = {kStart,
                                                                kStop,
                                                                kClose,
                                                                kQuit,
+                                                               kQuitQuestion,
+                                                               kYes,
+                                                               kNo,
                                                                kMenu,
                                                                kHighScores,
                                                                kAbout,

@@ -12,6 +12,7 @@
 #include "screens/decorations.h"
 #include "screens/diagnostics.h"
 #include "screens/layout_parts.h"
+#include "screens/navigation.h"
 #include "services/gps_manager.h"
 
 namespace vorlune {
@@ -180,6 +181,8 @@ void BuildCodeEntry(Element& screen, GameManager& gm) {
         Box(screen, Indexed("btnCode", d), {-450.0f + 100.0f * static_cast<float>(d), 560, 0}, {96, 96});
     e.Add<Control>(
         "DebugModeEnabler", [&gm, d] { gm.DebugModeEnabler(d); }, std::function<void()>{}, std::to_string(d));
+    // Hidden from the arrow keys too: a focus ring would show it.
+    if (auto* layer = screen.Get<ScreenLayer>()) layer->unfocusable.push_back(&e);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "screens/extras_screens.h"
 #include "screens/layout_parts.h"
 #include "screens/menus.h"
+#include "screens/navigation.h"
 #include "screens/settings_screens.h"
 #include "services/ad_manager.h"
 #include "services/analytics.h"
@@ -57,6 +58,7 @@ void BuildOverlays(Scene& scene, GameManager& gm, GPSManager& gps, const Service
 
   Element& cover = Box(overlay, "displayObject", {}, {kScreenWidth, kScreenHeight});
   cover.Add<Image>(Colour{0, 0, 0, 0.96f});  // nothing of the game reads through it
+  cover.Add<ScreenLayer>();  // keys reach nothing under it, and the back key does not take it down
   cover.SetActive(false);
 
   Element& services = scene.AddRoot("services");
@@ -118,6 +120,26 @@ Element& BuildAbout(Element& parent, GameManager& gm) {
   Caption(screen, "txtAboutText", {0, -60, 0}, 44.0f, text_keys::kAboutText).GetElement().size = {960, 360};
   BuildCodeEntry(screen, gm);
   return screen;
+}
+
+// Over the menu (and everything else) once Quit is tapped: the question and its answers, clear of the place
+// where Quit was, so that a second tap there lands on neither. The back key and the focus answer no.
+void BuildQuitQuestion(Element& screen, GameManager& gm) {
+  Element& question = Box(screen, "panel_QuitQuestion", {}, {kScreenWidth, kScreenHeight});
+  question.Add<Image>(Colour{0, 0, 0, 0.75f});
+  Element& box = Box(question, "quitQuestionBox", {0, -150, 0}, {860, 520});
+  box.Add<Image>(kPanel, Image::Shape::RoundedRectangle);
+  Caption(box, "txtQuitQuestion", {0, -110, 0}, 72.0f, text_keys::kQuitQuestion).GetElement().size = {800,
+                                                                                                      140};
+  CaptionButton(box, "btnQuitYes", {-210, 120, 0}, {360, 130}, text_keys::kYes, "QuitGame",
+                [&gm] { gm.QuitGame(); });
+  Element& no = CaptionButton(box, "btnQuitNo", {210, 120, 0}, {360, 130}, text_keys::kNo, "CancelQuitGame",
+                              [&gm] { gm.CancelQuitGame(); });
+  auto& layer = question.Add<ScreenLayer>();
+  layer.back = no.Get<Control>();
+  layer.initialFocus = &no;
+  gm.goQuitQuestion = &question;
+  question.SetActive(false);
 }
 
 void BuildMenuPanel(Element& screen, GameManager& gm) {
@@ -189,7 +211,8 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
   }
   panel.Add<Screen_Language>().tglGameLanguage = &gm.tglGameLanguage;
 
-  // The screens that the panel opens, in two rows; the diagnostics control shows only in the debug mode.
+  // The screens that the panel opens and Quit, in two full rows of three. Quit lies away from where every
+  // screen has its Close control (a second tap on Close finds the menu's Close there), and asks first.
   struct Opener {
     const char* name;
     std::string_view key;
@@ -203,29 +226,37 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
        &BuildAchievementsScreen(screen, gm)},
       {"btnHighScores", text_keys::kHighScores, "ShowHighScores", &BuildHighScores(screen)},
       {"btnAbout", text_keys::kAbout, "ShowAbout", &BuildAbout(screen, gm)},
-      {"btnDiagnostics", text_keys::kDiagnostics, "ShowDiagnostics", &BuildDiagnosticsScreen(screen, gm)},
   };
-  for (int i = 0; i < 6; ++i) {
-    const Opener& o = openers[i];
-    const Vec3 at{-350.0f + 350.0f * static_cast<float>(i % 3), 400.0f + 125.0f * static_cast<float>(i / 3),
-                  0};
+  const auto grid = [](int i) {
+    return Vec3{-350.0f + 350.0f * static_cast<float>(i % 3), 400.0f + 125.0f * static_cast<float>(i / 3), 0};
+  };
+  int slot = 0;
+  for (const Opener& o : openers) {
     Element* target = o.screen;
-    Element& opener = CaptionButton(
-        panel, o.name, at, {340, 110}, o.key, o.operation, [target] { target->SetActive(true); }, 44.0f);
-    if (o.screen->Name() == "screen_Diagnostics") {
-      opener.SetActive(false);
-      gm.debugModeGO.push_back(&opener);
-    }
+    CaptionButton(
+        panel, o.name, grid(slot++), {340, 110}, o.key, o.operation, [target] { target->SetActive(true); },
+        44.0f);
   }
-  CaptionButton(panel, "btnCloseMenu", {0, 660, 0}, {600, 130}, text_keys::kClose, "CloseMenuButtonPressed",
-                [&gm] { gm.CloseMenuButtonPressed(); });
+  CaptionButton(
+      panel, "btnQuit", grid(slot), {340, 110}, text_keys::kQuit, "AskQuitGame", [&gm] { gm.AskQuitGame(); },
+      44.0f);
+  // Top right, beside the title, only in the debug mode.
+  Element* diagnostics = &BuildDiagnosticsScreen(screen, gm);
+  Element& btnDiagnostics = CaptionButton(
+      panel, "btnDiagnostics", {385, -855, 0}, {290, 110}, text_keys::kDiagnostics, "ShowDiagnostics",
+      [diagnostics] { diagnostics->SetActive(true); }, 36.0f);
+  btnDiagnostics.SetActive(false);
+  gm.debugModeGO.push_back(&btnDiagnostics);
+  // Where every screen has its Close.
+  Element& close = CaptionButton(panel, "btnCloseMenu", {0, 800, 0}, {600, 150}, text_keys::kClose,
+                                 "CloseMenuButtonPressed", [&gm] { gm.CloseMenuButtonPressed(); });
+  panel.Add<ScreenLayer>().back = close.Get<Control>();
   // Top left, beside the title, only while a game runs.
   gm.goEndGame = &CaptionButton(
       panel, "btnEndGame", {-385, -855, 0}, {290, 110}, text_keys::kEndGame, "EndGame",
       [&gm] { gm.EndGame(); }, 36.0f);
   gm.goEndGame->SetActive(false);
-  CaptionButton(panel, "btnQuit", {0, 800, 0}, {600, 130}, text_keys::kQuit, "QuitGame",
-                [&gm] { gm.QuitGame(); });
+  BuildQuitQuestion(screen, gm);
   panel.SetActive(false);
 }
 
@@ -332,8 +363,8 @@ GameManager& BuildGameScreen(Scene& scene) {
   gm.tIterationNumber.push_back(&Label(challenge, Indexed("tIterationNumber", 1), {0, 0, 0}, 96.0f, "0"));
   gm.tPlayerTurn = &Label(challenge, "tPlayerTurn", {0, 90, 0}, 36.0f);
   Element& tune = Box(playing, Indexed("centerPlayData", 2), {}, {kCentreSize, kCentreSize});
-  CaptionButton(tune, "btnEndTune", {0, 40, 0}, {240, 110}, text_keys::kStop, "EndTuneMode",
-                [&gm] { gm.EndTuneMode(); });
+  Element& endTune = CaptionButton(tune, "btnEndTune", {0, 40, 0}, {240, 110}, text_keys::kStop,
+                                   "EndTuneMode", [&gm] { gm.EndTuneMode(); });
   gm.centerPlayData = {&plain, &challenge, &tune};
   gm.center_Game = &playing;
   playing.SetActive(false);
@@ -343,11 +374,20 @@ GameManager& BuildGameScreen(Scene& scene) {
   gm.tTurnHint = &Label(screen, "tTurnHint", {0, -560, 0}, 50.0f);
   gm.tTurnHint->GetElement().size = {1000, 150};
   BuildCelebrationBadges(screen, gm);
-  // The menu also opens by a double tap of the centre control.
-  Button(screen, "btnMenu", {440, -860, 0}, {150, 120}, "...", "MenuButtonPressed",
-         [&gm] { gm.MenuButtonPressed(); });
+  // The menu also opens by a double tap of the centre control, and by the back key.
+  Element& menu = Button(screen, "btnMenu", {440, -860, 0}, {150, 120}, "...", "MenuButtonPressed",
+                         [&gm] { gm.MenuButtonPressed(); });
+  screen.Add<ScreenLayer>().back = menu.Get<Control>();
 
   BuildMenuPanel(screen, gm);
+
+  // The keys: the board's while it is on top, the focus's on the other screens.
+  auto& navigator = screen.Add<KeyNavigator>();
+  navigator.board = screen.Get<ScreenLayer>();
+  for (std::size_t k = 0; k < 4; ++k)
+    navigator.gameButtons[k] = gm.gameButtons[k]->Get<Control>();
+  navigator.centre = {endTune.Get<Control>(), &centreControl};
+  navigator.gameOverCard = &gm.gameOverCard->GetElement();
   return gm;
 }
 

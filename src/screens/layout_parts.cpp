@@ -6,6 +6,7 @@
 #include "i18n/text_keys.h"
 #include "i18n/translatable_text.h"
 #include "screens/layout.h"
+#include "screens/navigation.h"
 
 namespace vorlune::layout {
 
@@ -102,8 +103,9 @@ Element& Screen(Element& parent, std::string name, std::string_view titleKey) {
   screen.Add<Image>(kPanel);
   Caption(screen, screen.Name() + "_title", {0, -800, 0}, 84.0f, titleKey);
   Element* self = &screen;
-  CaptionButton(screen, screen.Name() + "_close", {0, 800, 0}, {600, 150}, text_keys::kClose,
-                "Close_" + screen.Name(), [self] { self->SetActive(false); });
+  Element& close = CaptionButton(screen, screen.Name() + "_close", {0, 800, 0}, {600, 150}, text_keys::kClose,
+                                 "Close_" + screen.Name(), [self] { self->SetActive(false); });
+  screen.Add<ScreenLayer>().back = close.Get<Control>();
   screen.SetActive(false);
   return screen;
 }

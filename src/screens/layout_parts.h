@@ -60,7 +60,7 @@ Slider& SliderControl(Element& parent, std::string name, Vec3 position, float mi
                       std::function<void()> onChanged, bool wholeNumbers = true);
 
 // A screen over the whole game screen, hidden until its control opens it, with its translated title at the
-// top and a close control at the bottom (bound to "Close_<name>").
+// top and a close control at the bottom (bound to "Close_<name>"), which the back key presses too.
 Element& Screen(Element& parent, std::string name, std::string_view titleKey);
 
 }  // namespace vorlune::layout

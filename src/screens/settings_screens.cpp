@@ -16,6 +16,7 @@
 #include "prefs/player_preferences.h"
 #include "screens/layout.h"
 #include "screens/layout_parts.h"
+#include "screens/navigation.h"
 #include "sound/sound_settings.h"
 #include "sound/tone_synth.h"
 
@@ -133,8 +134,10 @@ void BuildColourPicker(Element& screen) {
   picker.alphaControl = &alpha;
   CaptionButton(dialog, "btnColourDone", {-230, 560, 0}, {400, 130}, text_keys::kDone, "ColourDialogDone",
                 [&picker] { picker.Done(); });
-  CaptionButton(dialog, "btnColourCancel", {230, 560, 0}, {400, 130}, text_keys::kCancel,
-                "ColourDialogCancel", [&picker] { picker.Cancel(); });
+  Element& cancel = CaptionButton(dialog, "btnColourCancel", {230, 560, 0}, {400, 130}, text_keys::kCancel,
+                                  "ColourDialogCancel", [&picker] { picker.Cancel(); });
+  // Over its screen while open; the back key cancels the edit.
+  dialog.Add<ScreenLayer>().back = cancel.Get<Control>();
   dialog.SetActive(false);
 }
 

@@ -1,5 +1,5 @@
 // Pointer and key routing over a small screen: what a pointer hits, which control gets the press and the
-// release, several fingers at once, slider drags, toggles, keys, and elements that vanish while held.
+// release, several fingers at once, slider drags, toggles, and elements that vanish while held.
 #include "frontend/sdl/input_router.h"
 
 #include <gtest/gtest.h>
@@ -295,36 +295,6 @@ TEST_F(InputRouterTest, ATapInAToggleGroupChoosesAndNeverSwitchesOff) {
   tap(-100);
   EXPECT_FALSE(choices[0]->IsOn());
   EXPECT_TRUE(choices[1]->IsOn());
-}
-
-TEST_F(InputRouterTest, KeysTapTheirButtonsAndTheMenuKeyOpensAndClosesTheMenu) {
-  using Key = InputRouter::Key;
-  input.KeyDown(Key::Button2);
-  input.KeyDown(Key::Centre);
-  input.KeyUp(Key::Button2);
-  input.KeyUp(Key::Centre);
-  input.KeyDown(Key::Button0);
-  input.KeyDown(Key::Button1);
-  input.KeyDown(Key::Button3);
-  input.KeyUp(Key::Button3);
-  EXPECT_EQ(Take(),
-            "gameButtons[2]+ centerControl+ gameButtons[2]- centerControl- gameButtons[0]+ "
-            "gameButtons[1]+ gameButtons[3]+ gameButtons[3]- ");
-  input.CancelPointers();
-  Take();
-
-  input.KeyDown(Key::Menu);
-  EXPECT_EQ(Take(), "btnMenu+ btnMenu- ");
-  EXPECT_TRUE(scene.FindByName("panel_Menu")->ActiveInTree());
-  // Under the shown panel the keys reach nothing, as a tap would not.
-  input.KeyDown(Key::Button0);
-  input.KeyUp(Key::Button0);
-  EXPECT_EQ(Take(), "");
-  input.KeyDown(Key::Menu);
-  input.KeyUp(Key::Menu);
-  // The press hides the panel, and with it the control, which then ignores its release.
-  EXPECT_EQ(Take(), "btnClose+ ");
-  EXPECT_FALSE(scene.FindByName("panel_Menu")->ActiveInTree());
 }
 
 TEST(ScreenGeometry, PositionsAreCentresRelativeToTheParentScaledFromAbove) {

@@ -27,6 +27,7 @@
 #include "game/game_manager.h"
 #include "platform/headless.h"
 #include "screens/layout.h"
+#include "screens/navigation.h"
 #include "services/desktop_backends.h"
 #include "sound/tone_synth.h"
 
@@ -639,13 +640,13 @@ TEST_F(SdlApp, TheQuitControlAndTheWindowsCloseEndTheLoop) {
     DesktopApp app;
     ASSERT_TRUE(app.Ready());
     PumpFor(app, 0.1);
-    Control* quit = nullptr;
-    for (Control* c : app.GetScene().AllOfKind<Control>()) {
-      if (c->Operation() == "QuitGame") quit = c;
-    }
-    ASSERT_NE(quit, nullptr);
-    app.GetScene().FindByName("panel_Menu")->SetActive(true);
-    quit->Press();
+    Scene& scene = app.GetScene();
+    scene.FindByName("panel_Menu")->SetActive(true);
+    // Quit asks first; its yes quits.
+    scene.FindByName("btnQuit")->Get<Control>()->Press();
+    EXPECT_TRUE(app.Pump());
+    ASSERT_TRUE(scene.FindByName("panel_QuitQuestion")->ActiveInTree());
+    scene.FindByName("btnQuitYes")->Get<Control>()->Press();
     EXPECT_FALSE(app.Pump());
   }
   {
@@ -655,6 +656,38 @@ TEST_F(SdlApp, TheQuitControlAndTheWindowsCloseEndTheLoop) {
     PushWindowEvent(app, SDL_WINDOWEVENT_CLOSE);
     EXPECT_FALSE(app.Pump());
   }
+}
+
+TEST_F(SdlApp, ThePhonesBackKeyAndTheArrowsReachTheScreenOnTopAndTheRingIsDrawn) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  DesktopApp app;
+  ASSERT_TRUE(app.Ready());
+  PumpFor(app, 0.1);
+  const Element& panel = *app.GetScene().FindByName("panel_Menu");
+  const KeyNavigator& keys = *app.GetScene().FirstActive<KeyNavigator>();
+  PushKey(SDL_SCANCODE_AC_BACK, true);
+  PushKey(SDL_SCANCODE_AC_BACK, false);
+  PumpFor(app, 0.1);
+  ASSERT_TRUE(panel.ActiveInTree());
+  // The focus comes with the first arrow, and its frame is drawn; a held arrow moves it on.
+  const std::uint64_t shown = app.FramesShown();
+  PushKey(SDL_SCANCODE_DOWN, true);
+  PumpFor(app, 0.1);
+  ASSERT_NE(keys.Focused(), nullptr);
+  EXPECT_EQ(keys.Focused()->Name(), "sldGameMode");
+  EXPECT_GT(app.FramesShown(), shown);
+  SDL_Event repeat{};
+  repeat.type = SDL_KEYDOWN;
+  repeat.key.repeat = 1;
+  repeat.key.keysym.scancode = SDL_SCANCODE_DOWN;
+  SDL_PushEvent(&repeat);
+  PushKey(SDL_SCANCODE_DOWN, false);
+  PumpFor(app, 0.1);
+  EXPECT_EQ(keys.Focused()->Name(), "modeChoice[0]");
+  PushKey(SDL_SCANCODE_AC_BACK, true);
+  PushKey(SDL_SCANCODE_AC_BACK, false);
+  PumpFor(app, 0.1);
+  EXPECT_FALSE(panel.ActiveInTree());
 }
 
 TEST(SdlLocale, TheDeviceLanguageComesFromTheLocaleAndCGivesNothing) {

@@ -215,8 +215,11 @@ class XvfbGame : public ::testing::Test {
 
   void Click(const std::string& name) const {
     const auto [x, y] = InWindow(name);
-    X("timeout 10 xdotool mousemove --sync --window " + window_ + " " + std::to_string(x) + " " +
-      std::to_string(y) + " click 1");
+    // --sync waits for the pointer to move, for ever when it is already there (two controls at one place).
+    const bool moves = std::pair{x, y} != pointer_;
+    pointer_ = {x, y};
+    X("timeout 10 xdotool mousemove " + std::string(moves ? "--sync " : "") + "--window " + window_ + " " +
+      std::to_string(x) + " " + std::to_string(y) + " click 1");
   }
 
   void ExpectFirstRunColours(const Screenshot& shot) const {
@@ -233,6 +236,7 @@ class XvfbGame : public ::testing::Test {
   std::string window_;
   int w_ = 0, h_ = 0;  // the window's size
   std::unique_ptr<XvfbServer> xvfb_;
+  mutable std::pair<int, int> pointer_{-1, -1};  // where Click left the pointer
   std::unique_ptr<ChildProcess> game_;
   HeadlessPlatform platform_;
   DesktopBackends backends_;
@@ -572,7 +576,10 @@ TEST_F(XvfbGame, InALandscapeWindowTheBoardAndMenuFillItAndClicksReachEachContro
   EXPECT_TRUE(WaitFor([&] { return HueOf(Sample(Shot(), "colorButtons[0]")) == Hue::Yellow; }, 5s))
       << "the Colours screen did not open";
   Click("screen_Colors_close");
-  EXPECT_TRUE(WaitFor([&] { return yellowIn(Shot(), "modeChoice[1]"); }, 5s)) << "the Colours screen stayed";
+  // (The Colours screen's yellow button lies where the menu's chosen mode is: wait for it to go first.)
+  EXPECT_TRUE(WaitFor([&] { return HueOf(Sample(Shot(), "colorButtons[0]")) != Hue::Yellow; }, 5s))
+      << "the Colours screen stayed";
+  EXPECT_TRUE(yellowIn(Shot(), "modeChoice[1]"));
   Click("btnCloseMenu");
   EXPECT_TRUE(WaitFor([&] { return HueOf(Sample(Shot(), "gameButtons[0]")) == Hue::Yellow; }, 5s))
       << "the menu did not close";
@@ -688,6 +695,76 @@ TEST_F(XvfbGame, ASliderAtItsMinimumIsTakenByTheMiddleOfItsKnobAndDraggedWithout
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(chosen(Shot(), 1));
   EXPECT_TRUE(game_->Running());
+}
+
+// Keys belong to the screen on top. On the menu, A (which once pressed whatever lay where the bottom left
+// button is: the French language toggle) and the other game keys change nothing, on screen or in the store;
+// Quit asks first, and its yes ends the game. The screenshots are kept beside the test program as
+// menu_before_keys.png, menu_after_keys.png and quit_question.png.
+TEST_F(XvfbGame, GameKeysOnTheMenuChangeNothingAndQuitAsksFirst) {
+  // English stored, so that the language after the keys tells whether one of them reached a toggle.
+  game_.reset();
+  {
+    SqliteStore store((dir_ / "vorlune" / "preferences.sqlite").string(), platform_.Services().console);
+    store.SetInt("GameLanguage", 1);
+    ASSERT_TRUE(store.Checkpoint());
+  }
+  LaunchGame();
+  if (HasFatalFailure()) return;
+  std::this_thread::sleep_for(1500ms);  // the welcome jingle over
+  const auto key = [&](const std::string& keys) {
+    X("timeout 10 xdotool key --window " + window_ + " " + keys);
+  };
+  const auto pixels = [&](const std::string& keep) {
+    X("import -window " + window_ + " " + keep);
+    return X("import -window " + window_ + " -depth 8 ppm:- 2>/dev/null");
+  };
+  const auto isPanel = [](Rgb c) {  // 0.12 0.12 0.17
+    return std::abs(c.r - 31) <= 3 && std::abs(c.g - 31) <= 3 && std::abs(c.b - 43) <= 3;
+  };
+
+  key("Escape");
+  ASSERT_TRUE(WaitFor([&] { return isPanel(Sample(Shot(), "panel_Menu")); }, 5s)) << "Escape opened no menu";
+  std::this_thread::sleep_for(500ms);  // the opener's pressed look has gone
+  const std::string before = pixels("menu_before_keys.png");
+  ASSERT_GT(before.size(), 1000u);
+  key("a");
+  key("q w s space");
+  std::this_thread::sleep_for(700ms);  // past any pressed look and a centre tap's half second
+  const std::string after = pixels("menu_after_keys.png");
+  EXPECT_TRUE(before == after) << "the menu changed under the game keys";
+
+  // Quit: the question over the menu, which it dims; the game runs on.
+  const Rgb opener = Sample(Shot(), "btnSound");
+  Click("btnQuit");
+  ASSERT_TRUE(WaitFor([&] { return Sample(Shot(), "btnSound").r < opener.r / 2; }, 5s))
+      << "no question shown";
+  std::this_thread::sleep_for(300ms);
+  const Screenshot question = Shot();
+  X("import -window " + window_ + " quit_question.png");
+  bool bright = false;  // the question's text
+  for (float dx = -0.9f; dx <= 0.9f && !bright; dx += 0.01f) {
+    const auto [x, y] = InWindow("txtQuitQuestion", dx, 0.0f);
+    const Rgb c = question.At(x, y);
+    bright = std::min({c.r, c.g, c.b}) > 200;
+  }
+  EXPECT_TRUE(bright) << "the question shows no text";
+  EXPECT_TRUE(game_->Running());
+  // No (here the back key) leaves the menu as it was; yes quits.
+  key("Escape");
+  EXPECT_TRUE(WaitFor([&] { return Near(Sample(Shot(), "btnSound"), opener); }, 5s)) << "the question stayed";
+  EXPECT_TRUE(game_->Running());
+  // A little off the last click's place: a move to where the pointer already is never ends.
+  const auto [x, y] = InWindow("btnQuit", 0.3f, 0.2f);
+  X("timeout 10 xdotool mousemove --sync --window " + window_ + " " + std::to_string(x) + " " +
+    std::to_string(y) + " click 1");
+  ASSERT_TRUE(WaitFor([&] { return Sample(Shot(), "btnSound").r < opener.r / 2; }, 5s))
+      << "no question shown";
+  Click("btnQuitYes");
+  EXPECT_TRUE(WaitFor([&] { return !game_->Running(); }, 10s)) << "yes did not quit";
+
+  SqliteStore store((dir_ / "vorlune" / "preferences.sqlite").string(), platform_.Services().console);
+  EXPECT_EQ(store.GetInt("GameLanguage", -1), 1) << "a game key switched the language";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "frontend/sdl/resources.h"
 #include "platform/headless.h"
 #include "screens/layout.h"
+#include "screens/navigation.h"
 
 namespace vorlune {
 
@@ -24,22 +25,33 @@ constexpr InputRouter::PointerId kMousePointer = -1;
 // size with bars, so that a frame never costs more than one of that display.
 constexpr float kMaxScale = 4.0f;
 
-std::optional<InputRouter::Key> KeyOf(SDL_Scancode code) {
-  // Placed on the keyboard like the buttons on the screen.
+std::optional<NavKey> KeyOf(SDL_Scancode code) {
+  // The game keys sit on the keyboard as the buttons on the screen.
   switch (code) {
     case SDL_SCANCODE_Q:
-      return InputRouter::Key::Button0;
+      return NavKey::Button0;
     case SDL_SCANCODE_W:
-      return InputRouter::Key::Button1;
+      return NavKey::Button1;
     case SDL_SCANCODE_A:
-      return InputRouter::Key::Button2;
+      return NavKey::Button2;
     case SDL_SCANCODE_S:
-      return InputRouter::Key::Button3;
+      return NavKey::Button3;
     case SDL_SCANCODE_SPACE:
-      return InputRouter::Key::Centre;
+      return NavKey::Centre;
     case SDL_SCANCODE_ESCAPE:
     case SDL_SCANCODE_AC_BACK:
-      return InputRouter::Key::Menu;
+      return NavKey::Back;
+    case SDL_SCANCODE_UP:
+      return NavKey::Up;
+    case SDL_SCANCODE_DOWN:
+      return NavKey::Down;
+    case SDL_SCANCODE_LEFT:
+      return NavKey::Left;
+    case SDL_SCANCODE_RIGHT:
+      return NavKey::Right;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return NavKey::Enter;
     default:
       return std::nullopt;
   }
@@ -193,6 +205,7 @@ DesktopApp::DesktopApp() {
   scene->Load();
   arrangement_ = std::make_unique<ScreenArrangement>(*scene);
   input_ = std::make_unique<InputRouter>(*scene, arrangement_->ScreenSize());
+  keys_ = scene->FirstActive<KeyNavigator>();
   scene_ = std::move(scene);
   UpdateOrientation();
   lastStep_ = SDL_GetPerformanceCounter();
@@ -326,6 +339,9 @@ void DesktopApp::HandleEvent(const SDL_Event& event) {
       break;
   }
   if (background_) return;  // a paused game takes no input
+  // The pointer takes over from the keys: the focus ring goes.
+  if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_FINGERDOWN) && keys_ != nullptr)
+    keys_->ClearFocus();
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
@@ -358,12 +374,15 @@ void DesktopApp::HandleEvent(const SDL_Event& event) {
                         FromFinger(event.tfinger.x, event.tfinger.y));
       break;
     case SDL_KEYDOWN:
-      if (event.key.repeat == 0) {
-        if (const auto key = KeyOf(event.key.keysym.scancode)) input_->KeyDown(*key);
+      // Held arrows repeat; a held game key is one press.
+      if (const auto key = KeyOf(event.key.keysym.scancode); key && keys_ != nullptr) {
+        const bool repeats =
+            *key == NavKey::Up || *key == NavKey::Down || *key == NavKey::Left || *key == NavKey::Right;
+        if (event.key.repeat == 0 || repeats) keys_->KeyDown(*key);
       }
       break;
     case SDL_KEYUP:
-      if (const auto key = KeyOf(event.key.keysym.scancode)) input_->KeyUp(*key);
+      if (const auto key = KeyOf(event.key.keysym.scancode); key && keys_ != nullptr) keys_->KeyUp(*key);
       break;
     default:
       break;
@@ -395,16 +414,25 @@ void DesktopApp::HandleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // Releases that happen elsewhere never arrive: let go of everything held.
       input_->CancelPointers();
+      ReleaseKeys();
       break;
     default:
       break;
   }
 }
 
+void DesktopApp::ReleaseKeys() {
+  if (keys_ == nullptr) return;
+  for (NavKey key :
+       {NavKey::Button0, NavKey::Button1, NavKey::Button2, NavKey::Button3, NavKey::Centre, NavKey::Enter})
+    keys_->KeyUp(key);
+}
+
 void DesktopApp::EnterBackground() {
   if (background_) return;
   background_ = true;
   input_->CancelPointers();
+  ReleaseKeys();
   scene_->SetPaused(true);
   audio_->SetPaused(true);
   if (sqlite_ != nullptr) sqlite_->Checkpoint();

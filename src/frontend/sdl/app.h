@@ -22,6 +22,7 @@
 #include "frontend/sdl/sdl_haptics.h"
 #include "platform/scene.h"
 #include "platform/sqlite_store.h"
+#include "screens/navigation.h"
 #include "screens/orientation.h"
 #include "services/desktop_backends.h"
 
@@ -64,6 +65,8 @@ class DesktopApp {
   void HandleEvent(const SDL_Event& event);
   void HandleWindowEvent(const SDL_WindowEvent& event);
   void DrawFrame();
+  // Lets go of what the keys hold (their releases will not arrive).
+  void ReleaseKeys();
   void EnterBackground();
   void LeaveBackground();
   // Arranges the screen for the window's shape (portrait or landscape); input follows.
@@ -87,6 +90,7 @@ class DesktopApp {
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<ScreenArrangement> arrangement_;
   std::unique_ptr<InputRouter> input_;
+  KeyNavigator* keys_ = nullptr;  // the game's keys, in the scene
 
   bool running_ = true;
   bool background_ = false;

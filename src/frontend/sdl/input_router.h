@@ -1,4 +1,4 @@
-// Touch, mouse and keyboard input for the screen tree, in logical screen units and free of any SDL type.
+// Touch and mouse input for the screen tree, in logical screen units and free of any SDL type.
 //
 // A pointer (a finger or the mouse) that goes down is hit-tested: the topmost active element under it that
 // shows something or takes input catches it, and the nearest control, slider or toggle on that element or
@@ -11,9 +11,8 @@
 // held from the pointer going down to its going up (or being cancelled), and shows its pressed look
 // meanwhile.
 //
-// Keys act as a pointer at the centre of their element (the four game buttons and the centre control), so a
-// key reaches only what a tap there would reach. The menu key presses the control that opens the menu panel,
-// or, while the panel is shown, the one that closes it.
+// Keys do not come here: what a key does depends on the screen on top, which the game's KeyNavigator
+// decides.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +27,6 @@ namespace vorlune {
 class InputRouter {
  public:
   using PointerId = std::int64_t;
-  enum class Key { Button0, Button1, Button2, Button3, Centre, Menu };
 
   InputRouter(Scene& scene, Vec2 screenSize) : scene_(&scene), screenSize_(screenSize) {}
 
@@ -41,9 +39,6 @@ class InputRouter {
   void PointerUp(PointerId id, Vec2 point);
   // Lets go of every held pointer, releasing the controls they hold (focus lost, app sent to the background).
   void CancelPointers();
-
-  void KeyDown(Key key);
-  void KeyUp(Key key);
 
   // The element whose control, slider or toggle a pointer going down at the point would take, or nullptr.
   Element* TargetAt(Vec2 point) const;
@@ -58,9 +53,6 @@ class InputRouter {
 
   bool StillInTree(const Element* element) const;
   void SlideTo(Slider& slider, const Held& held, Vec2 point) const;
-  static PointerId KeyPointer(Key key);
-  Element* KeyElement(Key key) const;
-  void PressOperation(const char* operation) const;
 
   Scene* scene_;
   Vec2 screenSize_;

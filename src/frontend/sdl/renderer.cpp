@@ -1,6 +1,7 @@
 #include "frontend/sdl/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -59,6 +60,12 @@ class Hasher {
   std::uint64_t hash_ = 14695981039346656037ull;
 };
 
+// The element the keys' focus is on, or nullptr.
+const Element* FocusedElement(const Scene& scene) {
+  const KeyNavigator* keys = scene.FirstActive<KeyNavigator>();
+  return keys != nullptr ? keys->Focused() : nullptr;
+}
+
 void DigestTree(const Element& e, Hasher& h) {
   if (!e.ActiveSelf() || e.PendingRemoval()) return;
   h.Add(&e);
@@ -113,6 +120,7 @@ std::uint64_t SdlRenderer::Digest(const Scene& scene, const Letterbox& box) {
   h.Add(box.offsetY);
   for (const auto& root : scene.Roots())
     DigestTree(*root, h);
+  h.Add(FocusedElement(scene));
   return h.Value();
 }
 
@@ -173,6 +181,7 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box) {
     s.used = false;
   for (const auto& root : scene.Roots())
     DrawTree(*root);
+  if (const Element* focused = FocusedElement(scene)) DrawFocusRing(BoxOnScreen(*focused, screen_));
   // Spans of shapes that moved, changed or left are dropped.
   std::erase_if(spans_, [](const Spans& s) { return !s.used; });
   // Textures of labels that have left the tree are given back; hidden labels keep theirs for when they show.
@@ -215,6 +224,29 @@ void SdlRenderer::DrawTree(const Element& element, float dim) {
   for (const auto& child : element.Children())
     DrawTree(*child, own);
   dim_ = dim;
+}
+
+void SdlRenderer::DrawFocusRing(const ScreenBox& box) {
+  // A frame a little outside the element's box, kept on the screen, drawn over everything; sky blue, unlike
+  // the yellow that marks chosen settings and the selected mode.
+  constexpr float kGap = 10.0f, kWidth = 8.0f;
+  constexpr Colour kRing{0.3f, 0.85f, 1.0f, 1.0f};
+  const float reach = kGap + kWidth;
+  const float left = std::max(0.0f, box.centre.x - box.half.x - reach);
+  const float right = std::min(screen_.x, box.centre.x + box.half.x + reach);
+  const float top = std::max(0.0f, box.centre.y - box.half.y - reach);
+  const float bottom = std::min(screen_.y, box.centre.y + box.half.y + reach);
+  if (right - left < 2 * kWidth || bottom - top < 2 * kWidth) return;
+  const float midX = (left + right) / 2, midY = (top + bottom) / 2;
+  const float halfW = (right - left) / 2, halfH = (bottom - top) / 2, t = kWidth / 2;
+  const std::array<std::pair<Vec2, Vec2>, 4> bars{{
+      {{midX, top + t}, {halfW, t}},     // top
+      {{midX, bottom - t}, {halfW, t}},  // bottom
+      {{left + t, midY}, {t, halfH}},    // left
+      {{right - t, midY}, {t, halfH}},   // right
+  }};
+  for (const auto& [centre, half] : bars)
+    FillShape(Image::Shape::Rectangle, centre, half, kRing);
 }
 
 void SdlRenderer::FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& shown) {

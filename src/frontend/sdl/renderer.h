@@ -23,6 +23,7 @@
 #include "frontend/sdl/screen_geometry.h"
 #include "platform/components.h"
 #include "platform/scene.h"
+#include "screens/navigation.h"
 
 namespace vorlune {
 
@@ -63,6 +64,8 @@ class SdlRenderer {
   void DrawSlider(const Slider& slider, const ScreenBox& box);
   void DrawToggle(const Toggle& toggle, const ScreenBox& box);
   void DrawLabel(const TextLabel& label, const ScreenBox& box);
+  // The ring around the element that has the keys' focus.
+  void DrawFocusRing(const ScreenBox& box);
   // Fills a shape of the given half extents centred on a logical point.
   void FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& colour);
   // The pixel-row spans of a shape at its place on the output, made once and kept until that place changes.

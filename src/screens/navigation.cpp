@@ -1,0 +1,207 @@
+#include "screens/navigation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "platform/scene.h"
+
+namespace vorlune {
+
+namespace {
+
+// Elements whose centres lie closer than this in height read as one row.
+constexpr float kRowTolerance = 60.0f;
+// A slider without whole numbers moves by this part of its range per key.
+constexpr float kSliderSteps = 20.0f;
+
+bool TakesFocus(const Element& e) {
+  if (const Control* c = e.Get<Control>()) return c->Interactable();
+  if (const Slider* s = e.Get<Slider>()) return s->Interactable();
+  if (const Toggle* t = e.Get<Toggle>()) return t->Interactable();
+  return false;
+}
+
+// The element's centre relative to the screen's centre, with the scales of its ancestors applied.
+Vec2 CentreOf(const Element& e) {
+  Vec2 centre{};
+  float scale = 1.0f;
+  std::vector<const Element*> chain;
+  for (const Element* at = &e; at != nullptr; at = at->Parent())
+    chain.push_back(at);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    centre.x += (*it)->position.x * scale;
+    centre.y += (*it)->position.y * scale;
+    scale *= (*it)->scale;
+  }
+  return centre;
+}
+
+void Collect(const Element& e, const ScreenLayer& layer, std::vector<Element*>& out) {
+  if (!e.ActiveSelf() || e.PendingRemoval()) return;
+  if (&e != &layer.GetElement() && e.Get<ScreenLayer>() != nullptr) return;
+  if (TakesFocus(e) &&
+      std::find(layer.unfocusable.begin(), layer.unfocusable.end(), &e) == layer.unfocusable.end()) {
+    out.push_back(const_cast<Element*>(&e));
+  }
+  for (const auto& child : e.Children())
+    Collect(*child, layer, out);
+}
+
+}  // namespace
+
+std::vector<Element*> ScreenLayer::FocusOrder() const {
+  std::vector<Element*> found = Focusable();
+  struct Placed {
+    Element* element;
+    Vec2 centre;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(found.size());
+  for (Element* e : found)
+    placed.push_back({e, CentreOf(*e)});
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const Placed& a, const Placed& b) { return a.centre.y < b.centre.y; });
+  // Rows from the top; each row, once gathered, left to right.
+  for (std::size_t start = 0; start < placed.size();) {
+    std::size_t end = start + 1;
+    while (end < placed.size() && placed[end].centre.y - placed[start].centre.y < kRowTolerance)
+      ++end;
+    std::stable_sort(placed.begin() + static_cast<std::ptrdiff_t>(start),
+                     placed.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](const Placed& a, const Placed& b) { return a.centre.x < b.centre.x; });
+    start = end;
+  }
+  std::vector<Element*> order;
+  order.reserve(placed.size());
+  for (const Placed& p : placed)
+    order.push_back(p.element);
+  return order;
+}
+
+std::vector<Element*> ScreenLayer::Focusable() const {
+  std::vector<Element*> found;
+  if (IsActive()) Collect(GetElement(), *this, found);
+  return found;
+}
+
+Element* ScreenLayer::Focused() const {
+  Element* wanted = focus_ != nullptr ? focus_ : (cleared_ ? nullptr : initialFocus);
+  if (wanted == nullptr) return nullptr;
+  // Only compared, never followed: the focused element may have left the tree since.
+  const std::vector<Element*> focusable = Focusable();
+  return std::find(focusable.begin(), focusable.end(), wanted) != focusable.end() ? wanted : nullptr;
+}
+
+void KeyNavigator::Start() {
+  layers_ = GetScene().AllOfKind<ScreenLayer>();
+}
+
+ScreenLayer* KeyNavigator::TopLayer() const {
+  ScreenLayer* top = nullptr;
+  for (ScreenLayer* layer : layers_) {
+    if (layer->IsActive()) top = layer;
+  }
+  return top;
+}
+
+Element* KeyNavigator::Focused() const {
+  const ScreenLayer* top = TopLayer();
+  return top != nullptr && top != board ? top->Focused() : nullptr;
+}
+
+void KeyNavigator::ClearFocus() {
+  if (ScreenLayer* top = TopLayer()) top->ClearFocus();
+}
+
+void KeyNavigator::Hold(NavKey key, Control* control) {
+  const auto k = static_cast<std::size_t>(key);
+  if (held_[k] != nullptr) held_[k]->Release();
+  held_[k] = control;
+  if (control != nullptr) control->Press();
+}
+
+void KeyNavigator::MoveFocus(ScreenLayer& layer, int step) {
+  const std::vector<Element*> order = layer.FocusOrder();
+  if (order.empty()) return;
+  const Element* current = layer.Focused();
+  const auto at = std::find(order.begin(), order.end(), current);
+  if (current == nullptr || at == order.end()) {
+    layer.SetFocus(step > 0 ? order.front() : order.back());
+    return;
+  }
+  const auto n = static_cast<std::ptrdiff_t>(order.size());
+  const std::ptrdiff_t next = ((at - order.begin()) + step + n) % n;
+  layer.SetFocus(order[static_cast<std::size_t>(next)]);
+}
+
+void KeyNavigator::PressFocused(Element& focused) {
+  if (Control* c = focused.Get<Control>()) {
+    // Pressed and let go at once: the press may close the screen, or remove the control, before the key
+    // goes up. The pressed look still shows for its least time.
+    c->Press();
+    c->Release();
+  } else if (Toggle* t = focused.Get<Toggle>()) {
+    // As a tap: in a group the toggle chooses (the one that is on stays on).
+    if (t->Interactable()) t->SetOn(t->group != nullptr || !t->IsOn());
+  }
+}
+
+void KeyNavigator::KeyDown(NavKey key) {
+  ScreenLayer* top = TopLayer();
+  if (top == nullptr) return;
+  const bool onBoard = top == board;
+  switch (key) {
+    case NavKey::Button0:
+    case NavKey::Button1:
+    case NavKey::Button2:
+    case NavKey::Button3: {
+      const bool cardShown = gameOverCard != nullptr && gameOverCard->ActiveInTree();
+      if (onBoard && !cardShown) Hold(key, gameButtons[static_cast<std::size_t>(key)]);
+      return;
+    }
+    case NavKey::Centre:
+    case NavKey::Enter:
+      if (onBoard) {
+        for (Control* c : centre) {
+          if (c != nullptr && c->IsActive()) {
+            Hold(key, c);
+            return;
+          }
+        }
+      } else if (key == NavKey::Enter) {
+        if (Element* focused = top->Focused()) PressFocused(*focused);
+      }
+      return;
+    case NavKey::Back:
+      if (top->back != nullptr) {
+        top->back->Press();
+        top->back->Release();
+      }
+      return;
+    case NavKey::Left:
+    case NavKey::Right:
+      if (onBoard) return;
+      if (Element* focused = top->Focused()) {
+        if (Slider* s = focused->Get<Slider>()) {
+          const float step = s->WholeNumbers() ? 1.0f : (s->Max() - s->Min()) / kSliderSteps;
+          s->SetValue(s->Value() + (key == NavKey::Right ? step : -step));
+          return;
+        }
+      }
+      MoveFocus(*top, key == NavKey::Right ? 1 : -1);
+      return;
+    case NavKey::Up:
+    case NavKey::Down:
+      if (!onBoard) MoveFocus(*top, key == NavKey::Down ? 1 : -1);
+      return;
+  }
+}
+
+void KeyNavigator::KeyUp(NavKey key) {
+  const auto k = static_cast<std::size_t>(key);
+  if (Control* held = std::exchange(held_[k], nullptr)) held->Release();
+}
+
+}  // namespace vorlune
