@@ -148,8 +148,9 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
     gm.txtGameMode_On.push_back(
         &Caption(choice, Indexed("txtGameMode_On", m), {}, 46.0f, key, kModeOn).GetElement());
   }
-  gm.txtModeDescription = &Label(panel, "txtModeDescription", {0, -245, 0}, 40.0f);
-  gm.txtModeDescription->GetElement().size = {960, 200};
+  // Between the mode names and the option slider.
+  gm.txtModeDescription = &Label(panel, "txtModeDescription", {0, -258, 0}, 40.0f);
+  gm.txtModeDescription->GetElement().size = {1000, 160};
 
   // The options: one area visible at a time.
   Element& notice = Box(panel, "txtModeOptions_None", {0, -100, 0}, {960, 80});
@@ -316,7 +317,9 @@ GameManager& BuildGameScreen(Scene& scene) {
   gm.centerButton = &start;
 
   Element& playing = Box(centre, "center_Game", {}, {kCentreSize, kCentreSize});
+  // Above the number, inside the round control's edge.
   gm.tGameMode = &Label(playing, "tGameMode", {0, -100, 0}, 36.0f);
+  gm.tGameMode->GetElement().size = {214, 50};
   Element& plain = Box(playing, Indexed("centerPlayData", 0), {}, {kCentreSize, kCentreSize});
   gm.tIterationNumber.push_back(&Label(plain, Indexed("tIterationNumber", 0), {0, 10, 0}, 110.0f, "0"));
   Element& challenge = Box(playing, Indexed("centerPlayData", 1), {}, {kCentreSize, kCentreSize});

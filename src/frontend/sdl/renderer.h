@@ -7,7 +7,9 @@
 // and the texture is kept until the label's text (or the output scale) changes or the label leaves the tree;
 // colour, alpha and the element's scale are applied when drawing, a four-corner gradient as geometry with a
 // colour per corner (by the software renderer, which fills textured geometry slowly, as a grid of small
-// tinted copies instead).
+// tinted copies instead). The lines and size of a text come from the core's text layout, measured with the
+// same font in logical units and made once per text, box and size: the text stays inside its label's box
+// at every output size.
 #pragma once
 
 #include <SDL.h>
@@ -15,14 +17,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "frontend/sdl/letterbox.h"
 #include "frontend/sdl/screen_geometry.h"
+#include "frontend/sdl/sdl_text_measure.h"
 #include "platform/components.h"
 #include "platform/scene.h"
+#include "platform/text_layout.h"
 
 namespace vorlune {
 
@@ -46,15 +51,30 @@ class SdlRenderer {
   std::size_t CachedTexts() const { return texts_.size(); }
   bool HasFont() const { return font_ != nullptr; }
 
+  // A label's text as the last Draw showed it: its layout and the size of the drawn block in logical units
+  // (before the element's scale). Null for a label whose text was not drawn.
+  struct DrawnText {
+    TextLayout layout;
+    Vec2 size;
+  };
+  const DrawnText* DrawnTextOf(const TextLabel& label) const;
+  // The measure that the layout uses (null without a font).
+  const TextMeasure* Measure() const { return measure_.get(); }
+
  private:
   struct TextTexture {
+    // What the layout was made for.
     std::string text;
-    int pixelSize = 0;
-    int wrapPixels = 0;
+    float fontSize = 0.0f;
+    Vec2 box;
+    DrawnText drawn;
+    int pixelSize = 0;  // what the texture was made at
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
-    bool used = false;  // its label is still in the tree
+    bool laidOut = false;
+    bool used = false;      // its label is still in the tree
+    bool reported = false;  // a cut of its text has been reported (once a label)
   };
 
   void DrawTree(const Element& element);
@@ -66,14 +86,15 @@ class SdlRenderer {
   void FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& colour);
   // The pixel-row spans of a shape at its place on the output, made once and kept until that place changes.
   const std::vector<SDL_Rect>& SpansOf(Image::Shape shape, Vec2 centre, Vec2 half);
-  TextTexture* TextureFor(const TextLabel& label, const ScreenBox& box);
+  TextTexture* TextureFor(const TextLabel& label);
+  void ReportCut(const TextLabel& label, TextTexture& entry);
   SDL_FPoint ToPixels(Vec2 logical) const;
 
   SDL_Renderer* renderer_;
   ConsoleLog* console_;
   std::vector<unsigned char> fontData_;
   TTF_Font* font_ = nullptr;
-  int fontSize_ = 0;
+  std::unique_ptr<SdlTextMeasure> measure_;
   Letterbox box_;
   Vec2 screen_;
   std::unordered_map<const TextLabel*, TextTexture> texts_;
