@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -33,6 +34,10 @@ struct ScreenShape {
   int width, height;
 };
 
+void PrintTo(const ScreenShape& shape, std::ostream* out) {
+  *out << shape.name << " " << shape.width << "x" << shape.height;
+}
+
 const ScreenShape kShapes[] = {{"portrait", static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight)}};
 
 const char* const kLanguageCodes[] = {"en", "es", "it", "fr", "ga", "fil"};
@@ -41,6 +46,7 @@ const char* const kLanguageCodes[] = {"en", "es", "it", "fr", "ga", "fil"};
 struct State {
   std::string name;
   std::string script;
+  std::string shown;  // an element that is on screen in this state
 };
 
 std::vector<State> States() {
@@ -50,30 +56,31 @@ std::vector<State> States() {
       "call DebugModeEnabler 4\nwait 0.1\n";
   const std::string game = "tap center\nuntil StartGameSignal\nwait 0.3\n";
   std::vector<State> states = {
-      {"board", ""},
-      {"sound", menu + "call ShowSound\nwait 0.1\n"},
-      {"colours", menu + "call ShowColors\nwait 0.1\n"},
-      {"colour dialog", menu + "call ShowColors\nwait 0.1\ncall ChangeColor 0\nwait 1.5\n"},
-      {"achievements", menu + "call ShowAchievementsScreen\nwait 0.1\n"},
-      {"high scores", menu + "call ShowHighScores\nwait 0.1\n"},
-      {"about", menu + "call ShowAbout\nwait 0.1\n"},
-      {"diagnostics", debugOn + menu + "call ShowDiagnostics\nwait 0.1\n"},
-      {"menu during a game", game + menu},
-      {"tune", "set gameMode 2\ntap center\nwait 0.8\n"},
-      {"challenge, computer's turn", "set gameMode 1\n" + game},
-      {"challenge, player's turn", "set gameMode 1\n" + game + "press 2\nwait 1.5\n"},
+      {"board", "", "centerButton"},
+      {"sound", menu + "call ShowSound\nwait 0.1\n", "screen_Sound"},
+      {"colours", menu + "call ShowColors\nwait 0.1\n", "screen_Colors"},
+      {"colour dialog", menu + "call ShowColors\nwait 0.1\ncall ChangeColor 0\nwait 1.5\n", "colourDialog"},
+      {"achievements", menu + "call ShowAchievementsScreen\nwait 0.1\n", "screen_Achievements"},
+      {"high scores", menu + "call ShowHighScores\nwait 0.1\n", "screen_HighScores"},
+      {"about", menu + "call ShowAbout\nwait 0.1\n", "screen_About"},
+      {"diagnostics", debugOn + menu + "call ShowDiagnostics\nwait 0.1\n", "screen_Diagnostics"},
+      {"menu during a game", game + menu, "btnEndGame"},
+      {"tune", "set gameMode 2\ntap center\nwait 0.8\n", "btnEndTune"},
+      {"challenge, computer's turn", "set gameMode 1\n" + game, "tTurnHint"},
+      {"challenge, player's turn", "set gameMode 1\n" + game + "press 2\nwait 1.5\n", "tTurnHint"},
       {"game over with a record",
        "set gameMode 0\ntap center\nuntil acClock_TIC\npress expected\nwait 0.5\nuntil acClock_TIC\n"
-       "press wrong\nwait 2.5\n"},
+       "press wrong\nwait 2.5\n",
+       "tCardRecord"},
       {"challenge ended",
-       "set gameMode 1\n" + game + "press 2\nwait 0.5\n" + menu + "call EndGame\nwait 0.5\n"},
+       "set gameMode 1\n" + game + "press 2\nwait 0.5\n" + menu + "call EndGame\nwait 0.5\n", "gameOverCard"},
   };
   for (int mode = 0; mode < 6; ++mode) {
     states.push_back({"menu, mode " + std::to_string(mode),
-                      menu + "slider sldGameMode " + std::to_string(mode) + "\nwait 0.1\n"});
+                      menu + "slider sldGameMode " + std::to_string(mode) + "\nwait 0.1\n", "panel_Menu"});
     if (mode != 2) {
-      states.push_back(
-          {"game, mode " + std::to_string(mode), "set gameMode " + std::to_string(mode) + "\n" + game});
+      states.push_back({"game, mode " + std::to_string(mode),
+                        "set gameMode " + std::to_string(mode) + "\n" + game, "center_Game"});
     }
   }
   return states;
@@ -160,6 +167,8 @@ TEST_P(TextFit, EveryTextStaysInItsBoxAndOffTheControlsBesideIt) {
                               "\nwait 0.1\n" + state.script);
     ASSERT_EQ(runner.Run(script), 0) << errors.str();
     const Scene& scene = *runner.GetScene();
+    const Element* shown = scene.FindByName(state.shown);
+    ASSERT_TRUE(shown != nullptr && shown->ActiveInTree()) << state.shown << " is not on screen";
     SDL_SetRenderTarget(sdl, target);
     renderer.Draw(scene, letterbox);
     SDL_SetRenderTarget(sdl, nullptr);
