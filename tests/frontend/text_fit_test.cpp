@@ -28,17 +28,21 @@
 namespace vorlune {
 namespace {
 
-// A shape of the logical screen, drawn into an output of the same size.
+// A shape of the logical screen, drawn into an output of the same size. `setup` holds the runner commands
+// that give the game this shape, run right after `start` (none for the portrait screen the layout is built
+// for).
 struct ScreenShape {
   const char* name;
   int width, height;
+  const char* setup;
 };
 
 void PrintTo(const ScreenShape& shape, std::ostream* out) {
   *out << shape.name << " " << shape.width << "x" << shape.height;
 }
 
-const ScreenShape kShapes[] = {{"portrait", static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight)}};
+const ScreenShape kShapes[] = {
+    {"portrait", static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight), ""}};
 
 const char* const kLanguageCodes[] = {"en", "es", "it", "fr", "ga", "fil"};
 
@@ -163,7 +167,8 @@ TEST_P(TextFit, EveryTextStaysInItsBoxAndOffTheControlsBesideIt) {
     SCOPED_TRACE("[" + code + "] " + state.name);
     std::ostringstream trace, errors;
     Runner runner(trace, errors);
-    std::istringstream script("seed 3\nstart\nwait 1\ncall ChangeGameLanguage " + std::to_string(language) +
+    std::istringstream script("seed 3\nstart\n" + std::string(shape.setup) +
+                              "\nwait 1\ncall ChangeGameLanguage " + std::to_string(language) +
                               "\nwait 0.1\n" + state.script);
     ASSERT_EQ(runner.Run(script), 0) << errors.str();
     const Scene& scene = *runner.GetScene();
