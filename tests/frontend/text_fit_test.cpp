@@ -61,6 +61,7 @@ std::vector<State> States() {
   const std::string game = "tap center\nuntil StartGameSignal\nwait 0.3\n";
   std::vector<State> states = {
       {"board", "", "centerButton"},
+      {"board in the debug mode", debugOn, "centerButton"},
       {"sound", menu + "call ShowSound\nwait 0.1\n", "screen_Sound"},
       {"colours", menu + "call ShowColors\nwait 0.1\n", "screen_Colors"},
       {"colour dialog", menu + "call ShowColors\nwait 0.1\ncall ChangeColor 0\nwait 1.5\n", "colourDialog"},
@@ -78,6 +79,9 @@ std::vector<State> States() {
        "tCardRecord"},
       {"challenge ended",
        "set gameMode 1\n" + game + "press 2\nwait 0.5\n" + menu + "call EndGame\nwait 0.5\n", "gameOverCard"},
+      {"challenge lost by a player",
+       "set gameMode 1\nset playersQty 2\n" + game + "press 2\nwait 0.5\npress wrong\nwait 2.5\n",
+       "gameOverCard"},
   };
   for (int mode = 0; mode < 6; ++mode) {
     states.push_back({"menu, mode " + std::to_string(mode),
