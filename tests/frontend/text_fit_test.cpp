@@ -238,6 +238,9 @@ TEST_P(TextFit, EveryTextStaysInItsBoxAndOffTheControlsBesideIt) {
                                << " box";
       if (layout.fontSize < label->FontSize())
         shrunk[{e.Name(), text}] = {label->FontSize(), layout.fontSize};
+      // Drawn as laid out: the font breaks no line of its own and the block is as large as measured.
+      EXPECT_NEAR(drawn->size.x, layout.width, 1.0f) << what;
+      EXPECT_NEAR(drawn->size.y, layout.height, 1.0f) << what;
 
       const ScreenBox box = BoxOnScreen(e, screen);
       const Rect boxRect = Rect::Of(box);
