@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/components.h"
+#include "platform/services.h"
+
 namespace vorlune {
 
 namespace {
@@ -212,6 +215,43 @@ TextLayout LayOutText(std::string_view text, float boxWidth, float boxHeight, fl
   TextLayout layout = Finish(std::move(w.lines), s, measure);
   layout.cut = true;
   return done(layout);
+}
+
+TextLayoutCache::Entry TextLayoutCache::Get(const TextLabel& label, const TextMeasure& measure) {
+  const Vec2 box = label.GetElement().size;
+  auto [it, added] = labels_.try_emplace(&label);
+  Laid& laid = it->second;
+  if (added || laid.text != label.GetText() || laid.fontSize != label.FontSize() || laid.box != box) {
+    laid.text = label.GetText();
+    laid.fontSize = label.FontSize();
+    laid.box = box;
+    laid.layout = LayOutText(laid.text, box.x, box.y, laid.fontSize, measure);
+    laid.version = ++layouts_;
+    Report(label, laid);
+  }
+  return {laid.layout, laid.version};
+}
+
+void TextLayoutCache::Retain(const std::function<bool(const TextLabel*)>& keep) {
+  std::erase_if(labels_, [&keep](const auto& entry) { return !keep(entry.first); });
+}
+
+void TextLayoutCache::Report(const TextLabel& label, Laid& laid) {
+  const TextLayout& layout = laid.layout;
+  if (laid.reported || (!layout.capped && !layout.cut)) return;
+  laid.reported = true;
+  std::string line = "the text of " + label.GetElement().Name();
+  if (layout.capped) {
+    line += " is " + std::to_string(laid.text.size()) + " bytes long: only its first " +
+            std::to_string(kMaxDrawnTextBytes) + " are drawn";
+  }
+  if (layout.cut) {
+    const auto whole = [](float v) { return std::to_string(std::lround(v)); };
+    line += std::string(layout.capped ? "; it" : "") + " does not fit its " + whole(laid.box.x) + " x " +
+            whole(laid.box.y) + " box at size " + whole(layout.fontSize) + " (asked " + whole(laid.fontSize) +
+            ") and is cut: \"" + std::string(Utf8Prefix(laid.text, 60)) + "\"";
+  }
+  console_->Error(line);
 }
 
 }  // namespace vorlune

@@ -7,9 +7,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "platform/element.h"
 
 namespace vorlune {
 
@@ -46,5 +51,41 @@ TextLayout LayOutText(std::string_view text, float boxWidth, float boxHeight, fl
 
 // The first `bytes` bytes of a UTF-8 text, shortened to the last whole character.
 std::string_view Utf8Prefix(std::string_view text, std::size_t bytes);
+
+class ConsoleLog;
+class TextLabel;
+
+// The layouts of the labels a front end draws: a label's text is laid out in its element's box (before the
+// element's scale) at its font size, and laid out again only when one of the three changes. A text that had
+// to be capped or cut is reported on the console, once for each label.
+class TextLayoutCache {
+ public:
+  explicit TextLayoutCache(ConsoleLog& console) : console_(&console) {}
+
+  struct Entry {
+    const TextLayout& layout;
+    std::uint64_t version;  // changes each time the label is laid out again
+  };
+  Entry Get(const TextLabel& label, const TextMeasure& measure);
+  // Forgets the labels for which `keep` is false (those that have left the tree).
+  void Retain(const std::function<bool(const TextLabel*)>& keep);
+  // Layouts made so far.
+  std::uint64_t Layouts() const { return layouts_; }
+
+ private:
+  struct Laid {
+    std::string text;
+    float fontSize = 0.0f;
+    Vec2 box;
+    TextLayout layout;
+    std::uint64_t version = 0;
+    bool reported = false;
+  };
+  void Report(const TextLabel& label, Laid& laid);
+
+  ConsoleLog* console_;
+  std::unordered_map<const TextLabel*, Laid> labels_;
+  std::uint64_t layouts_ = 0;
+};
 
 }  // namespace vorlune

@@ -810,7 +810,8 @@ TEST_F(SdlDrawing, AHugeTextIsCutOnceWithOneConsoleLineAndStaysInItsBoxAtAnyOutp
                           [](const std::string& line) { return line.find("hugeText") != std::string::npos; }),
             1)
       << ::testing::PrintToString(lines);
-  // Made again only when the output scale changed, never for an unchanged frame.
+  // Laid out once; rasterised again only when the output scale changed, never for an unchanged frame.
+  EXPECT_EQ(own.TextLayouts(), 1u);
   EXPECT_EQ(own.TextBuilds(), 4u);
 }
 

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+
+#include "platform/components.h"
+#include "platform/headless.h"
+#include "platform/scene.h"
 
 namespace vorlune {
 namespace {
@@ -81,6 +86,43 @@ TEST(TextLayout, AHugeTextIsCappedAtACharacterAndCostsNoMoreThanALongOne) {
   EXPECT_EQ(Utf8Prefix("a\xC3\xA9", 2), "a");
   EXPECT_EQ(Utf8Prefix("a\xC3\xA9", 3), "a\xC3\xA9");
   EXPECT_EQ(Utf8Prefix(huge, kMaxDrawnTextBytes).size() % 7 % 2, 0u);
+}
+
+TEST(TextLayoutCache, LaysOutAgainOnlyWhenTheTextSizeOrBoxChangesAndReportsACutOncePerLabel) {
+  HeadlessPlatform hp;
+  Scene scene(hp.Services(), 1);
+  Element& e = scene.AddRoot("tNotice");
+  e.size = {100, 10};
+  TextLabel& label = e.Add<TextLabel>("short", 10.0f);
+  scene.Load();
+  const FixedWidth m;
+  TextLayoutCache cache(hp);
+
+  const auto first = cache.Get(label, m).version;
+  // Drawing matters (scale, colour) lay out nothing.
+  e.scale = 3.0f;
+  label.SetColour({1, 0, 0, 1});
+  EXPECT_EQ(cache.Get(label, m).version, first);
+  EXPECT_EQ(cache.Layouts(), 1u);
+
+  // Two texts too long for the box, one after the other: both cut, one console line.
+  label.SetText("a text that is far too long for this box");
+  EXPECT_TRUE(cache.Get(label, m).layout.cut);
+  label.SetText("another text that is far too long for this box");
+  EXPECT_TRUE(cache.Get(label, m).layout.cut);
+  e.size = {1000, 10};
+  EXPECT_FALSE(cache.Get(label, m).layout.cut);
+  EXPECT_EQ(cache.Layouts(), 4u);
+  const auto& lines = hp.trace.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find("tNotice") != std::string::npos; }),
+            1)
+      << ::testing::PrintToString(lines);
+
+  // A label that has left is forgotten.
+  cache.Retain([](const TextLabel*) { return false; });
+  EXPECT_NE(cache.Get(label, m).version, first);
+  EXPECT_EQ(cache.Layouts(), 5u);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ std::uint64_t SdlRenderer::Digest(const Scene& scene, const Letterbox& box) {
 }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, ConsoleLog& console)
-    : renderer_(renderer), console_(&console) {
+    : renderer_(renderer), console_(&console), layouts_(console) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info{};
   tintedCells_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -184,6 +184,7 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box) {
       it = texts_.erase(it);
     }
   }
+  layouts_.Retain([this](const TextLabel* label) { return texts_.contains(label); });
 }
 
 void SdlRenderer::DrawTree(const Element& element) {
@@ -302,38 +303,16 @@ const SdlRenderer::DrawnText* SdlRenderer::DrawnTextOf(const TextLabel& label) c
   return it != texts_.end() && it->second.texture != nullptr ? &it->second.drawn : nullptr;
 }
 
-void SdlRenderer::ReportCut(const TextLabel& label, TextTexture& entry) {
-  const TextLayout& layout = entry.drawn.layout;
-  if (entry.reported || (!layout.capped && !layout.cut)) return;
-  entry.reported = true;
-  std::string line = "the text of " + label.GetElement().Name();
-  if (layout.capped) {
-    line += " is " + std::to_string(entry.text.size()) + " bytes long: only its first " +
-            std::to_string(kMaxDrawnTextBytes) + " are drawn";
-  }
-  if (layout.cut) {
-    const auto whole = [](float v) { return std::to_string(std::lround(v)); };
-    line += std::string(layout.capped ? "; it" : "") + " does not fit its " + whole(entry.box.x) + " x " +
-            whole(entry.box.y) + " box at size " + whole(layout.fontSize) + " (asked " +
-            whole(entry.fontSize) + ") and is cut: \"" + std::string(Utf8Prefix(entry.text, 60)) + "\"";
-  }
-  console_->Error(line);
-}
-
 SdlRenderer::TextTexture* SdlRenderer::TextureFor(const TextLabel& label) {
   const Vec2 boxSize = label.GetElement().size;
   TextTexture& entry = texts_[&label];
-  // Laid out in logical units, once per text, box and size: the same lines at every output scale.
-  if (!entry.laidOut || entry.text != label.GetText() || entry.fontSize != label.FontSize() ||
-      entry.box != boxSize) {
-    entry.text = label.GetText();
-    entry.fontSize = label.FontSize();
-    entry.box = boxSize;
-    entry.drawn.layout = LayOutText(entry.text, boxSize.x, boxSize.y, entry.fontSize, *measure_);
-    entry.laidOut = true;
+  // Laid out in logical units: the same lines at every output scale.
+  const TextLayoutCache::Entry laid = layouts_.Get(label, *measure_);
+  if (laid.version != entry.layoutVersion) {
+    entry.layoutVersion = laid.version;
+    entry.drawn.layout = laid.layout;
     SDL_DestroyTexture(entry.texture);
     entry.texture = nullptr;
-    ReportCut(label, entry);
   }
   const TextLayout& layout = entry.drawn.layout;
   if (layout.lines.empty()) return nullptr;

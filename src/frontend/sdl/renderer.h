@@ -7,9 +7,9 @@
 // and the texture is kept until the label's text (or the output scale) changes or the label leaves the tree;
 // colour, alpha and the element's scale are applied when drawing, a four-corner gradient as geometry with a
 // colour per corner (by the software renderer, which fills textured geometry slowly, as a grid of small
-// tinted copies instead). The lines and size of a text come from the core's text layout, measured with the
-// same font in logical units and made once per text, box and size: the text stays inside its label's box
-// at every output size.
+// tinted copies instead). The lines and size of a text come from the core's text layout (a TextLayoutCache),
+// measured with the same font in logical units: the text stays inside its label's box at every output size,
+// and a label is laid out again only when its text, font size or box changes.
 #pragma once
 
 #include <SDL.h>
@@ -46,7 +46,8 @@ class SdlRenderer {
   // same.
   static std::uint64_t Digest(const Scene& scene, const Letterbox& box);
 
-  // Text textures made so far, and those kept now.
+  // Text layouts and textures made so far, and the textures kept now.
+  std::uint64_t TextLayouts() const { return layouts_.Layouts(); }
   std::size_t TextBuilds() const { return textBuilds_; }
   std::size_t CachedTexts() const { return texts_.size(); }
   bool HasFont() const { return font_ != nullptr; }
@@ -63,18 +64,13 @@ class SdlRenderer {
 
  private:
   struct TextTexture {
-    // What the layout was made for.
-    std::string text;
-    float fontSize = 0.0f;
-    Vec2 box;
     DrawnText drawn;
-    int pixelSize = 0;  // what the texture was made at
+    std::uint64_t layoutVersion = 0;  // what the texture was made of
+    int pixelSize = 0;                // and at
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
-    bool laidOut = false;
-    bool used = false;      // its label is still in the tree
-    bool reported = false;  // a cut of its text has been reported (once a label)
+    bool used = false;  // its label is still in the tree
   };
 
   void DrawTree(const Element& element);
@@ -87,7 +83,6 @@ class SdlRenderer {
   // The pixel-row spans of a shape at its place on the output, made once and kept until that place changes.
   const std::vector<SDL_Rect>& SpansOf(Image::Shape shape, Vec2 centre, Vec2 half);
   TextTexture* TextureFor(const TextLabel& label);
-  void ReportCut(const TextLabel& label, TextTexture& entry);
   SDL_FPoint ToPixels(Vec2 logical) const;
 
   SDL_Renderer* renderer_;
@@ -95,6 +90,7 @@ class SdlRenderer {
   std::vector<unsigned char> fontData_;
   TTF_Font* font_ = nullptr;
   std::unique_ptr<SdlTextMeasure> measure_;
+  TextLayoutCache layouts_;
   Letterbox box_;
   Vec2 screen_;
   std::unordered_map<const TextLabel*, TextTexture> texts_;
