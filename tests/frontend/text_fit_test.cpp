@@ -1,7 +1,8 @@
 // Every text of every screen, in every language, drawn by the SDL renderer with the shipped font: it stays
-// inside its label's box, on the screen, and off every control beside it. The game is driven into each screen
-// by the headless runner; the renderer draws it into a target the size of the logical screen, so that its
-// layout is what the player sees. Texts that had to shrink are listed on standard output.
+// inside its label's box, on the screen, and off every control and every other text beside it (unless an
+// opaque panel drawn later hides the spot). The game is driven into each screen by the headless runner; the
+// renderer draws it into a target the size of the logical screen, so that its layout is what the player sees.
+// Texts that had to shrink are listed on standard output.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ class TextFit : public ::testing::TestWithParam<std::tuple<ScreenShape, int>> {
   SDL_Texture* target = nullptr;
 };
 
-TEST_P(TextFit, EveryTextStaysInItsBoxAndOffTheControlsBesideIt) {
+TEST_P(TextFit, EveryTextStaysInItsBoxAndOffTheControlsAndTextsBesideIt) {
   const ScreenShape& shape = std::get<0>(GetParam());
   const int language = std::get<1>(GetParam());
   const std::string code = kLanguageCodes[language - 1];
@@ -220,6 +221,12 @@ TEST_P(TextFit, EveryTextStaysInItsBoxAndOffTheControlsBesideIt) {
       });
     };
 
+    struct Seen {
+      const Element* element;
+      Rect text;
+      std::string what;
+    };
+    std::vector<Seen> seen;
     for (const TextLabel* label : labels) {
       const std::string& text = label->GetText();
       if (std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n' || c == '\t'; }))
@@ -258,6 +265,7 @@ TEST_P(TextFit, EveryTextStaysInItsBoxAndOffTheControlsBesideIt) {
       }
       // Hidden under a screen drawn over it: nothing to overlap.
       if (coveredAfter(textRect, e, e)) continue;
+      seen.push_back({&e, textRect, what});
       for (const Element* control : controls) {
         if (IsAncestorOrSelf(*control, &e)) continue;
         const Rect overlap = textRect.Meet(boxOf(*control));
@@ -271,6 +279,16 @@ TEST_P(TextFit, EveryTextStaysInItsBoxAndOffTheControlsBesideIt) {
         if (hidden || coveredAfter(overlap, *control, e)) continue;
         ADD_FAILURE() << what << " overlaps " << control->Name() << " by " << Round(overlap.Width()) << " x "
                       << Round(overlap.Height());
+      }
+    }
+    // Texts on screen stay off each other, unless the later one's backing covers the earlier.
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      for (std::size_t j = i + 1; j < seen.size(); ++j) {
+        const Rect overlap = seen[i].text.Meet(seen[j].text);
+        if (overlap.Width() <= 1.0f || overlap.Height() <= 1.0f) continue;
+        if (coveredAfter(overlap, *seen[i].element, *seen[i].element)) continue;
+        ADD_FAILURE() << seen[j].what << " overlaps the text of " << seen[i].element->Name() << " by "
+                      << Round(overlap.Width()) << " x " << Round(overlap.Height());
       }
     }
   }
