@@ -313,7 +313,8 @@ GameManager& BuildGameScreen(Scene& scene) {
   PressedLook(centre);
 
   Element& start = Box(centre, "centerButton", {}, {kCentreSize, kCentreSize});
-  Caption(start, "txtStart", {}, 72.0f, text_keys::kStart);
+  // One line inside the round edge.
+  Caption(start, "txtStart", {}, 72.0f, text_keys::kStart).GetElement().size = {290, 90};
   gm.centerButton = &start;
 
   Element& playing = Box(centre, "center_Game", {}, {kCentreSize, kCentreSize});
@@ -322,9 +323,12 @@ GameManager& BuildGameScreen(Scene& scene) {
   gm.tGameMode->GetElement().size = {214, 50};
   Element& plain = Box(playing, Indexed("centerPlayData", 0), {}, {kCentreSize, kCentreSize});
   gm.tIterationNumber.push_back(&Label(plain, Indexed("tIterationNumber", 0), {0, 10, 0}, 110.0f, "0"));
+  gm.tIterationNumber.back()->GetElement().size.x = 280;
   Element& challenge = Box(playing, Indexed("centerPlayData", 1), {}, {kCentreSize, kCentreSize});
   gm.tIterationNumber.push_back(&Label(challenge, Indexed("tIterationNumber", 1), {0, 0, 0}, 96.0f, "0"));
+  gm.tIterationNumber.back()->GetElement().size.x = 300;
   gm.tPlayerTurn = &Label(challenge, "tPlayerTurn", {0, 90, 0}, 36.0f);
+  gm.tPlayerTurn->GetElement().size = {236, 50};
   Element& tune = Box(playing, Indexed("centerPlayData", 2), {}, {kCentreSize, kCentreSize});
   CaptionButton(tune, "btnEndTune", {0, 40, 0}, {240, 110}, text_keys::kStop, "EndTuneMode",
                 [&gm] { gm.EndTuneMode(); });

@@ -1,5 +1,6 @@
 #include "screens/layout_parts.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "game/game_manager.h"
@@ -21,7 +22,9 @@ Element& Box(Element& parent, std::string name, Vec3 position, Vec2 size) {
 }
 
 TextLabel& Label(Element& parent, std::string name, Vec3 position, float fontSize, std::string text) {
-  Element& e = Box(parent, std::move(name), position, {1000.0f, fontSize * 1.4f});
+  // As wide as its parent, when that is narrower than a screen line.
+  const float width = parent.size.x > 0.0f ? std::min(parent.size.x, 1000.0f) : 1000.0f;
+  Element& e = Box(parent, std::move(name), position, {width, fontSize * 1.4f});
   return e.Add<TextLabel>(std::move(text), fontSize, kText);
 }
 

@@ -25,7 +25,8 @@ std::string Indexed(const char* field, int i);
 // A child element with its centre at `position` (relative to the parent's centre) and its size.
 Element& Box(Element& parent, std::string name, Vec3 position, Vec2 size);
 
-// A label with a fixed text (numbers, names, values the code writes).
+// A label with a fixed text (numbers, names, values the code writes). Its box is one line of the font size
+// high and as wide as its parent (a screen line at most); labels on round or offset plates set their own.
 TextLabel& Label(Element& parent, std::string name, Vec3 position, float fontSize, std::string text = {});
 
 // A label that follows the language: its text is the key's text in the current language.

@@ -258,6 +258,30 @@ TEST_P(TextFit, EveryTextStaysInItsBoxAndOffTheControlsAndTextsBesideIt) {
         ADD_FAILURE() << what << " leaves its " << Round(e.size.x) << " x " << Round(e.size.y) << " box by "
                       << Round(out.x) << " x " << Round(out.y);
       }
+      // A box centred on a plate (the nearest ancestor with an image) lies on it: in a round one, inside its
+      // edge.
+      for (const Element* a = e.Parent(); a != nullptr; a = a->Parent()) {
+        if (a->Get<Image>() == nullptr) continue;
+        const ScreenBox plate = BoxOnScreen(*a, screen);
+        const Rect plateRect = Rect::Of(plate);
+        if (!plateRect.Holds(Rect::Of(box.centre, {}), 0.0f)) break;
+        bool inside = plateRect.Holds(boxRect, 0.5f);
+        if (inside && a->Get<Image>()->GetShape() == Image::Shape::Circle) {
+          for (const Vec2 corner :
+               {Vec2{boxRect.left, boxRect.top}, Vec2{boxRect.right, boxRect.top},
+                Vec2{boxRect.left, boxRect.bottom}, Vec2{boxRect.right, boxRect.bottom}}) {
+            const float dx = (corner.x - plate.centre.x) / plate.half.x,
+                        dy = (corner.y - plate.centre.y) / plate.half.y;
+            inside = inside && dx * dx + dy * dy <= 1.0f;
+          }
+        }
+        if (!inside) {
+          const Vec2 out = plateRect.Overflow(boxRect);
+          ADD_FAILURE() << what << ": its " << Round(e.size.x) << " x " << Round(e.size.y) << " box leaves "
+                        << a->Name() << " (by " << Round(out.x) << " x " << Round(out.y) << " of its bounds)";
+        }
+        break;
+      }
       const Rect screenRect{0, 0, screen.x, screen.y};
       if (!screenRect.Holds(textRect, 0.5f)) {
         const Vec2 out = screenRect.Overflow(textRect);
