@@ -84,6 +84,12 @@ std::vector<State> States() {
        "set gameMode 1\nset playersQty 2\n" + game + "press 2\nwait 0.5\npress wrong\nwait 2.5\n",
        "gameOverCard"},
   };
+  for (const char* option : {"sldShift 2", "sldShift 3", "sldPlayers 2", "sldPlayers 4"}) {
+    const std::string mode = option[3] == 'S' ? "3" : "1";
+    states.push_back({std::string("menu, ") + option,
+                      menu + "slider sldGameMode " + mode + "\nwait 0.1\nslider " + option + "\nwait 0.1\n",
+                      std::string(option).substr(0, std::string(option).find(' '))});
+  }
   for (int mode = 0; mode < 6; ++mode) {
     states.push_back({"menu, mode " + std::to_string(mode),
                       menu + "slider sldGameMode " + std::to_string(mode) + "\nwait 0.1\n", "panel_Menu"});
