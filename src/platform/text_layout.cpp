@@ -34,6 +34,9 @@ Paragraphs SplitWords(std::string_view text) {
       i = end;
     }
   }
+  // A closing newline adds no empty line.
+  while (paragraphs.size() > 1 && paragraphs.back().empty())
+    paragraphs.pop_back();
   return paragraphs;
 }
 

@@ -40,6 +40,7 @@ TEST(TextLayout, WrapsAtSpacesThenShrinksThenCutsWithAnEllipsis) {
       // Fits as it is; a newline always breaks.
       {"one two", 100, 10, 10, {"one two"}, 10, false},
       {"one\ntwo", 100, 20, 10, {"one", "two"}, 10, false},
+      {"one\n\ntwo\n\n", 100, 30, 10, {"one", "", "two"}, 10, false},
       // Wraps at the space, never inside a word.
       {"one two three", 40, 30, 10, {"one two", "three"}, 10, false},
       // One line only: shrinks to the largest whole size whose line fits (13 letters at 8 = 52 <= 55).
