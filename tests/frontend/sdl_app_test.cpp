@@ -815,6 +815,37 @@ TEST_F(SdlDrawing, AHugeTextIsCutOnceWithOneConsoleLineAndStaysInItsBoxAtAnyOutp
   EXPECT_EQ(own.TextBuilds(), 4u);
 }
 
+// The same lines at every output size: rasterised at another pixel size, a text never grows past its box.
+TEST_F(SdlDrawing, EveryTextStaysInItsBoxAtEveryOutputSize) {
+  HeadlessPlatform hp;
+  DesktopBackends backends;  // outlives the scene
+  Scene scene(hp.Services(), 1);
+  BuildLayout(scene, backends.Backends(), VORLUNE_SOURCE_DIR "/resources");
+  scene.Load();
+  scene.FindByName("panel_Menu")->SetActive(true);
+  scene.Step(1.0 / 60);
+  SDL_Texture* target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, 540, 960);
+  ASSERT_NE(target, nullptr) << SDL_GetError();
+  SDL_SetRenderTarget(sdl, target);
+  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{45, 80}, std::pair{333, 592}, std::pair{777, 1381},
+                             std::pair{16000, 16000}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    renderer->Draw(scene, Letterbox::Fit(w, h, kScreenWidth, kScreenHeight));
+    int drawn = 0;
+    for (const TextLabel* label : scene.AllOfKind<TextLabel>()) {
+      const SdlRenderer::DrawnText* text = label->IsActive() ? renderer->DrawnTextOf(*label) : nullptr;
+      if (text == nullptr) continue;
+      ++drawn;
+      const Vec2 box = label->GetElement().size;
+      EXPECT_LE(text->size.x, box.x + 0.01f) << label->GetElement().Name();
+      EXPECT_LE(text->size.y, box.y + 0.01f) << label->GetElement().Name();
+    }
+    EXPECT_GE(drawn, 20);
+  }
+  SDL_SetRenderTarget(sdl, nullptr);
+  SDL_DestroyTexture(target);
+}
+
 TEST_F(SdlDrawing, EveryControlShowsInItsColourInLandscapeAndTinyOutputs) {
   HeadlessPlatform hp;
   DesktopBackends backends;  // outlives the scene
