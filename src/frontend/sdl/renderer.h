@@ -59,8 +59,6 @@ class SdlRenderer {
     Vec2 size;
   };
   const DrawnText* DrawnTextOf(const TextLabel& label) const;
-  // The measure that the layout uses (null without a font).
-  const TextMeasure* Measure() const { return measure_.get(); }
 
  private:
   struct TextTexture {
