@@ -173,8 +173,9 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
     gm.txtGameMode_On.push_back(
         &Caption(choice, Indexed("txtGameMode_On", m), {}, 46.0f, key, kModeOn).GetElement());
   }
-  gm.txtModeDescription = &Label(panel, "txtModeDescription", {0, -245, 0}, 40.0f);
-  gm.txtModeDescription->GetElement().size = {960, 200};
+  // Between the mode names and the option slider.
+  gm.txtModeDescription = &Label(panel, "txtModeDescription", {0, -258, 0}, 40.0f);
+  gm.txtModeDescription->GetElement().size = {1000, 160};
 
   // The options: one area visible at a time.
   Element& notice = Box(panel, "txtModeOptions_None", {0, -100, 0}, {960, 80});
@@ -352,16 +353,22 @@ GameManager& BuildGameScreen(Scene& scene) {
   PressedLook(centre);
 
   Element& start = Box(centre, "centerButton", {}, {kCentreSize, kCentreSize});
-  Caption(start, "txtStart", {}, 72.0f, text_keys::kStart);
+  // One line inside the round edge.
+  Caption(start, "txtStart", {}, 72.0f, text_keys::kStart).GetElement().size = {290, 90};
   gm.centerButton = &start;
 
   Element& playing = Box(centre, "center_Game", {}, {kCentreSize, kCentreSize});
+  // Above the number, inside the round control's edge.
   gm.tGameMode = &Label(playing, "tGameMode", {0, -100, 0}, 36.0f);
+  gm.tGameMode->GetElement().size = {214, 50};
   Element& plain = Box(playing, Indexed("centerPlayData", 0), {}, {kCentreSize, kCentreSize});
   gm.tIterationNumber.push_back(&Label(plain, Indexed("tIterationNumber", 0), {0, 10, 0}, 110.0f, "0"));
+  gm.tIterationNumber.back()->GetElement().size.x = 280;
   Element& challenge = Box(playing, Indexed("centerPlayData", 1), {}, {kCentreSize, kCentreSize});
   gm.tIterationNumber.push_back(&Label(challenge, Indexed("tIterationNumber", 1), {0, 0, 0}, 96.0f, "0"));
+  gm.tIterationNumber.back()->GetElement().size.x = 300;
   gm.tPlayerTurn = &Label(challenge, "tPlayerTurn", {0, 90, 0}, 36.0f);
+  gm.tPlayerTurn->GetElement().size = {236, 50};
   Element& tune = Box(playing, Indexed("centerPlayData", 2), {}, {kCentreSize, kCentreSize});
   Element& endTune = CaptionButton(tune, "btnEndTune", {0, 40, 0}, {240, 110}, text_keys::kStop,
                                    "EndTuneMode", [&gm] { gm.EndTuneMode(); });

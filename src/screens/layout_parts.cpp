@@ -1,5 +1,6 @@
 #include "screens/layout_parts.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "game/game_manager.h"
@@ -21,8 +22,14 @@ Element& Box(Element& parent, std::string name, Vec3 position, Vec2 size) {
   return e;
 }
 
+Vec2 TextBoxOn(Vec2 plate) {
+  return {std::max(0.0f, plate.x - 2.0f * kTextInset), std::max(0.0f, plate.y - kTextInset)};
+}
+
 TextLabel& Label(Element& parent, std::string name, Vec3 position, float fontSize, std::string text) {
-  Element& e = Box(parent, std::move(name), position, {1000.0f, fontSize * 1.4f});
+  // As wide as its parent leaves room for, when that is narrower than a screen line.
+  const float width = parent.size.x > 0.0f ? std::min(TextBoxOn(parent.size).x, 1000.0f) : 1000.0f;
+  Element& e = Box(parent, std::move(name), position, {width, fontSize * 1.4f});
   return e.Add<TextLabel>(std::move(text), fontSize, kText);
 }
 
@@ -68,7 +75,7 @@ Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, con
   e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
   e.Add<Control>(std::move(operation), std::move(onPress));
   PressedLook(e);
-  Label(e, e.Name() + "_caption", {}, 56.0f, caption).GetElement().size = size;
+  Label(e, e.Name() + "_caption", {}, 56.0f, caption).GetElement().size = TextBoxOn(size);
   return e;
 }
 
@@ -85,7 +92,7 @@ Element& CaptionButton(Element& parent, std::string name, Vec3 position, Vec2 si
   e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
   e.Add<Control>(std::move(operation), std::move(onPress), std::function<void()>{}, std::move(argument));
   PressedLook(e);
-  Caption(e, e.Name() + "_caption", {}, fontSize, key).GetElement().size = size;
+  Caption(e, e.Name() + "_caption", {}, fontSize, key).GetElement().size = TextBoxOn(size);
   return e;
 }
 

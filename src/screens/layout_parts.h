@@ -19,13 +19,20 @@ inline constexpr Colour kText{0.95f, 0.95f, 0.97f, 1.0f};
 inline constexpr Colour kControl{0.25f, 0.25f, 0.32f, 1.0f};
 inline constexpr Colour kDim{0.55f, 0.55f, 0.62f, 1.0f};  // secondary texts, unselected choices
 
+// Room kept between a text and the edges of the plate it sits on (half of it above and below).
+inline constexpr float kTextInset = 18.0f;
+// The box of a text on a plate of the given size.
+Vec2 TextBoxOn(Vec2 plate);
+
 // "field[i]": the name of an array entry's element.
 std::string Indexed(const char* field, int i);
 
 // A child element with its centre at `position` (relative to the parent's centre) and its size.
 Element& Box(Element& parent, std::string name, Vec3 position, Vec2 size);
 
-// A label with a fixed text (numbers, names, values the code writes).
+// A label with a fixed text (numbers, names, values the code writes). Its box is one line of the font size
+// high and as wide as its parent leaves room for (a screen line at most); labels on round or offset plates
+// set their own.
 TextLabel& Label(Element& parent, std::string name, Vec3 position, float fontSize, std::string text = {});
 
 // A label that follows the language: its text is the key's text in the current language.

@@ -59,6 +59,8 @@ class Runner {
   ~Runner();
 
   int Run(std::istream& script);
+  // The game's scene once `start` has run (for tools that look at its screens), else null.
+  const Scene* GetScene() const { return scene_.get(); }
 
  private:
   struct Failure {

@@ -800,6 +800,85 @@ TEST_F(SdlDrawing, TextIsRasterisedOnceUntilItsLabelChanges) {
   EXPECT_EQ(renderer->CachedTexts(), 1u);
 }
 
+// Bad texts and outputs: a 1.2 MB text in a box it cannot fill, an empty one, a 1x1 and a 16000x16000 window.
+// The huge one is cut (one console line, once), drawn inside its box at every size and laid out once.
+TEST_F(SdlDrawing, AHugeTextIsCutOnceWithOneConsoleLineAndStaysInItsBoxAtAnyOutputSize) {
+  HeadlessPlatform hp;
+  SdlRenderer own(sdl, std::string(VORLUNE_SOURCE_DIR) + "/resources/fonts/DejaVuSans.ttf", hp);
+  Scene scene(hp.Services(), 1);
+  Element& root = scene.AddRoot("root");
+  root.size = {kScreenWidth, kScreenHeight};
+  Element& e = root.AddChild("hugeText");
+  e.size = {960, 200};
+  std::string huge;
+  while (huge.size() < 1'200'000)
+    huge += "Sequence \xC3\xA9t\xC3\xA9 ";
+  const TextLabel& label = e.Add<TextLabel>(huge, 40.0f);
+  Element& empty = root.AddChild("emptyText");
+  empty.position = {0, 300, 0};
+  empty.size = {1000, 60};
+  empty.Add<TextLabel>("", 40.0f);
+  scene.Load();
+
+  SDL_Texture* target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, 540, 960);
+  ASSERT_NE(target, nullptr) << SDL_GetError();
+  SDL_SetRenderTarget(sdl, target);
+  for (const auto& [w, h] :
+       {std::pair{540, 960}, std::pair{1, 1}, std::pair{16000, 16000}, std::pair{540, 960}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    // Only the target's corner of a large output is kept: the texts are still made at its scale.
+    own.Draw(scene, Letterbox::Fit(w, h, kScreenWidth, kScreenHeight));
+    const SdlRenderer::DrawnText* drawn = own.DrawnTextOf(label);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_TRUE(drawn->layout.capped);
+    EXPECT_TRUE(drawn->layout.cut);
+    EXPECT_EQ(drawn->layout.fontSize, 24.0f);  // the floor: 60 % of 40
+    EXPECT_LE(drawn->size.x, 960.0f);
+    EXPECT_LE(drawn->size.y, 200.0f);
+  }
+  SDL_SetRenderTarget(sdl, nullptr);
+  SDL_DestroyTexture(target);
+  const auto& lines = hp.trace.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find("hugeText") != std::string::npos; }),
+            1)
+      << ::testing::PrintToString(lines);
+  // Laid out once; rasterised again only when the output scale changed, never for an unchanged frame.
+  EXPECT_EQ(own.TextLayouts(), 1u);
+  EXPECT_EQ(own.TextBuilds(), 4u);
+}
+
+// The same lines at every output size: rasterised at another pixel size, a text never grows past its box.
+TEST_F(SdlDrawing, EveryTextStaysInItsBoxAtEveryOutputSize) {
+  HeadlessPlatform hp;
+  DesktopBackends backends;  // outlives the scene
+  Scene scene(hp.Services(), 1);
+  BuildLayout(scene, backends.Backends(), VORLUNE_SOURCE_DIR "/resources");
+  scene.Load();
+  scene.FindByName("panel_Menu")->SetActive(true);
+  scene.Step(1.0 / 60);
+  SDL_Texture* target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, 540, 960);
+  ASSERT_NE(target, nullptr) << SDL_GetError();
+  SDL_SetRenderTarget(sdl, target);
+  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{45, 80}, std::pair{333, 592}, std::pair{777, 1381},
+                             std::pair{16000, 16000}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    renderer->Draw(scene, Letterbox::Fit(w, h, kScreenWidth, kScreenHeight));
+    int drawn = 0;
+    for (const TextLabel* label : scene.AllOfKind<TextLabel>()) {
+      const SdlRenderer::DrawnText* text = label->IsActive() ? renderer->DrawnTextOf(*label) : nullptr;
+      if (text == nullptr) continue;
+      ++drawn;
+      const Vec2 box = label->GetElement().size;
+      EXPECT_LE(text->size.x, box.x + 0.01f) << label->GetElement().Name();
+      EXPECT_LE(text->size.y, box.y + 0.01f) << label->GetElement().Name();
+    }
+    EXPECT_GE(drawn, 20);
+  }
+  SDL_SetRenderTarget(sdl, nullptr);
+  SDL_DestroyTexture(target);
+}
+
 TEST_F(SdlDrawing, EveryControlShowsInItsColourInLandscapeAndTinyOutputs) {
   HeadlessPlatform hp;
   DesktopBackends backends;  // outlives the scene

@@ -125,7 +125,7 @@ std::uint64_t SdlRenderer::Digest(const Scene& scene, const Letterbox& box) {
 }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, ConsoleLog& console)
-    : renderer_(renderer), console_(&console) {
+    : renderer_(renderer), console_(&console), layouts_(console) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info{};
   tintedCells_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -140,9 +140,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, Co
     SDL_RWclose(file);
   }
   if (!fontData_.empty()) {
-    fontSize_ = 32;
-    font_ = TTF_OpenFontRW(SDL_RWFromConstMem(fontData_.data(), static_cast<int>(fontData_.size())), 1,
-                           fontSize_);
+    font_ = TTF_OpenFontRW(SDL_RWFromConstMem(fontData_.data(), static_cast<int>(fontData_.size())), 1, 32);
   }
   if (font_ == nullptr) {
     console_->Error("font " + fontPath + " could not be loaded (" + SDL_GetError() +
@@ -150,6 +148,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, Co
     return;
   }
   TTF_SetFontWrappedAlign(font_, TTF_WRAPPED_ALIGN_CENTER);
+  measure_ = std::make_unique<SdlTextMeasure>(font_);
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -200,6 +199,7 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box) {
       it = texts_.erase(it);
     }
   }
+  layouts_.Retain([this](const TextLabel* label) { return texts_.contains(label); });
 }
 
 void SdlRenderer::DrawTree(const Element& element, float dim) {
@@ -364,28 +364,35 @@ void SdlRenderer::DrawToggle(const Toggle& toggle, const ScreenBox& box) {
   FillShape(Image::Shape::RoundedRectangle, touch.centre, touch.half, plate);
 }
 
-SdlRenderer::TextTexture* SdlRenderer::TextureFor(const TextLabel& label, const ScreenBox& box) {
-  const int pixelSize = std::max(1, static_cast<int>(std::lround(label.FontSize() * box_.scale)));
-  // Wrapped to the element's unscaled width, so an animated scale does not re-flow the text.
-  const float unscaledWidth = box.scale != 0.0f ? 2.0f * box.half.x / box.scale : 0.0f;
-  const int wrapPixels = std::max(0, static_cast<int>(std::lround(unscaledWidth * box_.scale)));
+const SdlRenderer::DrawnText* SdlRenderer::DrawnTextOf(const TextLabel& label) const {
+  const auto it = texts_.find(&label);
+  return it != texts_.end() && it->second.texture != nullptr ? &it->second.drawn : nullptr;
+}
+
+SdlRenderer::TextTexture* SdlRenderer::TextureFor(const TextLabel& label) {
+  const Vec2 boxSize = label.GetElement().size;
   TextTexture& entry = texts_[&label];
-  if (entry.texture != nullptr && entry.text == label.GetText() && entry.pixelSize == pixelSize &&
-      entry.wrapPixels == wrapPixels) {
-    return &entry;
+  // Laid out in logical units: the same lines at every output scale.
+  const TextLayoutCache::Entry laid = layouts_.Get(label, *measure_);
+  if (laid.version != entry.layoutVersion) {
+    entry.layoutVersion = laid.version;
+    entry.drawn.layout = laid.layout;
+    SDL_DestroyTexture(entry.texture);
+    entry.texture = nullptr;
   }
+  const TextLayout& layout = entry.drawn.layout;
+  if (layout.lines.empty()) return nullptr;
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(layout.fontSize * box_.scale)));
+  if (entry.texture != nullptr && entry.pixelSize == pixelSize) return &entry;
+
   SDL_DestroyTexture(entry.texture);
   entry.texture = nullptr;
-  entry.text = label.GetText();
   entry.pixelSize = pixelSize;
-  entry.wrapPixels = wrapPixels;
   ++textBuilds_;
-  if (pixelSize != fontSize_) {
-    TTF_SetFontSize(font_, pixelSize);
-    fontSize_ = pixelSize;
-  }
-  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(
-      font_, entry.text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrapPixels));
+  measure_->UseSize(static_cast<float>(pixelSize));
+  // Broken only where the layout broke it.
+  SDL_Surface* surface =
+      TTF_RenderUTF8_Blended_Wrapped(font_, layout.Joined().c_str(), SDL_Color{255, 255, 255, 255}, 0);
   if (surface != nullptr) {
     entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     entry.width = surface->w;
@@ -401,6 +408,14 @@ SdlRenderer::TextTexture* SdlRenderer::TextureFor(const TextLabel& label, const 
   }
   SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+  // Glyphs rasterised at another size than measured may come out a little wider: the block never grows
+  // past the box.
+  const float w = static_cast<float>(entry.width) / box_.scale;
+  const float h = static_cast<float>(entry.height) / box_.scale;
+  // (A scrolled label's block runs past its box's height on purpose: the box is a window onto it.)
+  const float fitHeight = label.Scrolled() || h <= 0.0f ? 1.0f : boxSize.y / h;
+  const float fit = std::min({1.0f, w > 0.0f ? boxSize.x / w : 1.0f, fitHeight});
+  entry.drawn.size = {w * fit, h * fit};
   return &entry;
 }
 
@@ -409,11 +424,11 @@ void SdlRenderer::DrawLabel(const TextLabel& label, const ScreenBox& box) {
   const bool blank =
       std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n' || c == '\t'; });
   if (font_ == nullptr || blank || label.GetColour().a <= 0.0f) return;
-  TextTexture* texture = TextureFor(label, box);
+  TextTexture* texture = TextureFor(label);
   if (texture == nullptr) return;
-  // The texture's size in logical units, then the element's scale.
-  const float halfW = 0.5f * static_cast<float>(texture->width) / box_.scale * box.scale;
-  const float halfH = 0.5f * static_cast<float>(texture->height) / box_.scale * box.scale;
+  // The block's size in logical units, then the element's scale.
+  const float halfW = 0.5f * texture->drawn.size.x * box.scale;
+  const float halfH = 0.5f * texture->drawn.size.y * box.scale;
   const Colour base = label.GetColour().WithAlpha(label.GetColour().a * dim_);
   Vec2 c = box.centre;
   // A scrolled label: from the box's top, moved up by its share of what does not fit, cut at the box.

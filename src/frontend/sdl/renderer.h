@@ -7,7 +7,9 @@
 // and the texture is kept until the label's text (or the output scale) changes or the label leaves the tree;
 // colour, alpha and the element's scale are applied when drawing, a four-corner gradient as geometry with a
 // colour per corner (by the software renderer, which fills textured geometry slowly, as a grid of small
-// tinted copies instead).
+// tinted copies instead). The lines and size of a text come from the core's text layout (a TextLayoutCache),
+// measured with the same font in logical units: the text stays inside its label's box at every output size,
+// and a label is laid out again only when its text, font size or box changes.
 #pragma once
 
 #include <SDL.h>
@@ -15,14 +17,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "frontend/sdl/letterbox.h"
 #include "frontend/sdl/screen_geometry.h"
+#include "frontend/sdl/sdl_text_measure.h"
 #include "platform/components.h"
 #include "platform/scene.h"
+#include "platform/text_layout.h"
 #include "screens/navigation.h"
 
 namespace vorlune {
@@ -42,16 +47,25 @@ class SdlRenderer {
   // same.
   static std::uint64_t Digest(const Scene& scene, const Letterbox& box);
 
-  // Text textures made so far, and those kept now.
+  // Text layouts and textures made so far, and the textures kept now.
+  std::uint64_t TextLayouts() const { return layouts_.Layouts(); }
   std::size_t TextBuilds() const { return textBuilds_; }
   std::size_t CachedTexts() const { return texts_.size(); }
   bool HasFont() const { return font_ != nullptr; }
 
+  // A label's text as the last Draw showed it: its layout and the size of the drawn block in logical units
+  // (before the element's scale). Null for a label whose text was not drawn.
+  struct DrawnText {
+    TextLayout layout;
+    Vec2 size;
+  };
+  const DrawnText* DrawnTextOf(const TextLabel& label) const;
+
  private:
   struct TextTexture {
-    std::string text;
-    int pixelSize = 0;
-    int wrapPixels = 0;
+    DrawnText drawn;
+    std::uint64_t layoutVersion = 0;  // what the texture was made of
+    int pixelSize = 0;                // and at
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
@@ -70,14 +84,15 @@ class SdlRenderer {
   void FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& colour);
   // The pixel-row spans of a shape at its place on the output, made once and kept until that place changes.
   const std::vector<SDL_Rect>& SpansOf(Image::Shape shape, Vec2 centre, Vec2 half);
-  TextTexture* TextureFor(const TextLabel& label, const ScreenBox& box);
+  TextTexture* TextureFor(const TextLabel& label);
   SDL_FPoint ToPixels(Vec2 logical) const;
 
   SDL_Renderer* renderer_;
   ConsoleLog* console_;
   std::vector<unsigned char> fontData_;
   TTF_Font* font_ = nullptr;
-  int fontSize_ = 0;
+  std::unique_ptr<SdlTextMeasure> measure_;
+  TextLayoutCache layouts_;
   Letterbox box_;
   float dim_ = 1.0f;  // of the element being drawn
   SDL_Rect clip_{};   // the letterboxed screen, which nothing is drawn outside
