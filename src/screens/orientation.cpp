@@ -162,6 +162,22 @@ void ScreenArrangement::ArrangeGameScreen(Element& screen) {
   }
 }
 
+void ScreenArrangement::CoverScreen(Element& element, float scale) {
+  // A centred backdrop as large as the portrait page (a dialog's) covers the whole landscape screen too, so
+  // that nothing behind the scaled dialog shows beside it.
+  const Vec2 page = LogicalScreenSize(Orientation::Portrait);
+  const Vec2 screen = LogicalScreenSize(Orientation::Landscape);
+  for (const auto& child : element.Children()) {
+    Element& c = *child;
+    const float s = scale * c.scale;
+    if (c.position.x == 0.0f && c.position.y == 0.0f && c.size == page && s > 0.0f) {
+      Keep(c);
+      c.size = {screen.x / s, screen.y / s};
+    }
+    CoverScreen(c, s);
+  }
+}
+
 void ScreenArrangement::ArrangePage(Element& page) {
   struct Item {
     Element* element;
@@ -189,6 +205,7 @@ void ScreenArrangement::ArrangePage(Element& page) {
       // A dialog over the page: stays centred, at a size that fits the height.
       const float height = PlacedExtent(e).Height();
       if (height > kDialogHeight) e.scale *= kDialogHeight / height;
+      CoverScreen(e, e.scale);
     } else {
       body.push_back({&e, PlacedExtent(e)});
     }

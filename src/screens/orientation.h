@@ -49,6 +49,7 @@ class ScreenArrangement {
   void ToLandscape();
   void ArrangeGameScreen(Element& screen);
   void ArrangePage(Element& page);
+  void CoverScreen(Element& element, float scale);
   void RestorePortrait();
 
   Scene* scene_;

@@ -60,7 +60,9 @@ Runner::Runner(std::ostream& out, std::ostream& err, std::string storePath)
 }
 
 Runner::~Runner() {
-  // The scene goes first: its components still use the store and the trace while they shut down.
+  // The scene goes first (after what arranges it): its components still use the store and the trace while
+  // they shut down.
+  arrangement_.reset();
   scene_.reset();
 }
 
@@ -169,6 +171,11 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
   if (cmd == "until") {
     if (argc == 0) return bad("until wants a text to wait for");
     return Until(rest);
+  }
+  if (cmd == "orientation" && argc == 1 && (words[1] == "portrait" || words[1] == "landscape")) {
+    if (!arrangement_) arrangement_ = std::make_unique<ScreenArrangement>(*scene_);
+    arrangement_->Apply(words[1] == "landscape" ? Orientation::Landscape : Orientation::Portrait);
+    return std::nullopt;
   }
   if ((cmd == "tap" || cmd == "release") && argc == 1 && words[1] == "center") {
     auto* control = Named("centerControl").Get<Control>();

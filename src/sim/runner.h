@@ -46,6 +46,7 @@
 
 #include "platform/headless.h"
 #include "platform/scene.h"
+#include "screens/orientation.h"
 #include "services/scripted_backends.h"
 
 namespace vorlune {
@@ -85,6 +86,7 @@ class Runner {
   std::unique_ptr<KeyValueStore> fileStore_;
   std::unique_ptr<TraceObserver> observer_;
   std::unique_ptr<Scene> scene_;
+  std::unique_ptr<ScreenArrangement> arrangement_;  // the screen's shape: portrait until told otherwise
   std::uint64_t seed_ = 1;
   double frameRate_ = 60.0;
 };

@@ -43,7 +43,8 @@ void PrintTo(const ScreenShape& shape, std::ostream* out) {
 }
 
 const ScreenShape kShapes[] = {
-    {"portrait", static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight), ""}};
+    {"portrait", static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight), ""},
+    {"landscape", static_cast<int>(kScreenHeight), static_cast<int>(kScreenWidth), "orientation landscape"}};
 
 const char* const kLanguageCodes[] = {"en", "es", "it", "fr", "ga", "fil"};
 
