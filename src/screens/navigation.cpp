@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/scene.h"
+#include "platform/screen_geometry.h"
 
 namespace vorlune {
 
@@ -25,17 +26,7 @@ bool TakesFocus(const Element& e) {
 
 // The element's centre relative to the screen's centre, with the scales of its ancestors applied.
 Vec2 CentreOf(const Element& e) {
-  Vec2 centre{};
-  float scale = 1.0f;
-  std::vector<const Element*> chain;
-  for (const Element* at = &e; at != nullptr; at = at->Parent())
-    chain.push_back(at);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    centre.x += (*it)->position.x * scale;
-    centre.y += (*it)->position.y * scale;
-    scale *= (*it)->scale;
-  }
-  return centre;
+  return BoxOnScreen(e, {}).centre;
 }
 
 void Collect(const Element& e, const ScreenLayer& layer, std::vector<Element*>& out) {

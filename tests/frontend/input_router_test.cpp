@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "frontend/sdl/screen_geometry.h"
 #include "platform/headless.h"
+#include "platform/screen_geometry.h"
 
 namespace vorlune {
 namespace {

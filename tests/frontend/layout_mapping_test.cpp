@@ -6,8 +6,8 @@
 
 #include "frontend/sdl/input_router.h"
 #include "frontend/sdl/letterbox.h"
-#include "frontend/sdl/screen_geometry.h"
 #include "platform/headless.h"
+#include "platform/screen_geometry.h"
 #include "screens/layout.h"
 #include "services/desktop_backends.h"
 

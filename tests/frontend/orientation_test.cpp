@@ -9,8 +9,8 @@
 
 #include "frontend/sdl/input_router.h"
 #include "frontend/sdl/letterbox.h"
-#include "frontend/sdl/screen_geometry.h"
 #include "game_fixture.h"
+#include "platform/screen_geometry.h"
 #include "screens/orientation.h"
 
 namespace vorlune {

@@ -21,8 +21,8 @@
 #include "frontend/sdl/console_log.h"
 #include "frontend/sdl/letterbox.h"
 #include "frontend/sdl/renderer.h"
-#include "frontend/sdl/screen_geometry.h"
 #include "platform/components.h"
+#include "platform/screen_geometry.h"
 #include "screens/layout.h"
 #include "sim/runner.h"
 

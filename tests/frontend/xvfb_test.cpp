@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "frontend/sdl/letterbox.h"
-#include "frontend/sdl/screen_geometry.h"
 #include "platform/colour.h"
 #include "platform/headless.h"
+#include "platform/screen_geometry.h"
 #include "platform/sqlite_store.h"
 #include "prefs/player_preferences.h"
 #include "screens/layout.h"

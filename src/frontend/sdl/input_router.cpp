@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "frontend/sdl/screen_geometry.h"
 #include "frontend/sdl/shapes.h"
+#include "platform/screen_geometry.h"
 
 namespace vorlune {
 

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "frontend/sdl/letterbox.h"
-#include "frontend/sdl/screen_geometry.h"
 #include "frontend/sdl/sdl_text_measure.h"
 #include "platform/components.h"
 #include "platform/scene.h"
+#include "platform/screen_geometry.h"
 #include "platform/text_layout.h"
 #include "screens/navigation.h"
 

@@ -1,4 +1,4 @@
-#include "frontend/sdl/screen_geometry.h"
+#include "platform/screen_geometry.h"
 
 #include <algorithm>
 #include <cmath>
