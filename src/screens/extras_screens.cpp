@@ -46,7 +46,8 @@ void AddColourFlow(TextLabel& label, float pulseMin, float pulseMax, float pulse
 
 Element& BuildAchievementsScreen(Element& parent, GameManager& /*gm*/) {
   Element& screen = Screen(parent, "screen_Achievements", text_keys::kAchievements);
-  // Two columns of half-size rows.
+  // Two columns of half-size rows, and the two service controls under them (far enough below the rows for
+  // a landscape page to set them beside the rows).
   constexpr float kRowScale = 0.5f;
   for (std::size_t a = 0; a < kAchievementCount; ++a) {
     const int i = static_cast<int>(a);
@@ -54,18 +55,22 @@ Element& BuildAchievementsScreen(Element& parent, GameManager& /*gm*/) {
         BuildAchievementRow(screen, Indexed("achievementItem", i), static_cast<Achievement>(a));
     Element& e = row.GetElement();
     e.scale = kRowScale;
-    e.position = {i % 2 == 0 ? -262.0f : 262.0f, -650.0f + 112.0f * static_cast<float>(i / 2), 0};
+    e.position = {i % 2 == 0 ? -262.0f : 262.0f, -650.0f + 158.0f * static_cast<float>(i / 2), 0};
   }
-  CaptionButton(screen, "btnShowAchievements", {0, 280, 0}, {760, 130}, text_keys::kServiceAchievements,
+  CaptionButton(screen, "btnShowAchievements", {0, 480, 0}, {760, 130}, text_keys::kServiceAchievements,
                 "ShowAchievements", [] {
                   if (GPSManager::Instance != nullptr) GPSManager::Instance->ShowAchievements();
                 });
-  CaptionButton(screen, "btnShowLeaderboards", {0, 440, 0}, {760, 130}, text_keys::kLeaderboards,
+  CaptionButton(screen, "btnShowLeaderboards", {0, 630, 0}, {760, 130}, text_keys::kLeaderboards,
                 "ShowLeaderboards", [] {
                   if (GPSManager::Instance != nullptr) GPSManager::Instance->ShowLeaderboards();
                 });
   return screen;
 }
+
+// The diagnostics screen is a tool, not a page to read: its store rows and log are set in a size below the
+// type scale so that all of them fit on one screen.
+constexpr float kDiagnosticsFont = 30.0f;
 
 Element& BuildDiagnosticsScreen(Element& parent, GameManager& gm) {
   Element& screen = Screen(parent, "screen_Diagnostics", text_keys::kDiagnostics);
@@ -80,22 +85,21 @@ Element& BuildDiagnosticsScreen(Element& parent, GameManager& gm) {
       PlayerPreferences::kButtonFrequency[3], PlayerPreferences::kSoundWaveStyle,
       PlayerPreferences::kSoundDecay,         PlayerPreferences::kGameMode,
       PlayerPreferences::kGameLanguage,       PlayerPreferences::kVibrationEnabled};
-  constexpr float kRowFont = 30.0f;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const int row = static_cast<int>(i);
     const float y = -690.0f + 54.0f * static_cast<float>(row);
     TextLabel& name =
-        Label(screen, Indexed("txtPrefName", row), {-290, y, 0}, kRowFont, std::string(names[i]));
+        Label(screen, Indexed("txtPrefName", row), {-290, y, 0}, kDiagnosticsFont, std::string(names[i]));
     name.SetColour(kDim);
     name.GetElement().size = {440, 50};
-    TextLabel& value = Label(screen, Indexed("tPrefValues", row), {230, y, 0}, kRowFont);
+    TextLabel& value = Label(screen, Indexed("tPrefValues", row), {230, y, 0}, kDiagnosticsFont);
     value.GetElement().size = {600, 50};
     debug.tPrefValues.push_back(&value);
   }
   // The log scrolls inside its box, by the upright slider beside it (its top shows the newest lines).
   Element& logBox = Box(screen, "debugLogBox", {-35, 260, 0}, {950, 330});
   logBox.Add<Image>(kBackground);
-  debug.tDebugLog = &Label(logBox, "tDebugLog", {}, 26.0f);
+  debug.tDebugLog = &Label(logBox, "tDebugLog", {}, kDiagnosticsFont);
   debug.tDebugLog->GetElement().size = {920, 310};
   debug.tDebugLog->SetScroll(0.0f);
   TextLabel* log = debug.tDebugLog;
@@ -108,19 +112,18 @@ Element& BuildDiagnosticsScreen(Element& parent, GameManager& gm) {
   // Two rows of two; the captions are long in some languages.
   DebugScreen* self = &debug;
   constexpr Vec2 kSize{525, 100};
-  constexpr float kFont = 38.0f;
   CaptionButton(
       screen, "btnReload", {-267, 500, 0}, kSize, text_keys::kReload, "loadVariables",
-      [self] { self->loadVariables(); }, kFont);
+      [self] { self->loadVariables(); }, kSmallFont);
   CaptionButton(
       screen, "btnDebugModeOff", {267, 500, 0}, kSize, text_keys::kDebugModeOff, "DebugModeOff",
-      [&gm] { gm.DebugModeOff(); }, kFont);
+      [&gm] { gm.DebugModeOff(); }, kSmallFont);
   CaptionButton(
       screen, "btnResetAchievements", {-267, 615, 0}, kSize, text_keys::kResetAchievements,
-      "ResetAchievements", [self] { self->ResetAchievements(); }, kFont);
+      "ResetAchievements", [self] { self->ResetAchievements(); }, kSmallFont);
   CaptionButton(
       screen, "btnResetGameModesPlayed", {267, 615, 0}, kSize, text_keys::kResetModesPlayed,
-      "ResetGameModesPlayed", [self] { self->ResetGameModesPlayed(); }, kFont);
+      "ResetGameModesPlayed", [self] { self->ResetGameModesPlayed(); }, kSmallFont);
   return screen;
 }
 
@@ -157,7 +160,7 @@ void BuildCelebrationBadges(Element& screen, GameManager& gm) {
     celebrate.scale_Max = 2.0f;
     celebrate.acCelebrate = scene.AddClip(CelebrateClip(b.flourish));
     celebrate.asAudioSource = &badge.Add<AudioOutput>();
-    TextLabel& number = Label(badge, "txtBadge", {}, 110.0f, b.text);
+    TextLabel& number = Label(badge, "txtBadge", {}, kDisplayFont, b.text);
     number.SetColour(kBackground);
     number.GetElement().size = {200, 200};
     badge.SetActive(false);
@@ -168,7 +171,7 @@ void BuildCelebrationBadges(Element& screen, GameManager& gm) {
 void BuildDebugBadge(Element& screen, GameManager& gm) {
   Element& badge = Box(screen, "debugBadge", {-380, -870, 0}, {300, 90});
   badge.Add<Image>(Colour{0.75f, 0.12f, 0.12f, 1.0f}, Image::Shape::RoundedRectangle);
-  Caption(badge, "txtDebugBadge", {}, 36.0f, text_keys::kDebugMode).GetElement().size = badge.size;
+  Caption(badge, "txtDebugBadge", {}, kSmallFont, text_keys::kDebugMode).GetElement().size = badge.size;
   badge.SetActive(false);
   gm.debugModeGO.push_back(&badge);
 }

@@ -37,6 +37,10 @@ constexpr float kButtonSize = 470.0f;  // each quarter of the board
 constexpr float kButtonOffset = 245.0f;
 constexpr float kCentreSize = 330.0f;
 constexpr float kSymbolSize = 150.0f;  // the symbols on the buttons, at each button's centre
+// Inside the round centre control the texts are set apart from the type scale: the lines around the round
+// number in a size that leaves the edge clear, and Start as the board's one big caption.
+constexpr float kCentreFont = 36.0f;
+constexpr float kStartFont = 72.0f;
 
 GPSManager& BuildSingletons(Scene& scene, const ServiceBackends& backends, const std::string& resourceRoot) {
   scene.AddRoot("PlayerPreferences").Add<PlayerPreferences>();
@@ -93,21 +97,22 @@ Element& BuildHighScores(Element& parent) {
                       {"P.M4", "Shift.R", &scores.tShiftHS_R, "tShiftHS_R"},
                       {"P.M5", "", &scores.tReverseHS, "tReverseHS"},
                       {"P.M6", "", &scores.tSpeedHS, "tSpeedHS"}};
-  float y = -620.0f;
+  float y = kFirstRowY;
   for (const Row& row : rows) {
-    Caption(screen, std::string(row.name) + "_mode", {-260, y, 0}, 44.0f, row.modeKey).GetElement().size = {
-        520, 70};
+    Caption(screen, std::string(row.name) + "_mode", {-310, y, 0}, kBodyFont, row.modeKey).GetElement().size =
+        {400, 70};
     const std::string variant = row.variant;
     if (variant.size() == 1) {
-      Label(screen, std::string(row.name) + "_players", {30, y, 0}, 44.0f, variant).GetElement().size = {80,
-                                                                                                         70};
+      Label(screen, std::string(row.name) + "_players", {70, y, 0}, kBodyFont, variant).GetElement().size = {
+          80, 70};
     } else if (!variant.empty()) {
-      Caption(screen, std::string(row.name) + "_direction", {60, y, 0}, 36.0f, variant).GetElement().size = {
-          260, 70};
+      Caption(screen, std::string(row.name) + "_direction", {75, y, 0}, kSmallFont, variant)
+          .GetElement()
+          .size = {370, 70};
     }
-    *row.field = &Label(screen, row.name, {330, y, 0}, 44.0f);
-    (*row.field)->GetElement().size = {360, 70};
-    y += 120.0f;
+    *row.field = &Label(screen, row.name, {390, y, 0}, kBodyFont);
+    (*row.field)->GetElement().size = {260, 70};
+    y += kRowStep;
   }
   return screen;
 }
@@ -115,9 +120,10 @@ Element& BuildHighScores(Element& parent) {
 Element& BuildAbout(Element& parent, GameManager& gm) {
   Element& screen = Screen(parent, "screen_About", text_keys::kAbout);
   screen.Add<Screen_About>();
-  Label(screen, "txtAboutName", {0, -420, 0}, 110.0f, "Vorlune");
-  Label(screen, "txtVersion", {0, -300, 0}, 48.0f).GetElement().Add<GetVersion>();
-  Caption(screen, "txtAboutText", {0, -60, 0}, 44.0f, text_keys::kAboutText).GetElement().size = {960, 360};
+  Label(screen, "txtAboutName", {0, -420, 0}, kDisplayFont, "Vorlune");
+  Label(screen, "txtVersion", {0, -300, 0}, kHeadingFont).GetElement().Add<GetVersion>();
+  Caption(screen, "txtAboutText", {0, -60, 0}, kBodyFont, text_keys::kAboutText).GetElement().size = {960,
+                                                                                                      360};
   BuildCodeEntry(screen, gm);
   return screen;
 }
@@ -129,8 +135,8 @@ void BuildQuitQuestion(Element& screen, GameManager& gm) {
   question.Add<Image>(Colour{0, 0, 0, 0.75f});
   Element& box = Box(question, "quitQuestionBox", {0, -150, 0}, {860, 520});
   box.Add<Image>(kPanel, Image::Shape::RoundedRectangle);
-  Caption(box, "txtQuitQuestion", {0, -110, 0}, 72.0f, text_keys::kQuitQuestion).GetElement().size = {800,
-                                                                                                      140};
+  Caption(box, "txtQuitQuestion", {0, -110, 0}, kTitleFont, text_keys::kQuitQuestion).GetElement().size = {
+      800, 200};
   CaptionButton(box, "btnQuitYes", {-210, 120, 0}, {360, 130}, text_keys::kYes, "QuitGame",
                 [&gm] { gm.QuitGame(); });
   Element& no = CaptionButton(box, "btnQuitNo", {210, 120, 0}, {360, 130}, text_keys::kNo, "CancelQuitGame",
@@ -147,10 +153,10 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
   panel.Add<Image>(kPanel);
   panel.Add<MenuScreen>();
   gm.panel_Menu = &panel;
-  Label(panel, "txtMenuTitle", {0, -840, 0}, 96.0f, "Vorlune");
+  Label(panel, "txtMenuTitle", {0, -840, 0}, kTitleFont, "Vorlune");
 
   // The mode: a six-position slider, and the six names (tap one to choose it).
-  Caption(panel, "txtGameModeHeading", {0, -740, 0}, 48.0f, text_keys::kGameMode);
+  Caption(panel, "txtGameModeHeading", {0, -740, 0}, kHeadingFont, text_keys::kGameMode);
   gm.sldGameMode =
       &SliderControl(panel, "sldGameMode", {0, -640, 0}, 0, 5, [&gm] { gm.ChangeGameMode_New(); });
   auto& modeGroup = panel.Add<ToggleGroup>();
@@ -169,27 +175,27 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
     gm.tglGameMode.push_back(&toggle);
     const std::string key = "P.M" + std::to_string(m + 1);
     gm.txtGameMode_Off.push_back(
-        &Caption(choice, Indexed("txtGameMode_Off", m), {}, 40.0f, key, kModeOff).GetElement());
+        &Caption(choice, Indexed("txtGameMode_Off", m), {}, kSmallFont, key, kModeOff).GetElement());
     gm.txtGameMode_On.push_back(
-        &Caption(choice, Indexed("txtGameMode_On", m), {}, 46.0f, key, kModeOn).GetElement());
+        &Caption(choice, Indexed("txtGameMode_On", m), {}, kBodyFont, key, kModeOn).GetElement());
   }
   // Between the mode names and the option slider.
-  gm.txtModeDescription = &Label(panel, "txtModeDescription", {0, -258, 0}, 40.0f);
+  gm.txtModeDescription = &Label(panel, "txtModeDescription", {0, -258, 0}, kSmallFont);
   gm.txtModeDescription->GetElement().size = {1000, 160};
 
   // The options: one area visible at a time.
   Element& notice = Box(panel, "txtModeOptions_None", {0, -100, 0}, {960, 80});
-  notice.Add<TextLabel>("", 44.0f, kModeOff);
+  notice.Add<TextLabel>("", kBodyFont, kModeOff);
   gm.txtModeOptions_None = &notice;
   gm.sldPlayers = &SliderControl(panel, "sldPlayers", {0, -115, 0}, 1, 4, [&gm] { gm.ChangePlayers(); });
-  gm.txtPlayers = &Label(gm.sldPlayers->GetElement(), "txtPlayers", {0, 90, 0}, 44.0f);
+  gm.txtPlayers = &Label(gm.sldPlayers->GetElement(), "txtPlayers", {0, 90, 0}, kBodyFont);
   gm.sldShift = &SliderControl(panel, "sldShift", {0, -115, 0}, 1, 3, [&gm] { gm.ChangeShiftMode(); });
-  gm.txtShiftMode = &Label(gm.sldShift->GetElement(), "txtShiftMode", {0, 90, 0}, 44.0f);
+  gm.txtShiftMode = &Label(gm.sldShift->GetElement(), "txtShiftMode", {0, 90, 0}, kBodyFont);
   gm.sldPlayers->GetElement().SetActive(false);
   gm.sldShift->GetElement().SetActive(false);
 
   // The languages: six toggles, each naming its language in that language.
-  Caption(panel, "txtLanguageHeading", {0, 40, 0}, 48.0f, text_keys::kLanguage);
+  Caption(panel, "txtLanguageHeading", {0, 40, 0}, kHeadingFont, text_keys::kLanguage);
   auto& languageGroup = panel.Add<ToggleGroup>();
   for (int id = 1; id <= 6; ++id) {
     const int i = id - 1;
@@ -206,7 +212,7 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
       if (on) gm.ChangeGameLanguage(id);
     };
     gm.tglGameLanguage.push_back(&toggle);
-    gm.txtGameLanguage.push_back(&Caption(e, Indexed("txtGameLanguage", i), {}, 42.0f,
+    gm.txtGameLanguage.push_back(&Caption(e, Indexed("txtGameLanguage", i), {}, kBodyFont,
                                           text_keys::kLanguageNames[static_cast<std::size_t>(i)],
                                           gm.cUnselected));
   }
@@ -236,26 +242,26 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
     Element* target = o.screen;
     CaptionButton(
         panel, o.name, grid(slot++), {340, 110}, o.key, o.operation, [target] { target->SetActive(true); },
-        44.0f);
+        kBodyFont);
   }
   CaptionButton(
       panel, "btnQuit", grid(slot), {340, 110}, text_keys::kQuit, "AskQuitGame", [&gm] { gm.AskQuitGame(); },
-      44.0f);
+      kBodyFont);
   // Top right, beside the title, only in the debug mode.
   Element* diagnostics = &BuildDiagnosticsScreen(screen, gm);
   Element& btnDiagnostics = CaptionButton(
       panel, "btnDiagnostics", {385, -855, 0}, {290, 110}, text_keys::kDiagnostics, "ShowDiagnostics",
-      [diagnostics] { diagnostics->SetActive(true); }, 36.0f);
+      [diagnostics] { diagnostics->SetActive(true); }, kSmallFont);
   btnDiagnostics.SetActive(false);
   gm.debugModeGO.push_back(&btnDiagnostics);
   // Where every screen has its Close.
-  Element& close = CaptionButton(panel, "btnCloseMenu", {0, 800, 0}, {600, 150}, text_keys::kClose,
+  Element& close = CaptionButton(panel, "btnCloseMenu", {0, kCloseY, 0}, kCloseSize, text_keys::kClose,
                                  "CloseMenuButtonPressed", [&gm] { gm.CloseMenuButtonPressed(); });
   panel.Add<ScreenLayer>().back = close.Get<Control>();
   // Top left, beside the title, only while a game runs.
   gm.goEndGame = &CaptionButton(
       panel, "btnEndGame", {-385, -855, 0}, {290, 110}, text_keys::kEndGame, "EndGame",
-      [&gm] { gm.EndGame(); }, 36.0f);
+      [&gm] { gm.EndGame(); }, kSmallFont);
   gm.goEndGame->SetActive(false);
   BuildQuitQuestion(screen, gm);
   panel.SetActive(false);
@@ -277,12 +283,13 @@ void BuildGameOverCard(Element& board, GameManager& gm, KeypressManager& keys) {
     label.GetElement().size = {900, fontSize * 1.4f};
     return &label;
   };
-  card.tCardTitle = line("tCardTitle", -385, 60, kText);
-  card.tCardScore = line("tCardScore", -260, 84, kText);
-  card.tCardRecord = line("tCardRecord", 215, 52, Colour{1.0f, 0.85f, 0.25f, 1.0f});
-  card.tCardBest = line("tCardBest", 285, 46, kText);
-  card.tCardExpected = line("tCardExpected", 352, 40, kText);
-  Caption(e, "txtPlayAgain", {0, 425, 0}, 38.0f, text_keys::kPlayAgain, kDim).GetElement().size = {900, 54};
+  card.tCardTitle = line("tCardTitle", -385, kHeadingFont, kText);
+  card.tCardScore = line("tCardScore", -260, kTitleFont, kText);
+  card.tCardRecord = line("tCardRecord", 215, kHeadingFont, Colour{1.0f, 0.85f, 0.25f, 1.0f});
+  card.tCardBest = line("tCardBest", 285, kBodyFont, kText);
+  card.tCardExpected = line("tCardExpected", 352, kSmallFont, kText);
+  Caption(e, "txtPlayAgain", {0, 425, 0}, kSmallFont, text_keys::kPlayAgain, kDim).GetElement().size = {900,
+                                                                                                        54};
   gm.gameOverCard = &card;
   e.SetActive(false);
 }
@@ -299,7 +306,7 @@ GameManager& BuildGameScreen(Scene& scene) {
   gm.acClock_TIC = scene.AddClip(ClockTicClip());
   gm.acClock_TOC = scene.AddClip(ClockTocClip());
 
-  AddColourFlow(Label(screen, "txtTitle", {0, -800, 0}, 110.0f, "Vorlune"), 0.95f, 1.05f, 0.1f);
+  AddColourFlow(Label(screen, "txtTitle", {0, -800, 0}, kDisplayFont, "Vorlune"), 0.95f, 1.05f, 0.1f);
   BuildDebugBadge(screen, gm);
 
   // The countdown.
@@ -354,20 +361,21 @@ GameManager& BuildGameScreen(Scene& scene) {
 
   Element& start = Box(centre, "centerButton", {}, {kCentreSize, kCentreSize});
   // One line inside the round edge.
-  Caption(start, "txtStart", {}, 72.0f, text_keys::kStart).GetElement().size = {290, 90};
+  Caption(start, "txtStart", {}, kStartFont, text_keys::kStart).GetElement().size = {290, 90};
   gm.centerButton = &start;
 
   Element& playing = Box(centre, "center_Game", {}, {kCentreSize, kCentreSize});
   // Above the number, inside the round control's edge.
-  gm.tGameMode = &Label(playing, "tGameMode", {0, -100, 0}, 36.0f);
+  gm.tGameMode = &Label(playing, "tGameMode", {0, -100, 0}, kCentreFont);
   gm.tGameMode->GetElement().size = {214, 50};
   Element& plain = Box(playing, Indexed("centerPlayData", 0), {}, {kCentreSize, kCentreSize});
-  gm.tIterationNumber.push_back(&Label(plain, Indexed("tIterationNumber", 0), {0, 10, 0}, 110.0f, "0"));
+  gm.tIterationNumber.push_back(&Label(plain, Indexed("tIterationNumber", 0), {0, 10, 0}, kDisplayFont, "0"));
   gm.tIterationNumber.back()->GetElement().size.x = 280;
   Element& challenge = Box(playing, Indexed("centerPlayData", 1), {}, {kCentreSize, kCentreSize});
-  gm.tIterationNumber.push_back(&Label(challenge, Indexed("tIterationNumber", 1), {0, 0, 0}, 96.0f, "0"));
+  gm.tIterationNumber.push_back(
+      &Label(challenge, Indexed("tIterationNumber", 1), {0, 0, 0}, kTitleFont, "0"));
   gm.tIterationNumber.back()->GetElement().size.x = 300;
-  gm.tPlayerTurn = &Label(challenge, "tPlayerTurn", {0, 90, 0}, 36.0f);
+  gm.tPlayerTurn = &Label(challenge, "tPlayerTurn", {0, 90, 0}, kCentreFont);
   gm.tPlayerTurn->GetElement().size = {236, 50};
   Element& tune = Box(playing, Indexed("centerPlayData", 2), {}, {kCentreSize, kCentreSize});
   Element& endTune = CaptionButton(tune, "btnEndTune", {0, 40, 0}, {240, 110}, text_keys::kStop,
@@ -376,9 +384,9 @@ GameManager& BuildGameScreen(Scene& scene) {
   gm.center_Game = &playing;
   playing.SetActive(false);
 
-  gm.tLastScore = &Label(screen, "tLastScore", {0, 720, 0}, 64.0f);
+  gm.tLastScore = &Label(screen, "tLastScore", {0, 720, 0}, kHeadingFont);
   // Between the title and the board, where the countdown was: what the Challenge players do now.
-  gm.tTurnHint = &Label(screen, "tTurnHint", {0, -560, 0}, 50.0f);
+  gm.tTurnHint = &Label(screen, "tTurnHint", {0, -560, 0}, kHeadingFont);
   gm.tTurnHint->GetElement().size = {1000, 150};
   BuildCelebrationBadges(screen, gm);
   // The menu also opens by a double tap of the centre control, and by the back key.

@@ -75,7 +75,7 @@ Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, con
   e.Add<Image>(kControl, Image::Shape::RoundedRectangle);
   e.Add<Control>(std::move(operation), std::move(onPress));
   PressedLook(e);
-  Label(e, e.Name() + "_caption", {}, 56.0f, caption).GetElement().size = TextBoxOn(size);
+  Label(e, e.Name() + "_caption", {}, kHeadingFont, caption).GetElement().size = TextBoxOn(size);
   return e;
 }
 
@@ -108,10 +108,11 @@ Slider& SliderControl(Element& parent, std::string name, Vec3 position, float mi
 Element& Screen(Element& parent, std::string name, std::string_view titleKey) {
   Element& screen = Box(parent, std::move(name), {}, {kScreenWidth, kScreenHeight});
   screen.Add<Image>(kPanel);
-  Caption(screen, screen.Name() + "_title", {0, -800, 0}, 84.0f, titleKey);
+  Caption(screen, screen.Name() + "_title", {0, kScreenTitleY, 0}, kTitleFont, titleKey);
   Element* self = &screen;
-  Element& close = CaptionButton(screen, screen.Name() + "_close", {0, 800, 0}, {600, 150}, text_keys::kClose,
-                                 "Close_" + screen.Name(), [self] { self->SetActive(false); });
+  Element& close =
+      CaptionButton(screen, screen.Name() + "_close", {0, kCloseY, 0}, kCloseSize, text_keys::kClose,
+                    "Close_" + screen.Name(), [self] { self->SetActive(false); });
   screen.Add<ScreenLayer>().back = close.Get<Control>();
   screen.SetActive(false);
   return screen;

@@ -19,6 +19,20 @@ inline constexpr Colour kText{0.95f, 0.95f, 0.97f, 1.0f};
 inline constexpr Colour kControl{0.25f, 0.25f, 0.32f, 1.0f};
 inline constexpr Colour kDim{0.55f, 0.55f, 0.62f, 1.0f};  // secondary texts, unselected choices
 
+// The type scale: every text of the screens is set in one of these sizes.
+inline constexpr float kDisplayFont = 110.0f;  // the game's name, the round number, the badges
+inline constexpr float kTitleFont = 84.0f;     // a screen's title, a question
+inline constexpr float kHeadingFont = 48.0f;   // a section's heading, a control's caption
+inline constexpr float kBodyFont = 44.0f;      // rows, values, texts to read
+inline constexpr float kSmallFont = 38.0f;     // secondary texts: hints, descriptions, long captions
+
+// The vertical rhythm of a screen the menu opens: its title, the rows under it, its close control.
+inline constexpr float kScreenTitleY = -800.0f;
+inline constexpr float kFirstRowY = -620.0f;  // the centre of the first row under the title
+inline constexpr float kRowStep = 120.0f;     // from one row of a list to the next
+inline constexpr float kCloseY = 800.0f;
+inline constexpr Vec2 kCloseSize{600, 150};
+
 // Room kept between a text and the edges of the plate it sits on (half of it above and below).
 inline constexpr float kTextInset = 18.0f;
 // The box of a text on a plate of the given size.
@@ -55,12 +69,12 @@ Element& Symbol(Element& face, float size);
 Element& Button(Element& parent, std::string name, Vec3 position, Vec2 size, const std::string& caption,
                 std::string operation, std::function<void()> onPress);
 Element& CaptionButton(Element& parent, std::string name, Vec3 position, Vec2 size, std::string_view key,
-                       std::string operation, std::function<void()> onPress, float fontSize = 52.0f);
+                       std::string operation, std::function<void()> onPress, float fontSize = kHeadingFont);
 // The same with the argument its operation is called with (the runner's `call OPERATION ARG` finds it by
 // both).
 Element& CaptionButton(Element& parent, std::string name, Vec3 position, Vec2 size, std::string_view key,
                        std::string operation, std::string argument, std::function<void()> onPress,
-                       float fontSize = 52.0f);
+                       float fontSize = kHeadingFont);
 
 // A slider with its track; `onChanged` runs when the player moves it.
 Slider& SliderControl(Element& parent, std::string name, Vec3 position, float min, float max,

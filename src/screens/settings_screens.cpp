@@ -52,7 +52,7 @@ DebugTone& ToneSlider(Element& screen, std::string name, std::string labelName, 
   slider.GetElement().size = {700, 110};
   auto& debugTone = slider.GetElement().Add<DebugTone>();
   debugTone.thisSlider = &slider;
-  debugTone.thisText = &Label(screen, std::move(labelName), {420, y, 0}, tone ? 44.0f : 38.0f);
+  debugTone.thisText = &Label(screen, std::move(labelName), {420, y, 0}, tone ? kBodyFont : kSmallFont);
   debugTone.thisText->GetElement().size = {220, 90};
   debugTone.thisKeyIdx = keyIdx;
   debugTone.thisGM = live;
@@ -78,7 +78,7 @@ Script& SwitchRow(Element& screen, const std::string& name, float y, std::string
                   const std::string& stateField, const std::string& operation, void (Script::*set)(bool)) {
   Element& row = Box(screen, name, {0, y, 0}, {1000, 120});
   auto& script = row.Add<Script>();
-  Caption(row, name + "_heading", {-250, 0, 0}, 48.0f, headingKey).GetElement().size = {480, 100};
+  Caption(row, name + "_heading", {-250, 0, 0}, kBodyFont, headingKey).GetElement().size = {480, 130};
   const std::array<float, 2> x{160.0f, 390.0f};
   for (int state = 0; state < 2; ++state) {
     Element& frame =
@@ -96,14 +96,14 @@ Script& SwitchRow(Element& screen, const std::string& name, float y, std::string
           (script.*set)(on);
           script.LoadState();
         },
-        44.0f);
+        kSmallFont);
   }
   return script;
 }
 
 Slider& DialogSlider(Element& dialog, const std::string& name, float y, std::string_view key, float max,
                      ColourPicker& picker) {
-  Caption(dialog, name + "_caption", {0, y - 80, 0}, 40.0f, key);
+  Caption(dialog, name + "_caption", {0, y - 80, 0}, kSmallFont, key);
   return SliderControl(
       dialog, name, {0, y, 0}, 0.0f, max, [&picker] { picker.EditFromSliders(); }, false);
 }
@@ -118,7 +118,7 @@ void BuildColourPicker(Element& screen) {
   Box(dialog, "colourDialogPanel", {0, -20, 0}, {1000, 1300})
       .Add<Image>(kPanel, Image::Shape::RoundedRectangle);
   picker.dialog = &dialog;
-  picker.title = &Label(dialog, "txtColourTitle", {0, -560, 0}, 60.0f);
+  picker.title = &Label(dialog, "txtColourTitle", {0, -560, 0}, kTitleFont);
   // Half light, half dark behind the swatch, so that its transparency shows.
   Box(dialog, "colourBackdropLight", {-100, -400, 0}, {200, 180}).Add<Image>(Colour{1, 1, 1, 1});
   Box(dialog, "colourBackdropDark", {100, -400, 0}, {200, 180}).Add<Image>(Colour{0, 0, 0, 1});
@@ -153,14 +153,14 @@ Element& BuildSoundScreen(Element& parent, GameManager& gm) {
   // half-cycle still starts its middle before the tone ends, so every tone keeps at least two half-cycles.
   const float minReading = kMinHalfCycle_sec * DebugTone::kReadingPerSecond;
   const float maxReading = gm.keySoundLength / 3.0f * DebugTone::kReadingPerSecond;
-  Caption(screen, "txtTonesHeading", {0, -690, 0}, 48.0f, text_keys::kButtonTones);
+  Caption(screen, "txtTonesHeading", {0, -690, 0}, kHeadingFont, text_keys::kButtonTones);
   std::vector<DebugTone*> sliders;
   for (int k = 0; k < 4; ++k) {
     sliders.push_back(&ToneSlider(screen, Indexed("sldTone", k), Indexed("txtTone", k),
                                   -580.0f + 125.0f * static_cast<float>(k), minReading, maxReading, false, k,
                                   live));
   }
-  Caption(screen, "txtWaveHeading", {0, -90, 0}, 48.0f, text_keys::kWaveShape);
+  Caption(screen, "txtWaveHeading", {0, -90, 0}, kHeadingFont, text_keys::kWaveShape);
   sliders.push_back(&ToneSlider(screen, "sldWaveStyle", "txtWaveStyle", 10.0f, 0.0f, 3.0f, true,
                                 DebugTone::kWaveStyleIdx, live));
 
@@ -185,7 +185,7 @@ Element& BuildColoursScreen(Element& parent, GameManager& /*gm*/) {
   manager.dialogTitle = [](int number) {
     return Localized(text_keys::kColourDialogTitle) + std::to_string(number);
   };
-  Caption(screen, "txtColourHint", {0, -715, 0}, 40.0f, text_keys::kColourHint);
+  Caption(screen, "txtColourHint", {0, -715, 0}, kSmallFont, text_keys::kColourHint);
 
   // The four buttons as the board places them (0 top left, 1 top right, 2 bottom left, 3 bottom right); a tap
   // opens the colour picker for that button.
@@ -211,7 +211,7 @@ Element& BuildColoursScreen(Element& parent, GameManager& /*gm*/) {
                                  &ButtonSymbolsScript::SetButtonSymbols);
 
   // The palettes: tapping one recolours all four buttons at once.
-  Caption(screen, "txtPalettesHeading", {0, 15, 0}, 48.0f, text_keys::kPalettes);
+  Caption(screen, "txtPalettesHeading", {0, 15, 0}, kHeadingFont, text_keys::kPalettes);
   for (int p = 0; p < static_cast<int>(kPalettes.size()); ++p) {
     const auto pi = static_cast<std::size_t>(p);
     Element& row =
@@ -221,8 +221,9 @@ Element& BuildColoursScreen(Element& parent, GameManager& /*gm*/) {
     row.Add<Control>(
         "ChageColor", [&preset] { preset.ChageColor(); }, std::function<void()>{}, std::to_string(p));
     PressedLook(row);
-    Caption(row, row.Name() + "_name", {-250, 0, 0}, 40.0f, text_keys::kPaletteNames[pi]).GetElement().size =
-        {460, 90};
+    Caption(row, row.Name() + "_name", {-250, 0, 0}, kSmallFont, text_keys::kPaletteNames[pi])
+        .GetElement()
+        .size = {460, 90};
     for (int k = 0; k < 4; ++k) {
       const auto i = static_cast<std::size_t>(k);
       Element& swatch = Box(row, row.Name() + Indexed("_swatch", k),
