@@ -953,7 +953,8 @@ TEST_F(SdlDrawing, AHeldKnobAndAHeldToggleLookPressedAndAreDrawnAgain) {
 }
 
 // Windows of every shape, the extremes among them: each is arranged for its shape, draws, and the game goes
-// on (the game time of the frames run keeps up with the clock).
+// on. (How long a turn of the loop takes is printed, not judged: a 16000 x 16000 window makes SDL allocate a
+// window surface of about a gigabyte, which takes as long as the machine needs.)
 TEST_F(SdlApp, WindowsOfAnyShapeFromOnePixelToSixteenThousandKeepTheGameRunning) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   DesktopApp app;
@@ -970,7 +971,13 @@ TEST_F(SdlApp, WindowsOfAnyShapeFromOnePixelToSixteenThousandKeepTheGameRunning)
     const std::uint64_t shown = app.FramesShown(), run = app.FramesRun();
     const auto from = std::chrono::steady_clock::now();
     std::chrono::duration<double> longest{0};
-    while (std::chrono::steady_clock::now() - from < std::chrono::milliseconds(1000)) {
+    // A second of turns at least, and on until a frame has been shown and two have run (for at most 30 s).
+    const auto done = [&] {
+      const auto spent = std::chrono::steady_clock::now() - from;
+      return spent >= std::chrono::seconds(30) ||
+             (spent >= std::chrono::seconds(1) && app.FramesShown() > shown && app.FramesRun() > run + 1);
+    };
+    while (!done()) {
       const auto before = std::chrono::steady_clock::now();
       ASSERT_TRUE(app.Pump());
       longest = std::max<std::chrono::duration<double>>(longest, std::chrono::steady_clock::now() - before);
