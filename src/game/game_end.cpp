@@ -41,7 +41,7 @@ void GameManager::GameEnded() {
   if (gameMode == Shift) ResetButtonPositions();
   SetIterationNumberText("0");
   ShowPlayerTurn(1);
-  PlayOneShot(acLostRound, 1.0f);
+  PlayOneShot(acLostRound, kLostRoundVolume);
   ReturnToIdle();
   celebrateOneShot_10 = false;
   celebrateOneShot_14 = false;

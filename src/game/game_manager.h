@@ -42,6 +42,12 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
 
   enum Mode : int { Classic = 0, Challenge = 1, Tune = 2, Shift = 3, Reverse = 4, Speed = 5 };
 
+  // The volumes the screen's clips are played at (the clips are levelled for them): the answer clock's
+  // ticks, a won round's chime (alike in every round engine) and the lost round.
+  static constexpr float kClockVolume = 0.25f;
+  static constexpr float kWonRoundVolume = 0.45f;
+  static constexpr float kLostRoundVolume = 1.0f;
+
   // --- Configured by the layout ---
   Element* panel_Menu = nullptr;
   Element* centerButton = nullptr;
@@ -174,9 +180,8 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   void Start() override;
 
  private:
-  // The pause before a won round's chime and the chime's volume, alike in every round engine.
+  // The pause before a won round's chime, alike in every round engine.
   static constexpr float kPreWinPause_sec = 0.15f;
-  static constexpr float kWonRoundVolume = 0.45f;
 
   // What the Challenge turn label's hint tells the players.
   enum class TurnHint { None, Repeat, Add, Computer };

@@ -12,7 +12,6 @@ namespace {
 
 constexpr float kAnswerTime_sec = 3.0f;
 constexpr float kClockTick_sec = 0.5f;
-constexpr float kClockVolume = 0.25f;
 constexpr float kPostWinPause_sec = 0.6f;
 
 // Where each position's colour goes, and so where each recorded key goes, for the clockwise and the

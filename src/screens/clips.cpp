@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "game/game_manager.h"
 #include "screens/decorations.h"
 
 namespace vorlune {
@@ -17,11 +18,8 @@ constexpr int kRate = 44100;
 // tone, and above the quietest key tones by as little, so that a key tone and the clip heard beside it are
 // never far apart whichever wave style is chosen.
 constexpr double kLoudness = 0.56;
-// The volumes the game plays the clips at: the clock's ticks at 0.25, the won round at 0.45 (the round
-// engines), the lost round in full (the game end), the milestone fanfare at CelebrateMilestone::kVolume.
-constexpr float kTickVolume = 0.25f;
-constexpr float kWonRoundVolume = 0.45f;
-constexpr float kLostRoundVolume = 1.0f;
+// The volumes the game plays the clips at are GameManager's (the clock, the won and the lost round) and
+// CelebrateMilestone::kVolume (the milestone fanfare).
 
 constexpr float kAttack_sec = 0.004f;
 constexpr float kEndRamp_sec = 0.003f;
@@ -87,25 +85,25 @@ AudioClip WonRoundClip() {
   std::vector<float> s;
   AddNote(s, 784.0f, 784.0f, 0.09f, 1.0, false);
   AddNote(s, 1175.0f, 1175.0f, 0.22f, 1.0, false);
-  return Make("acWonRound", std::move(s), kWonRoundVolume);
+  return Make("acWonRound", std::move(s), GameManager::kWonRoundVolume);
 }
 
 AudioClip LostRoundClip() {
   std::vector<float> s;
   AddNote(s, 220.0f, 110.0f, 0.55f, 1.5, true);
-  return Make("acLostRound", std::move(s), kLostRoundVolume);
+  return Make("acLostRound", std::move(s), GameManager::kLostRoundVolume);
 }
 
 AudioClip ClockTicClip() {
   std::vector<float> s;
   AddNote(s, 2000.0f, 1800.0f, 0.025f, 0.7, false);
-  return Make("acClock_TIC", std::move(s), kTickVolume);
+  return Make("acClock_TIC", std::move(s), GameManager::kClockVolume);
 }
 
 AudioClip ClockTocClip() {
   std::vector<float> s;
   AddNote(s, 1400.0f, 1200.0f, 0.025f, 0.7, false);
-  return Make("acClock_TOC", std::move(s), kTickVolume);
+  return Make("acClock_TOC", std::move(s), GameManager::kClockVolume);
 }
 
 AudioClip CelebrateClip(int flourish) {

@@ -165,12 +165,11 @@ void ScreenArrangement::ArrangeGameScreen(Element& screen) {
 void ScreenArrangement::CoverScreen(Element& element, float scale) {
   // A centred backdrop as large as the portrait page (a dialog's) covers the whole landscape screen too, so
   // that nothing behind the scaled dialog shows beside it.
-  const Vec2 page = LogicalScreenSize(Orientation::Portrait);
   const Vec2 screen = LogicalScreenSize(Orientation::Landscape);
   for (const auto& child : element.Children()) {
     Element& c = *child;
     const float s = scale * c.scale;
-    if (c.position.x == 0.0f && c.position.y == 0.0f && c.size == page && s > 0.0f) {
+    if (c.position.x == 0.0f && c.position.y == 0.0f && IsFullScreen(c.size) && s > 0.0f) {
       Keep(c);
       c.size = {screen.x / s, screen.y / s};
     }
