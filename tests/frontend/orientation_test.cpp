@@ -97,10 +97,9 @@ TEST_F(Orientations, AGameGoesOnAcrossSwitchesAsIfNothingHappened) {
       for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(WaitForAwaitedKey());
         flip();  // the sequence has played, the answer is awaited
-        const std::size_t keys = gm->gameSequence.size();
-        for (std::size_t i = 0; i < keys; ++i) {
+        for (const char key : Answer()) {
           ASSERT_TRUE(WaitForAwaitedKey());
-          Press(gm->AwaitedKey());
+          Press(key - '0');
           scene.Step(dt);
           flip();
         }

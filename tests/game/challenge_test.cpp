@@ -110,7 +110,7 @@ TEST_F(ChallengeGame, AWrongRepeatEndsTheGameWithTheTurnsCompleted) {
   PersonTurn(2);
   PersonTurn(1);
   ASSERT_TRUE(WaitForAwaitedKey());
-  Press((gm->AwaitedKey() + 1) % 4);
+  Press(WrongKey());
   Wait(0.05);
   EXPECT_TRUE(gm->gameOver);
   EXPECT_EQ(gm->gameSequence, "21");

@@ -29,13 +29,13 @@ class GameEnd : public GameFixture {
       }
     }
     ASSERT_TRUE(WaitForAwaitedKey());
-    Press((gm->AwaitedKey() + 1) % 4);
+    Press(WrongKey());
     Wait(0.05);
     ASSERT_TRUE(gm->gameOver);
   }
   void PressWhenNoKeyIsAwaited() {
     ASSERT_EQ(gm->gameSequence.size(), 0u);
-    Press(0);
+    AddKey(0);
     Wait(0.3);
   }
   std::string LastScore() { return Named("tLastScore").Get<TextLabel>()->GetText(); }

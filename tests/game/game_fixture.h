@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,43 @@
 #include "services/scripted_backends.h"
 
 namespace vorlune::testing {
+
+// Traces the screen like TraceObserver and keeps what a player has seen of the sequence: the keys whose shade
+// lit up during the last playback, and the keys the players added since. A new playback starts with the first
+// shade after an answer, so the lost key the game lights after a game does not count; a game start clears
+// everything.
+class PlayerMemory : public TraceObserver {
+ public:
+  using TraceObserver::TraceObserver;
+  void OnActiveChanged(const Element& element, bool active) override {
+    TraceObserver::OnActiveChanged(element, active);
+    const std::string& name = element.Name();
+    constexpr std::string_view kShade = "buttonShade[";
+    if (!active || !name.starts_with(kShade) || name.size() != kShade.size() + 2) return;
+    if (answered_) {
+      sequence.clear();
+      answered_ = false;
+    }
+    sequence += name[kShade.size()];
+  }
+  void OnEventRaised(std::string_view name, const std::string& argument) override {
+    TraceObserver::OnEventRaised(name, argument);
+    if (name == "StartGameSignal") {
+      sequence.clear();
+      answered_ = false;
+    }
+  }
+  // The player pressed a key: the next shade begins a new playback.
+  void Answered() { answered_ = true; }
+  // The player added a key to the sequence (Challenge).
+  void Added(int key) { sequence += static_cast<char>('0' + key); }
+
+  // The sequence as the player saw it played, digits "0" to "3".
+  std::string sequence;
+
+ private:
+  bool answered_ = false;
+};
 
 class GameFixture : public ::testing::Test {
  protected:
@@ -39,7 +77,8 @@ class GameFixture : public ::testing::Test {
     for (long long i = 0; i < frames; ++i)
       scene.Step(dt);
   }
-  // Steps until the game controller waits for a key (or the limit passes); false when it never does.
+  // Steps until the answer time runs, that is until the game controller waits for some key (or the limit
+  // passes); false when it never does. Which key it waits for is for the test to know (Answer).
   bool WaitForAwaitedKey(double limit = 30.0) {
     for (double t = 0; t < limit; t += dt) {
       if (gm->AwaitedKey() >= 0) return true;
@@ -57,6 +96,7 @@ class GameFixture : public ::testing::Test {
   void Press(int key) {
     Control* c = Named("gameButtons[" + std::to_string(key) + "]").Get<Control>();
     scene.PostInput([c] { c->Tap(); });
+    observer.Answered();
   }
   // Lines from game time `from` on.
   std::vector<std::string> LinesSince(double from, const std::string& text) const {
@@ -72,27 +112,49 @@ class GameFixture : public ::testing::Test {
     TapCentre();
     Wait(0.5 + 1.5 + 0.1);
   }
+  // The keys the player has to give, in the order the mode asks for them: the sequence as it was played (or,
+  // in Challenge between people, as the players built it), backwards in Reverse. Never what the engine says
+  // it waits for, so a wrong expectation of the engine fails the test.
+  std::string Answer() const {
+    std::string keys = observer.sequence;
+    if (gm->gameMode == GameManager::Reverse) std::reverse(keys.begin(), keys.end());
+    return keys;
+  }
+  // The key at position i of the answer, and a key that is not it.
+  int AnswerKey(std::size_t i = 0) const {
+    const std::string keys = Answer();
+    EXPECT_LT(i, keys.size()) << "no key of the answer at " << i << "; seen: \"" << observer.sequence << "\"";
+    return i < keys.size() ? keys[i] - '0' : 0;
+  }
+  int WrongKey(std::size_t i = 0) const { return (AnswerKey(i) + 1) % 4; }
+
   // One person's Challenge turn: repeats the sequence, then adds `added`.
   void PersonTurn(int added) {
-    const std::size_t before = gm->gameSequence.size();
-    for (std::size_t i = 0; i < before; ++i) {
+    const std::string keys = Answer();
+    for (const char key : keys) {
       ASSERT_TRUE(WaitForAwaitedKey());
-      Press(gm->AwaitedKey());
+      Press(key - '0');
       scene.Step(dt);
     }
     Wait(0.1);
-    Press(added);
+    AddKey(added);
     Wait(0.05);
-    ASSERT_EQ(gm->gameSequence.size(), before + 1);
+    ASSERT_EQ(gm->gameSequence.size(), keys.size() + 1);
     EXPECT_EQ(gm->gameSequence.back(), '0' + added);
   }
-  // Waits for the next answer phase and answers every key of it correctly.
+  // A Challenge player adds a key of their own.
+  void AddKey(int key) {
+    Press(key);
+    observer.Added(key);
+  }
+  // Waits for the next answer time and gives every key of it as it was played.
   void PlayRound() {
     ASSERT_TRUE(WaitForAwaitedKey());
-    const std::size_t keys = gm->gameSequence.size();
-    for (std::size_t i = 0; i < keys; ++i) {
+    const std::string keys = Answer();
+    ASSERT_FALSE(keys.empty()) << "no key was played back";
+    for (const char key : keys) {
       ASSERT_TRUE(WaitForAwaitedKey());
-      Press(gm->AwaitedKey());
+      Press(key - '0');
       scene.Step(dt);
     }
   }
@@ -111,7 +173,7 @@ class GameFixture : public ::testing::Test {
   HeadlessPlatform hp;
   ScriptedBackends backends;
   Scene scene;
-  TraceObserver observer;
+  PlayerMemory observer;
   double dt;
   GameManager* gm = nullptr;
 };

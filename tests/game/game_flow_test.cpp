@@ -44,7 +44,7 @@ TEST_F(ClassicGame, RoundOneFromTheTapToTheNextRound) {
 
   // A correct key: the won-round clip 0.15 s later, the round count on every label, 0.6 s to the next round.
   const double pressed = scene.Time();
-  Press(gm->AwaitedKey());
+  Press(AnswerKey());
   Wait(0.3);
   EXPECT_NEAR(FirstTime("clip acWonRound 0.45") - pressed, 0.15, 0.003);
   EXPECT_EQ(FirstTime("text tIterationNumber[0] \"1\""), FirstTime("clip acWonRound"));
@@ -80,7 +80,7 @@ TEST_F(ClassicGame, AWrongKeyEndsTheGameAtOnceWithTheScoreSoFar) {
   Wait(1.0);
   ASSERT_TRUE(WaitForAwaitedKey());
   const double pressed = scene.Time();
-  Press((gm->AwaitedKey() + 1) % 4);
+  Press(WrongKey());
   Wait(0.1);
   EXPECT_NEAR(FirstTime("clip acLostRound") - pressed, 0.0, 0.003);
   EXPECT_EQ(Lines("clip acWonRound").size(), 1u);

@@ -27,8 +27,8 @@ class GameOver : public GameFixture {
   // Presses the wrong key at the next answer; returns the key that was expected.
   int LoseByAWrongKey() {
     EXPECT_TRUE(WaitForAwaitedKey());
-    const int expected = gm->AwaitedKey();
-    Press((expected + 1) % 4);
+    const int expected = AnswerKey();
+    Press(WrongKey());
     scene.Step(dt);
     EXPECT_TRUE(gm->gameOver);
     return expected;
@@ -77,7 +77,7 @@ TEST_F(GameOver, ANewRecordAndATimeOutSaySo) {
   PlayRound();
   PlayRound();
   ASSERT_TRUE(WaitForAwaitedKey());
-  const int expected = gm->AwaitedKey();
+  const int expected = AnswerKey();
   Wait(3.0 + 0.7);
   ASSERT_TRUE(Shown("gameOverCard"));
   EXPECT_EQ(TextOf("tCardTitle"), Text("Card.TimeUp"));
@@ -264,10 +264,10 @@ TEST_F(GameOver, ChallengeHintsSayWhoseTurnItIsAndWhatToDo) {
   EXPECT_EQ(TextOf("tTurnHint"), Text("Hint.Computer"));  // while the computer plays back
   ASSERT_TRUE(WaitForAwaitedKey());
   EXPECT_EQ(TextOf("tTurnHint"), WithArgument(Text("Hint.Repeat"), player1));
-  Press(gm->AwaitedKey());
+  Press(AnswerKey(0));
   Wait(0.05);
   ASSERT_TRUE(WaitForAwaitedKey());
-  Press(gm->AwaitedKey());
+  Press(AnswerKey(1));
   Wait(0.05);
   EXPECT_EQ(TextOf("tTurnHint"), WithArgument(Text("Hint.Add"), player1));
   Press(0);
@@ -282,7 +282,7 @@ TEST_F(GameOver, TwoPlayersEachHearTheirOwnName) {
   PersonTurn(1);
   ASSERT_TRUE(WaitForAwaitedKey());
   EXPECT_EQ(TextOf("tTurnHint"), WithArgument(Text("Hint.Repeat"), Text("TurnPlayer") + "2"));
-  Press(gm->AwaitedKey());
+  Press(AnswerKey());
   Wait(0.05);
   EXPECT_EQ(TextOf("tTurnHint"), WithArgument(Text("Hint.Add"), Text("TurnPlayer") + "2"));
 }

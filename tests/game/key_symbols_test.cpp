@@ -127,7 +127,7 @@ TEST_F(KeySymbolsTest, InAShiftGameEverySymbolGoesWithItsColourAndComesBackAtThe
       }
     }
     EXPECT_TRUE(moved);
-    Press((gm->AwaitedKey() + 1) % 4);  // a wrong key ends the game
+    Press(WrongKey());  // a wrong key ends the game
     Wait(0.1);
     ASSERT_TRUE(gm->gameOver);
     for (int b = 0; b < 4; ++b) {

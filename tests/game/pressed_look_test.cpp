@@ -22,6 +22,7 @@ class PressedLookTest : public GameFixture {
   void Hold(int key) {
     Control* c = &Button(key);
     scene.PostInput([c] { c->Press(); });
+    observer.Answered();
   }
   void LetGo(int key) {
     Control* c = &Button(key);
@@ -56,10 +57,10 @@ TEST_F(PressedLookTest, AHeldButtonIsLitWhenIdleAnsweringInTuneAndAddingAChallen
   TapCentre();  // Classic
   Wait(0.5 + 1.5 + 0.05);
   ASSERT_TRUE(WaitForAwaitedKey());
-  ExpectLitWhileHeld(gm->AwaitedKey(), "answering");  // the right key, held
+  ExpectLitWhileHeld(AnswerKey(), "answering");  // the right key, held
   ASSERT_TRUE(gm->gameOver == false);
   ASSERT_TRUE(WaitForAwaitedKey());
-  ExpectLitWhileHeld((gm->AwaitedKey() + 1) % 4, "a wrong answer");
+  ExpectLitWhileHeld(WrongKey(), "a wrong answer");
   Wait(1.0);
   ASSERT_TRUE(gm->gameOver);
   ExpectLitWhileHeld(2, "after the game");

@@ -53,7 +53,7 @@ TEST_F(RoundEngine, SpeedShortensEveryPlayedBackKeyDownToTheFloor) {
     EXPECT_NEAR(flash[key - 1], length, 0.0015) << "key " << key;
 
   // A new Speed game starts from the top again.
-  Press((gm->AwaitedKey() + 1) % 4);
+  Press(WrongKey());
   Wait(0.01);
   ASSERT_TRUE(gm->gameOver);
   Wait(0.7);  // the expected key's flash at the end is over
@@ -68,15 +68,13 @@ TEST_F(RoundEngine, ReversePlaysForwardsAndExpectsBackwards) {
   StartAGame();
   for (int round = 1; round <= 4; ++round) {
     ASSERT_TRUE(WaitForAwaitedKey());
-    const std::string played = gm->gameSequence;
-    ASSERT_EQ(played.size(), static_cast<std::size_t>(round));
-    for (std::size_t i = 0; i < played.size(); ++i) {
-      ASSERT_TRUE(WaitForAwaitedKey());
-      EXPECT_EQ(gm->AwaitedKey(), played[played.size() - 1 - i] - '0');
-      Press(gm->AwaitedKey());
-      scene.Step(dt);
-    }
+    ASSERT_EQ(observer.sequence.size(), static_cast<std::size_t>(round));
+    EXPECT_EQ(observer.sequence, gm->gameSequence);  // played forwards
+    PlayRound();                                     // answered backwards
   }
+  Wait(0.8);
+  EXPECT_FALSE(gm->gameOver);
+  EXPECT_EQ(gm->thisSequenceStep - 1, 4);
   EXPECT_EQ(GameManager::ReverseGameSequence("0123"), "3210");
   EXPECT_EQ(GameManager::ReverseGameSequence("2"), "2");
   EXPECT_EQ(GameManager::ReverseGameSequence(""), "");
@@ -121,7 +119,7 @@ TEST_P(ShiftRounds, ColoursMoveAndTheSequenceFollowsThemThenALostGameRestoresThe
     }
   }
   ASSERT_TRUE(WaitForAwaitedKey());
-  Press((gm->AwaitedKey() + 1) % 4);
+  Press(WrongKey());
   Wait(0.01);
   EXPECT_TRUE(gm->gameOver);
   EXPECT_EQ(Colours(), start);

@@ -214,7 +214,7 @@ TEST_F(SettingsScreensTest, AColourChosenDuringAShiftGameTakesItsPlaceWhenTheBut
   EXPECT_EQ(BoardColours(*this, scene), moved);  // the running game keeps its moved colours
   Named("screen_Colors").SetActive(false);
 
-  Press((gm->AwaitedKey() + 1) % 4);  // a wrong key ends the game
+  Press(WrongKey());  // a wrong key ends the game
   Wait(0.1);
   ASSERT_TRUE(gm->gameOver);
   EXPECT_EQ(BoardColours(*this, scene),

@@ -28,7 +28,7 @@ class Milestones : public testing::GameFixture {
   }
   void LoseTheGame() {
     ASSERT_TRUE(WaitForAwaitedKey());
-    Press((gm->AwaitedKey() + 1) % 4);
+    Press(WrongKey());
     Wait(0.05);
     ASSERT_TRUE(gm->gameOver);
   }
@@ -89,7 +89,7 @@ TEST_F(Milestones, TheRoundEngineCelebratesAtTheFirstCorrectKeyAfterTenRounds) {
     PlayRound();
   EXPECT_EQ(Copies(), 0u);
   ASSERT_TRUE(WaitForAwaitedKey());
-  Press(gm->AwaitedKey());
+  Press(AnswerKey());
   Wait(0.05);
   EXPECT_NE(scene.FindByName("CelebrateBadge_10#1"), nullptr);
   EXPECT_EQ(Copies(), 1u);
