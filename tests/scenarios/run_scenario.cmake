@@ -64,7 +64,8 @@ file(READ "${EXPECTED}" expected)
 if(NOT actual STREQUAL expected)
   set(actual_file "${WORK}/${name}.trace")
   file(WRITE "${actual_file}" "${actual}")
-  execute_process(COMMAND diff -u "${EXPECTED}" "${actual_file}" OUTPUT_VARIABLE difference)
-  message(FATAL_ERROR "${SCRIPT}: the checked lines differ from ${EXPECTED} (the whole trace is in "
-                      "${full_trace}):\n${difference}")
+  # The diff goes straight to the output: a message would rewrap its lines.
+  execute_process(COMMAND diff -u --label "${EXPECTED}" --label "${actual_file}" "${EXPECTED}" "${actual_file}")
+  message(FATAL_ERROR "${SCRIPT}: the checked lines differ from the expected ones (diff above; the whole trace "
+                      "is in ${full_trace})")
 endif()

@@ -45,9 +45,24 @@ TraceFilter TraceFilter::FromScript(std::string_view script, std::string& error)
     ++number;
     if (!line.starts_with(kChecks)) return;
     any = true;
-    for (const std::string_view word : Words(line.substr(kChecks.size()))) {
+    std::string_view rest = line.substr(kChecks.size());
+    while (!rest.empty()) {
+      while (!rest.empty() && IsSpace(rest.front()))
+        rest.remove_prefix(1);
+      if (rest.empty()) break;
+      // A quoted word runs to the next quote, spaces and all; any other to the next space.
+      std::size_t end = 0;
+      if (rest.front() == '"') {
+        end = rest.find('"', 1);
+        end = end == std::string_view::npos ? rest.size() : end + 1;
+      } else {
+        while (end < rest.size() && !IsSpace(rest[end]))
+          ++end;
+      }
+      const std::string_view word = rest.substr(0, end);
+      rest.remove_prefix(end);
       if (!filter.Add(word) && error.empty())
-        error = "line " + std::to_string(number) + ": cannot read the check \"" + std::string(word) + "\"";
+        error = "line " + std::to_string(number) + ": cannot read the check " + std::string(word);
     }
   });
   if (!any && error.empty()) error = "no \"# checks:\" line says which trace lines the script is about";
@@ -61,6 +76,12 @@ bool TraceFilter::Add(std::string_view word) {
   }
   if (word == "none") return true;
   Pick pick;
+  if (word.starts_with('"')) {
+    if (word.size() < 3 || !word.ends_with('"')) return false;
+    pick.text = std::string(word.substr(1, word.size() - 2));
+    picks_.push_back(std::move(pick));
+    return true;
+  }
   const std::size_t colon = word.find(':');
   pick.kind = std::string(word.substr(0, colon));
   if (colon != std::string_view::npos) {
@@ -87,6 +108,10 @@ bool TraceFilter::Keeps(std::string_view line) const {
   const std::string_view kind = words[1];
   const std::string_view name = words.size() > 2 ? words[2] : std::string_view{};
   for (const Pick& pick : picks_) {
+    if (pick.text) {
+      if (line.find(*pick.text) != std::string_view::npos) return true;
+      continue;
+    }
     if (!pick.kind.empty() && pick.kind != kind) continue;
     if (!pick.name) return true;
     if (pick.prefix ? name.starts_with(*pick.name) : name == *pick.name) return true;

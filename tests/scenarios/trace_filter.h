@@ -6,6 +6,7 @@
 //   KIND        every line of that kind (`tone`, `state`, `entry`)
 //   KIND:NAME   lines of that kind whose first field is NAME (`show:centerButton`, `store:GameMode`)
 //   *:NAME      lines of any kind whose first field is NAME
+//   "TEXT"      lines that contain TEXT, spaces and all (no quote inside)
 //   all         every line (for a scenario about everything)
 //   none        no line (for a scenario about its exit status and its error)
 // A NAME ending in `*` matches every name that begins with the rest. Several `# checks:` lines add up.
@@ -34,6 +35,7 @@ class TraceFilter {
     std::string kind;                 // empty: any kind
     std::optional<std::string> name;  // none: any name
     bool prefix = false;              // the name is a prefix
+    std::optional<std::string> text;  // when set, the line only has to contain it
   };
   std::vector<Pick> picks_;
   bool all_ = false;

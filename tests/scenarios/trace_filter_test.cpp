@@ -38,6 +38,9 @@ TEST(TraceFilter, PicksLinesByKindAndName) {
       // Several lines add up; a kind alone does not match a name.
       {"# checks: tone\nwait 1\n# checks: store:GameMode buttonShade[2]",
        "0.000 tone 2 6500 1\n1.517 store GameMode 1\n"},
+      // A quoted text, spaces and all, anywhere in the line.
+      {"# checks: \"Shade[2]\" \"tone 2 \"",
+       "0.000 show buttonShade[2]\n0.000 tone 2 6500 1\n0.050 hide buttonShade[2]\n"},
       {"# checks: none", ""},
   };
   for (const Case& c : cases)
@@ -53,11 +56,13 @@ TEST(TraceFilter, ScriptsThatDoNotSayOrSayItWrongAreRefused) {
   const Case cases[] = {
       {"# A scenario.\nstart\n", "no \"# checks:\" line says which trace lines the script is about"},
       {"#checks: tone\n", "no \"# checks:\" line says which trace lines the script is about"},
-      {"# A scenario.\n# checks: tone show:\n", "line 2: cannot read the check \"show:\""},
-      {"# checks: *\n", "line 1: cannot read the check \"*\""},
-      {"# checks: sh*w:x\n", "line 1: cannot read the check \"sh*w:x\""},
-      {"# checks: show:a*b\n", "line 1: cannot read the check \"show:a*b\""},
-      {"# checks: show:a:b\n", "line 1: cannot read the check \"show:a:b\""},
+      {"# A scenario.\n# checks: tone show:\n", "line 2: cannot read the check show:"},
+      {"# checks: *\n", "line 1: cannot read the check *"},
+      {"# checks: sh*w:x\n", "line 1: cannot read the check sh*w:x"},
+      {"# checks: show:a*b\n", "line 1: cannot read the check show:a*b"},
+      {"# checks: show:a:b\n", "line 1: cannot read the check show:a:b"},
+      {"# checks: \"\" tone\n", "line 1: cannot read the check \"\""},
+      {"# checks: tone \"open\n", "line 1: cannot read the check \"open"},
   };
   for (const Case& c : cases) {
     std::string error;
