@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "frontend/sdl/input_router.h"
+#include "platform/input_router.h"
 #include "frontend/sdl/letterbox.h"
 #include "platform/headless.h"
 #include "platform/screen_geometry.h"

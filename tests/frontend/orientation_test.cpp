@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/sdl/input_router.h"
+#include "platform/input_router.h"
 #include "frontend/sdl/letterbox.h"
 #include "game_fixture.h"
 #include "platform/screen_geometry.h"

@@ -1,11 +1,11 @@
-#include "frontend/sdl/input_router.h"
+#include "platform/input_router.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "frontend/sdl/shapes.h"
+#include "platform/shapes.h"
 #include "platform/screen_geometry.h"
 
 namespace vorlune {
