@@ -32,9 +32,9 @@ std::string Coordinate(float v) {
 std::optional<float> ReadCoordinate(const std::string& text) {
   if (text.empty()) return std::nullopt;
   char* end = nullptr;
-  errno = 0;
+  // Out of range is infinite (too large) or a subnormal (too small, and exact as written).
   const float v = std::strtof(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+  if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 

@@ -32,7 +32,7 @@ std::optional<double> Number(const std::string& text) {
 
 std::optional<int> Integer(const std::string& text) {
   const auto v = Number(text);
-  if (!v || *v != std::floor(*v) || std::fabs(*v) > 2147483647.0) return std::nullopt;
+  if (!v || *v != std::floor(*v) || *v < -2147483648.0 || *v > 2147483647.0) return std::nullopt;
   return static_cast<int>(*v);
 }
 
