@@ -258,13 +258,17 @@ bool DesktopApp::Pump() {
   }
   if (!running_) return false;
 
-  if (!background_ && SDL_GetPerformanceCounter() >= nextFrame_) {
+  const bool due = SDL_GetPerformanceCounter() >= nextFrame_;
+  if (!background_ && (due || pressWaiting_)) {
+    pressWaiting_ = false;
     DrawFrame();
-    const auto period =
-        static_cast<std::uint64_t>(framePeriod_sec_ * static_cast<double>(SDL_GetPerformanceFrequency()));
-    nextFrame_ += period;
-    const std::uint64_t after = SDL_GetPerformanceCounter();
-    if (nextFrame_ < after) nextFrame_ = after + period;  // fell behind: start afresh
+    if (due) {
+      const auto period =
+          static_cast<std::uint64_t>(framePeriod_sec_ * static_cast<double>(SDL_GetPerformanceFrequency()));
+      nextFrame_ += period;
+      const std::uint64_t after = SDL_GetPerformanceCounter();
+      if (nextFrame_ < after) nextFrame_ = after + period;  // fell behind: start afresh
+    }
   }
   if (!audio_->OpenAttempted() && framesShown_ > 0 && !background_) audio_->OpenDevice();
   return running_;
@@ -357,10 +361,12 @@ void DesktopApp::HandleEvent(const SDL_Event& event) {
   }
   if (background_) return;  // a paused game takes no input
   const auto mouse = [this](Kind kind, int x, int y) {
+    pressWaiting_ = pressWaiting_ || kind != Kind::PointerMove;
     input_->Post(
         InputEvent::Pointer(kind, kMousePointer, FromWindow(static_cast<float>(x), static_cast<float>(y))));
   };
   const auto finger = [this](Kind kind, const SDL_TouchFingerEvent& f) {
+    pressWaiting_ = pressWaiting_ || kind != Kind::PointerMove;
     input_->Post(InputEvent::Pointer(kind, FingerPointer(f.touchId, f.fingerId), FromFinger(f.x, f.y)));
   };
   switch (event.type) {
@@ -388,11 +394,17 @@ void DesktopApp::HandleEvent(const SDL_Event& event) {
       if (const auto key = KeyOf(event.key.keysym.scancode)) {
         const bool repeats =
             *key == NavKey::Up || *key == NavKey::Down || *key == NavKey::Left || *key == NavKey::Right;
-        if (event.key.repeat == 0 || repeats) input_->Post(InputEvent::Key(Kind::KeyDown, *key));
+        if (event.key.repeat == 0 || repeats) {
+          input_->Post(InputEvent::Key(Kind::KeyDown, *key));
+          pressWaiting_ = true;
+        }
       }
       break;
     case SDL_KEYUP:
-      if (const auto key = KeyOf(event.key.keysym.scancode)) input_->Post(InputEvent::Key(Kind::KeyUp, *key));
+      if (const auto key = KeyOf(event.key.keysym.scancode)) {
+        input_->Post(InputEvent::Key(Kind::KeyUp, *key));
+        pressWaiting_ = true;
+      }
       break;
     default:
       break;
