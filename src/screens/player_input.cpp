@@ -49,10 +49,6 @@ std::optional<InputRouter::PointerId> ReadPointerId(const std::string& text) {
 
 }  // namespace
 
-bool InputEvent::operator==(const InputEvent& other) const {
-  return ToScriptLine(*this) == ToScriptLine(other);
-}
-
 std::string ToScriptLine(const InputEvent& event) {
   using Kind = InputEvent::Kind;
   const auto pointer = [&event](const char* what) {

@@ -52,8 +52,6 @@ struct InputEvent {
   static InputEvent ShapeOf(Orientation orientation) {
     return {Kind::Shape, 0, {}, NavKey::Centre, orientation};
   }
-
-  bool operator==(const InputEvent& other) const;
 };
 
 // The runner's command for the event: `pointer down|move|up ID X Y`, `pointer cancel`, `key down|up NAME`,

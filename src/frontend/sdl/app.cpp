@@ -126,7 +126,7 @@ DesktopApp::SdlSession::~SdlSession() {
   SDL_Quit();
 }
 
-DesktopApp::DesktopApp(Options options) {
+DesktopApp::DesktopApp(const Options& options) {
   if (!sdl_.video) {
     console_.Error(std::string("no video (") + SDL_GetError() + "): the game cannot start");
     return;

@@ -39,7 +39,7 @@ class DesktopApp {
   };
 
   // Sets everything up and loads the game screen. Check Ready() before running.
-  explicit DesktopApp(Options options = {});
+  explicit DesktopApp(const Options& options = {});
   DesktopApp(const DesktopApp&) = delete;
   DesktopApp& operator=(const DesktopApp&) = delete;
   ~DesktopApp();
