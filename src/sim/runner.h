@@ -34,8 +34,8 @@
 //   analytics dependencies STATUS, analytics log-event succeed|fail
 //                                script the online services' answers (the ad commands close and fail-open act
 //                                on the advertisement being shown, as input)
-// The player's input as every front end hands it to the game (a recorded session is made of these):
-//   frame DT                     one frame of DT seconds (a recording's exact time step)
+// A recorded session is made of frames and of the player's input as every front end hands it to the game:
+//   frame DT                     runs one frame of DT seconds (a recording's exact time step)
 //   pointer down|move|up ID X Y  pointer ID (a finger, the mouse) at X, Y in logical screen units
 //   pointer cancel               every pointer and key held is let go (the window lost the focus)
 //   key down|up KEY              KEY: button0 to button3, centre, back, up, down, left, right, enter

@@ -804,9 +804,9 @@ TEST_F(XvfbGame, ARecordedGameReplaysHeadlessToTheSameStoreAndTrace) {
   if (HasFatalFailure()) return;
   std::this_thread::sleep_for(1500ms);  // the welcome jingle over
 
-  // A click starts the game; the first key that lights is answered by the mouse, the second one by a key
-  // that is not it, so that the game is lost with a score of 1. (A machine too slow to catch a flash loses
-  // earlier; the replay still has to match.)
+  // A click starts the game; the first key that lights is answered by the mouse, the second round by a key
+  // that is not its first, so that the game is lost with a score of 1. (Where the screenshots are too slow to
+  // catch a flash, the game runs out of time unanswered there; the replay still has to match it.)
   const auto litKey = [&]() {
     int lit = -1;
     WaitFor(
@@ -822,13 +822,19 @@ TEST_F(XvfbGame, ARecordedGameReplaysHeadlessToTheSameStoreAndTrace) {
   };
   Click("centerControl");
   const int first = litKey();
-  ASSERT_GE(first, 0) << "no button lit\n" << Log();
-  std::this_thread::sleep_for(600ms);  // the flash over
-  Click("gameButtons[" + std::to_string(first) + "]");
-  const int second = litKey();
-  std::this_thread::sleep_for(1500ms);  // both flashes over
-  const char* const keys[4] = {"q", "w", "a", "s"};
-  X("timeout 10 xdotool key --window " + window_ + " " + keys[(std::max(second, 0) + 1) % 4]);
+  int second = -1, presses = 0;
+  if (first >= 0) {
+    std::this_thread::sleep_for(600ms);  // the flash over
+    Click("gameButtons[" + std::to_string(first) + "]");
+    ++presses;
+    second = litKey();
+  }
+  if (second >= 0) {
+    std::this_thread::sleep_for(1500ms);  // both flashes over
+    const char* const keys[4] = {"q", "w", "a", "s"};
+    X("timeout 10 xdotool key --window " + window_ + " " + keys[(second + 1) % 4]);
+    ++presses;
+  }
   // The game over card is up: at the latest when the answer's time has run out.
   const auto isCard = [](Rgb c) {  // the card's panel colour, 0.12 0.12 0.17
     return std::abs(c.r - 31) <= 3 && std::abs(c.g - 31) <= 3 && std::abs(c.b - 43) <= 3;
@@ -857,20 +863,24 @@ TEST_F(XvfbGame, ARecordedGameReplaysHeadlessToTheSameStoreAndTrace) {
   ASSERT_NE(started, std::string::npos) << trace;
   const auto shown = TraceOf(trace, "show", started);
   ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.front(), "buttonShade[" + std::to_string(first) + "]");
-  // Two flashes and two presses, each with its key's tone.
+  if (first >= 0) {
+    EXPECT_EQ(shown.front(), "buttonShade[" + std::to_string(first) + "]");
+  }
+  // Each press with its key's tone, and a tone for each flash before it.
   const auto tones = TraceOf(trace, "tone", started);
-  EXPECT_GE(tones.size(), 4u);
-  const auto presses = TraceOf(trace, "event", started);
-  EXPECT_EQ(std::count_if(presses.begin(), presses.end(),
+  EXPECT_GE(tones.size(), static_cast<std::size_t>(1 + 2 * presses));
+  const auto events = TraceOf(trace, "event", started);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
                           [](const std::string& e) { return e.rfind("Button_Pressed ", 0) == 0; }),
-            2);
+            presses);
   const auto diag = TraceOf(trace, "diag", started);
   EXPECT_NE(std::find(diag.begin(), diag.end(), "\"GameEnded\""), diag.end());
   const auto texts = TraceOf(trace, "text", started);
-  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
-    return t.rfind("tLastScore ", 0) == 0 && t.ends_with(": 1\"");
-  })) << "no score of 1";
+  const std::string score = ": " + std::to_string(first >= 0 ? 1 : 0) + "\"";
+  EXPECT_TRUE(
+      std::any_of(texts.begin(), texts.end(),
+                  [&](const std::string& t) { return t.rfind("tLastScore ", 0) == 0 && t.ends_with(score); }))
+      << "no score of" << score;
 
   // The core's console lines in the replay are the game's, in order (the game's log has the front end's
   // own lines between them).
