@@ -575,6 +575,8 @@ TEST_F(SdlApp, ARecordingHoldsEveryInputBeforeItsFrameAndReplaysToTheSameStore) 
   const fs::path script = dir.Path() / "session.vsim";
   HeadlessPlatform hp;
   TraceObserver observer(hp.trace);
+  double endTime = 0;
+  std::uint64_t endFrame = 0;
   {
     DesktopApp::Options options;
     options.recordPath = script.string();
@@ -602,6 +604,8 @@ TEST_F(SdlApp, ARecordingHoldsEveryInputBeforeItsFrameAndReplaysToTheSameStore) 
     PushKey(SDL_SCANCODE_ESCAPE, false);
     PumpFor(app, 0.2);
     app.GetScene().SetObserver(nullptr);
+    endTime = app.GetScene().Time();
+    endFrame = app.GetScene().FrameCount();
   }
   std::ifstream in(script);
   std::vector<std::string> lines;
@@ -637,6 +641,9 @@ TEST_F(SdlApp, ARecordingHoldsEveryInputBeforeItsFrameAndReplaysToTheSameStore) 
     Runner runner(trace, errors, replayStore.string());
     std::ifstream file(script);
     ASSERT_EQ(runner.Run(file), 0) << errors.str();
+    // Every frame's time step read back exactly: the same game time to the last bit.
+    EXPECT_EQ(runner.GetScene()->Time(), endTime);
+    EXPECT_EQ(runner.GetScene()->FrameCount(), endFrame);
   }
   const auto entries = [&](const fs::path& file) {
     SqliteStore store(file.string(), hp);
