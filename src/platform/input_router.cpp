@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/shapes.h"
 #include "platform/screen_geometry.h"
+#include "platform/shapes.h"
 
 namespace vorlune {
 
