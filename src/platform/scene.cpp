@@ -40,7 +40,13 @@ void Scene::UnloadRoots() {
 }
 
 void Scene::Step(double dt_sec) {
-  if (paused_) return;
+  if (paused_) {
+    // Game time stands still and nothing runs, but input still arrives: the return from the background is
+    // input too.
+    DeliverInput();
+    ApplyRemovals();
+    return;
+  }
   time_ += dt_sec;
   ++frame_;
   scheduler_.SetClock(time_, frame_);
@@ -50,12 +56,17 @@ void Scene::Step(double dt_sec) {
     for (std::size_t i = 0; i < roots_.size(); ++i)
       FixedTick(static_cast<float>(kFixedTick), *roots_[i]);
   }
+  DeliverInput();
+  scheduler_.ResumeDue();
+  ApplyRemovals();
+}
+
+void Scene::DeliverInput() {
+  // Input posted while this runs waits for the next frame.
   std::vector<std::function<void()>> input;
   input.swap(pendingInput_);
   for (auto& deliver : input)
     deliver();
-  scheduler_.ResumeDue();
-  ApplyRemovals();
 }
 
 void Scene::OnAttached(Component& c) {

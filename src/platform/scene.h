@@ -1,11 +1,12 @@
 // The scene: the screen tree, game time, the fixed tick, the sequence scheduler, the random generator and the
 // platform services.
 //
-// One frame (Step): advance game time by the frame's delta (not while paused); run pending Start calls; run
-// fixed ticks of 0.02 s until fixed time has caught up, each calling FixedUpdate on active components in tree
-// order; resume the timed sequences that are due; apply the removals asked for during the frame. Input is
-// delivered between frames, at the game time of the last frame: the same value a sequence resumed in that
-// frame saw.
+// One frame (Step): advance game time by the frame's delta; run pending Start calls; run fixed ticks of
+// 0.02 s until fixed time has caught up, each calling FixedUpdate on active components in tree order; deliver
+// the input posted since the last frame (PostInput), in the order it was posted; resume the timed sequences
+// that are due; apply the removals asked for during the frame. Every front end, the runner and the tests hand
+// input to the game this one way. While paused a frame only delivers input (and applies the removals it
+// asks for): game time stands still.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +55,9 @@ class Scene {
   void UnloadRoots();
 
   void Step(double dt_sec);
-  // Queues input (a control's press, a slider's move) for the input step of the next frame.
+  // Queues input (a pointer going down, a key, a control's press) for the input step of the next frame.
   void PostInput(std::function<void()> input) { pendingInput_.push_back(std::move(input)); }
-  // While paused (the app is in the background) game time stands still.
+  // While paused (the app is in the background) game time stands still; input is still delivered.
   void SetPaused(bool paused) { paused_ = paused; }
 
   double Time() const { return time_; }
@@ -114,6 +115,7 @@ class Scene {
   void DestroyTree(Element& root);
   void Enable(Component& c);
   void RunPendingStarts();
+  void DeliverInput();
   void FixedTick(float dt_sec, Element& element);
   void ApplyRemovals();
   void OnAttached(Component& c);

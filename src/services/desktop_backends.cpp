@@ -36,4 +36,13 @@ void DesktopAnalytics::CheckAndFixDependencies(std::function<void(DependencyStat
   onResult(DependencyStatus::UnavailableOther);
 }
 
+std::vector<std::string> DesktopBackendsScript() {
+  return {"gps sign-in error",
+          "gps reports fail",
+          "gps screens refuse",
+          "ads load fail " + std::string(DesktopAds::kLoadError),
+          "analytics dependencies UnavailableOther",
+          "analytics log-event fail"};
+}
+
 }  // namespace vorlune

@@ -4,6 +4,9 @@
 // facades write the outcomes to their logs exactly as on a phone whose service is down.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "services/backends.h"
 
 namespace vorlune {
@@ -38,6 +41,9 @@ class DesktopAnalytics : public AnalyticsBackend {
   AnalyticsApp* DefaultInstance() override { return nullptr; }
   bool LogEvent(std::string_view /*name*/) override { return false; }
 };
+
+// The headless runner's commands that make its scripted backends answer as these do (for a recording).
+std::vector<std::string> DesktopBackendsScript();
 
 // The three desktop backends, owned together, and handed out as one bundle.
 struct DesktopBackends {

@@ -1,5 +1,6 @@
 #include "sim/runner.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "platform/sqlite_store.h"
 #include "prefs/player_preferences.h"
 #include "screens/layout.h"
+#include "screens/player_input.h"
 
 namespace vorlune {
 
@@ -30,7 +32,7 @@ std::optional<double> Number(const std::string& text) {
 
 std::optional<int> Integer(const std::string& text) {
   const auto v = Number(text);
-  if (!v || *v != std::floor(*v) || std::fabs(*v) > 2147483647.0) return std::nullopt;
+  if (!v || *v != std::floor(*v) || *v < -2147483648.0 || *v > 2147483647.0) return std::nullopt;
   return static_cast<int>(*v);
 }
 
@@ -39,6 +41,32 @@ std::string Trim(const std::string& s) {
   if (b == std::string::npos) return {};
   const auto e = s.find_last_not_of(" \t\r");
   return s.substr(b, e - b + 1);
+}
+
+// The text between a leading and a trailing double quote, escaped as the trace escapes it (\" \\ \n); the
+// text as it stands when it is not quoted so.
+std::string Unquoted(const std::string& text) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return text;
+  std::string out;
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] == '\\' && i + 2 < text.size()) {
+      ++i;
+      out += text[i] == 'n' ? '\n' : text[i];
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// A seed: a whole number of 64 bits, read exactly.
+std::optional<std::uint64_t> Seed(const std::string& text) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+  if (end != text.c_str() + text.size() || errno == ERANGE) return std::nullopt;
+  return static_cast<std::uint64_t>(v);
 }
 
 std::string FormatNumber(float v) {
@@ -62,7 +90,7 @@ Runner::Runner(std::ostream& out, std::ostream& err, std::string storePath)
 Runner::~Runner() {
   // The scene goes first (after what arranges it): its components still use the store and the trace while
   // they shut down.
-  arrangement_.reset();
+  input_.reset();
   scene_.reset();
 }
 
@@ -103,9 +131,9 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
   const auto argc = words.size() - 1;
 
   if (cmd == "seed") {
-    const auto n = argc == 1 ? Number(words[1]) : std::nullopt;
-    if (!n || *n < 0) return bad("seed wants one non-negative number");
-    seed_ = static_cast<std::uint64_t>(*n);
+    const auto n = argc == 1 ? Seed(words[1]) : std::nullopt;
+    if (!n) return bad("seed wants one whole number, 0 to 18446744073709551615");
+    seed_ = *n;
     if (scene_) scene_->Rand().Seed(seed_);
     return std::nullopt;
   }
@@ -123,6 +151,7 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
     BuildLayout(*scene_, backends_.Backends(), VORLUNE_RESOURCE_DIR);
     scene_->SetObserver(observer_.get());
     scene_->Load();
+    input_ = std::make_unique<PlayerInput>(*scene_);
     return std::nullopt;
   }
 
@@ -131,9 +160,9 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
     if (argc < 2) return bad(cmd + " wants a key and a value");
     KeyValueStore& store = platform_.UntracedStore();
     if (cmd == "store-text") {
-      // The text is the rest of the line after the key, as it stands.
+      // The text is the rest of the line after the key, as it stands, or unescaped when it is quoted.
       const std::string afterKey = Trim(rest.substr(words[1].size()));
-      store.SetText(words[1], afterKey);
+      store.SetText(words[1], Unquoted(afterKey));
       return std::nullopt;
     }
     if (argc != 2) return bad(cmd + " wants a key and a value");
@@ -159,6 +188,7 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
   }
 
   if (!scene_) return bad("'" + cmd + "' needs the game to be started first");
+  if (cmd == "frame" || IsInputCommand(cmd)) return PlayerEvent(words);
 
   if (cmd == "wait") {
     const auto s = argc == 1 ? Number(words[1]) : std::nullopt;
@@ -171,11 +201,6 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
   if (cmd == "until") {
     if (argc == 0) return bad("until wants a text to wait for");
     return Until(rest);
-  }
-  if (cmd == "orientation" && argc == 1 && (words[1] == "portrait" || words[1] == "landscape")) {
-    if (!arrangement_) arrangement_ = std::make_unique<ScreenArrangement>(*scene_);
-    arrangement_->Apply(words[1] == "landscape" ? Orientation::Landscape : Orientation::Portrait);
-    return std::nullopt;
   }
   if ((cmd == "tap" || cmd == "release") && argc == 1 && words[1] == "center") {
     auto* control = Named("centerControl").Get<Control>();
@@ -311,24 +336,36 @@ std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& w
   return bad("unknown command: " + (rest.empty() ? cmd : cmd + " " + rest));
 }
 
+std::optional<Runner::Failure> Runner::PlayerEvent(const std::vector<std::string>& words) {
+  if (words[0] == "frame") {
+    // The time step read back exactly as a recording wrote it.
+    const auto dt = words.size() == 2 ? Number(words[1]) : std::nullopt;
+    if (!dt || *dt < 0 || *dt > 3600) return Failure{2, "frame wants a time step in seconds, 0 to 3600"};
+    scene_->Step(*dt);
+    return std::nullopt;
+  }
+  const auto event = FromScriptWords(words);
+  if (!event) {
+    return Failure{2,
+                   "input knows: pointer down|move|up ID X Y, pointer cancel, key down|up KEY, background, "
+                   "foreground, orientation portrait|landscape"};
+  }
+  input_->Post(*event);
+  return std::nullopt;
+}
+
 std::optional<Runner::Failure> Runner::Until(const std::string& rest) {
   std::string text = rest;
   double limit = 60.0;
   if (!text.empty() && text.front() == '"') {
     // A quoted text, escaped as the trace escapes it: \" \\ \n.
-    std::string unquoted;
     std::size_t i = 1;
     for (; i < text.size() && text[i] != '"'; ++i) {
-      if (text[i] == '\\' && i + 1 < text.size()) {
-        ++i;
-        unquoted += text[i] == 'n' ? '\n' : text[i];
-      } else {
-        unquoted += text[i];
-      }
+      if (text[i] == '\\' && i + 1 < text.size()) ++i;
     }
     if (i >= text.size()) return Failure{2, "until: the quoted text has no closing quote"};
     const std::string after = Trim(text.substr(i + 1));
-    text = unquoted;
+    text = Unquoted(text.substr(0, i + 1));
     if (!after.empty()) {
       const auto s = Number(after);
       if (!s || *s < 0) return Failure{2, "until: the limit must be a number of seconds"};

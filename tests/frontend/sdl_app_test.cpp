@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,9 +27,11 @@
 #include "game/game_manager.h"
 #include "platform/headless.h"
 #include "platform/screen_geometry.h"
+#include "platform/sqlite_store.h"
 #include "screens/layout.h"
 #include "screens/navigation.h"
 #include "services/desktop_backends.h"
+#include "sim/runner.h"
 #include "sound/tone_synth.h"
 
 namespace vorlune {
@@ -562,6 +565,110 @@ TEST_F(SdlApp, TouchesAndClicksInALandscapeWindowReachTheRightControlsOnce) {
   PumpFor(app, 0.05);
   EXPECT_EQ(hp.trace.Matching("hide panel_Menu").size(), 1u);
   app.GetScene().SetObserver(nullptr);
+}
+
+// The window's input goes to the game as events, each delivered in a frame: a recording holds each one before
+// the frame that took it, and the runner, fed the file, presses what the window's game pressed and ends on
+// its store.
+TEST_F(SdlApp, ARecordingHoldsEveryInputBeforeItsFrameAndReplaysToTheSameStore) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const fs::path script = dir.Path() / "session.vsim";
+  HeadlessPlatform hp;
+  TraceObserver observer(hp.trace);
+  double endTime = 0;
+  std::uint64_t endFrame = 0;
+  {
+    DesktopApp::Options options;
+    options.recordPath = script.string();
+    DesktopApp app(options);
+    ASSERT_TRUE(app.Ready());
+    SDL_SetWindowSize(app.Window(), 800, 300);  // landscape
+    PumpFor(app, 1.2);                          // the jingle is over
+    app.GetScene().SetObserver(&observer);
+    SDL_Event e{};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = 4;
+    const Vec2 at = InWindow(app, "gameButtons[2]");
+    e.tfinger.x = at.x / 800.0f;
+    e.tfinger.y = at.y / 300.0f;
+    SDL_PushEvent(&e);
+    PushWindowEvent(app, SDL_WINDOWEVENT_FOCUS_LOST);  // lets go of the finger
+    PushKey(SDL_SCANCODE_W, true);
+    PushKey(SDL_SCANCODE_W, false);
+    PumpFor(app, 0.1);
+    PushWindowEvent(app, SDL_WINDOWEVENT_MINIMIZED);
+    PumpFor(app, 0.1);
+    PushWindowEvent(app, SDL_WINDOWEVENT_RESTORED);
+    PushKey(SDL_SCANCODE_ESCAPE, true);  // opens the menu
+    PushKey(SDL_SCANCODE_ESCAPE, false);
+    PumpFor(app, 0.2);
+    app.GetScene().SetObserver(nullptr);
+    endTime = app.GetScene().Time();
+    endFrame = app.GetScene().FrameCount();
+  }
+  std::ifstream in(script);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  const auto at = [&](const std::string& prefix) {
+    return std::find_if(lines.begin(), lines.end(),
+                        [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  };
+  ASSERT_NE(at("start"), lines.end());
+  EXPECT_LT(at("seed "), at("start"));
+  EXPECT_LT(at("device-language "), at("start"));
+  std::vector<std::string> inputs;  // every line after start that is not a frame
+  for (auto it = at("start") + 1; it != lines.end(); ++it) {
+    if (it->rfind("frame ", 0) != 0) inputs.push_back(it->substr(0, it->find(' ', it->find(' ') + 1)));
+  }
+  const std::vector<std::string> expected{"orientation landscape",
+                                          "pointer down",
+                                          "pointer cancel",
+                                          "key down",
+                                          "key up",
+                                          "background",
+                                          "foreground",
+                                          "key down",
+                                          "key up"};
+  EXPECT_EQ(inputs, expected);
+  EXPECT_EQ(lines.back().rfind("frame ", 0), 0u) << "the last input has no frame";
+
+  // The replay, on a store of its own that the script presets.
+  const fs::path replayStore = dir.Path() / "replay.sqlite";
+  std::ostringstream trace, errors;
+  {
+    Runner runner(trace, errors, replayStore.string());
+    std::ifstream file(script);
+    ASSERT_EQ(runner.Run(file), 0) << errors.str();
+    // Every frame's time step read back exactly: the same game time to the last bit.
+    EXPECT_EQ(runner.GetScene()->Time(), endTime);
+    EXPECT_EQ(runner.GetScene()->FrameCount(), endFrame);
+  }
+  const auto entries = [&](const fs::path& file) {
+    SqliteStore store(file.string(), hp);
+    std::vector<std::string> all;
+    for (const auto& entry : store.Entries())
+      all.push_back(entry.key + " " + FormatStoreValue(entry));
+    return all;
+  };
+  EXPECT_EQ(entries(replayStore), entries(dir.Path() / "vorlune" / "preferences.sqlite"));
+  const auto presses = [](const std::string& text) {
+    std::vector<std::string> found;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+      if (const auto e = line.find(" event ");
+          e != std::string::npos && line.find("Button_Pressed") != std::string::npos)
+        found.push_back(line.substr(e));
+    }
+    return found;
+  };
+  std::string windowTrace;
+  for (const std::string& line : hp.trace.Lines())
+    windowTrace += line + "\n";
+  EXPECT_EQ(presses(trace.str()), presses(windowTrace));
+  EXPECT_EQ(presses(trace.str()).size(), 2u);
+  EXPECT_NE(trace.str().find("show panel_Menu"), std::string::npos);
 }
 
 TEST_F(SdlApp, InTheBackgroundTimeStandsStillAudioPausesAndTheStoreIsOnDisk) {

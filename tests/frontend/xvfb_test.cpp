@@ -141,10 +141,12 @@ class XvfbGame : public ::testing::Test {
   }
 
   // Starts the game on the test's display and data folder, and waits for its window's first frame.
-  void LaunchGame() {
+  void LaunchGame(const std::vector<std::string>& arguments = {}) {
     const int log = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> argv{VORLUNE_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     game_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{VORLUNE_BINARY},
+        argv,
         std::vector<std::string>{"DISPLAY=" + display_, "XDG_DATA_HOME=" + dir_.string(),
                                  "SDL_AUDIODRIVER=dummy"},
         log);
@@ -765,6 +767,132 @@ TEST_F(XvfbGame, GameKeysOnTheMenuChangeNothingAndQuitAsksFirst) {
 
   SqliteStore store((dir_ / "vorlune" / "preferences.sqlite").string(), platform_.Services().console);
   EXPECT_EQ(store.GetInt("GameLanguage", -1), 1) << "a game key switched the language";
+}
+
+// --- Record and replay ---
+
+// Every entry of a store file, one "KEY VALUE" line each, in key order.
+std::vector<std::string> StoreLines(const fs::path& file, ConsoleLog& console) {
+  SqliteStore store(file.string(), console);
+  std::vector<std::string> lines;
+  for (const auto& entry : store.Entries())
+    lines.push_back(entry.key + " " + FormatStoreValue(entry));
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The trace lines of a kind ("tone", "show", ...) from `from` on, without their times.
+std::vector<std::string> TraceOf(const std::string& trace, const std::string& kind, std::size_t from = 0) {
+  std::vector<std::string> found;
+  std::istringstream in(trace.substr(std::min(from, trace.size())));
+  for (std::string line; std::getline(in, line);) {
+    const auto space = line.find(' ');
+    if (space != std::string::npos && line.compare(space + 1, kind.size() + 1, kind + " ") == 0)
+      found.push_back(line.substr(space + 1 + kind.size() + 1));
+  }
+  return found;
+}
+
+// A game played in the window with the mouse and the keys, recorded, and replayed headless from the file
+// alone: the replay ends on the store the game left, lights first the button the window lit first, plays a
+// tone for every flash and press and ends the game with a score of 1, as the window's game did; and what the
+// game's core wrote to the console, the replay writes too, in the same order.
+TEST_F(XvfbGame, ARecordedGameReplaysHeadlessToTheSameStoreAndTrace) {
+  game_.reset();  // the first start left its entries in the store: the recording starts from them
+  const fs::path script = dir_ / "session.vsim";
+  LaunchGame({"--record", script.string()});
+  if (HasFatalFailure()) return;
+  std::this_thread::sleep_for(1500ms);  // the welcome jingle over
+
+  // A click starts the game; the first key that lights is answered by the mouse, the second round by a key
+  // that is not its first, so that the game is lost with a score of 1. (Where the screenshots are too slow to
+  // catch a flash, the game runs out of time unanswered there; the replay still has to match it.)
+  const auto litKey = [&]() {
+    int lit = -1;
+    WaitFor(
+        [&] {
+          const Screenshot shot = Shot();
+          for (int k = 0; k < 4; ++k) {
+            if (Lit(Sample(shot, "gameButtons[" + std::to_string(k) + "]"), k)) lit = k;
+          }
+          return lit >= 0;
+        },
+        8s);
+    return lit;
+  };
+  Click("centerControl");
+  const int first = litKey();
+  int second = -1, presses = 0;
+  if (first >= 0) {
+    std::this_thread::sleep_for(600ms);  // the flash over
+    Click("gameButtons[" + std::to_string(first) + "]");
+    ++presses;
+    second = litKey();
+  }
+  if (second >= 0) {
+    std::this_thread::sleep_for(1500ms);  // both flashes over
+    const char* const keys[4] = {"q", "w", "a", "s"};
+    X("timeout 10 xdotool key --window " + window_ + " " + keys[(second + 1) % 4]);
+    ++presses;
+  }
+  // The game over card is up: at the latest when the answer's time has run out.
+  const auto isCard = [](Rgb c) {  // the card's panel colour, 0.12 0.12 0.17
+    return std::abs(c.r - 31) <= 3 && std::abs(c.g - 31) <= 3 && std::abs(c.b - 43) <= 3;
+  };
+  EXPECT_TRUE(WaitFor([&] { return isCard(Sample(Shot(), "gameButtons[1]")); }, 15s))
+      << "the game never ended";
+  EXPECT_TRUE(game_->Running());
+  game_.reset();  // the window is closed
+  const std::string log = Log();
+
+  // The replay, on a store file of its own that the script presets.
+  const fs::path replayStore = dir_ / "replay.sqlite";
+  const fs::path traceFile = dir_ / "replay.trace";
+  const int status = std::system((std::string(VORLUNE_SIM) + " --store " + replayStore.string() + " " +
+                                  script.string() + " > " + traceFile.string() + " 2>&1")
+                                     .c_str());
+  ASSERT_EQ(status, 0) << "the replay failed";
+  std::ifstream traceIn(traceFile);
+  const std::string trace{std::istreambuf_iterator<char>(traceIn), std::istreambuf_iterator<char>()};
+
+  const auto gameStore = StoreLines(dir_ / "vorlune" / "preferences.sqlite", platform_);
+  EXPECT_EQ(StoreLines(replayStore, platform_), gameStore);
+  EXPECT_NE(std::find(gameStore.begin(), gameStore.end(), "TotalGamesPlayed 1"), gameStore.end());
+
+  const std::size_t started = trace.find("event StartGameSignal");
+  ASSERT_NE(started, std::string::npos) << trace;
+  const auto shown = TraceOf(trace, "show", started);
+  ASSERT_FALSE(shown.empty());
+  if (first >= 0) {
+    EXPECT_EQ(shown.front(), "buttonShade[" + std::to_string(first) + "]");
+  }
+  // Each press with its key's tone, and a tone for each flash before it.
+  const auto tones = TraceOf(trace, "tone", started);
+  EXPECT_GE(tones.size(), static_cast<std::size_t>(1 + 2 * presses));
+  const auto events = TraceOf(trace, "event", started);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const std::string& e) { return e.rfind("Button_Pressed ", 0) == 0; }),
+            presses);
+  const auto diag = TraceOf(trace, "diag", started);
+  EXPECT_NE(std::find(diag.begin(), diag.end(), "\"GameEnded\""), diag.end());
+  const auto texts = TraceOf(trace, "text", started);
+  const std::string score = ": " + std::to_string(first >= 0 ? 1 : 0) + "\"";
+  EXPECT_TRUE(
+      std::any_of(texts.begin(), texts.end(),
+                  [&](const std::string& t) { return t.rfind("tLastScore ", 0) == 0 && t.ends_with(score); }))
+      << "no score of" << score;
+
+  // The core's console lines in the replay are the game's, in order (the game's log has the front end's
+  // own lines between them).
+  std::size_t at = 0;
+  for (const std::string& line : TraceOf(trace, "console")) {
+    const bool error = line.rfind("error ", 0) == 0;
+    const std::string quoted = line.substr(line.find(' ') + 1);
+    const std::string text = quoted.substr(1, quoted.size() - 2);
+    const std::size_t found = log.find((error ? "error: " : "info: ") + text, at);
+    ASSERT_NE(found, std::string::npos) << line << " is not in the game's log after " << at << "\n" << log;
+    at = found + text.size();
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ namespace {
 
 constexpr double kLongestStep_sec = 0.1;  // a longer stall does not jump the game ahead
 constexpr InputRouter::PointerId kMousePointer = -1;
+using Kind = InputEvent::Kind;
 // Output pixels per logical unit at most: an 8K display is filled; a larger window shows the screen at that
 // size with bars, so that a frame never costs more than one of that display.
 constexpr float kMaxScale = 4.0f;
@@ -125,7 +126,7 @@ DesktopApp::SdlSession::~SdlSession() {
   SDL_Quit();
 }
 
-DesktopApp::DesktopApp() {
+DesktopApp::DesktopApp(const Options& options) {
   if (!sdl_.video) {
     console_.Error(std::string("no video (") + SDL_GetError() + "): the game cannot start");
     return;
@@ -200,12 +201,17 @@ DesktopApp::DesktopApp() {
   }
   const auto seed = static_cast<std::uint64_t>(SDL_GetPerformanceCounter()) ^
                     static_cast<std::uint64_t>(std::time(nullptr));
+  if (!options.recordPath.empty()) {
+    // Before the game touches the store: the replay starts from what it holds now.
+    recorder_ = std::make_unique<SessionRecorder>(options.recordPath, console_);
+    recorder_->Begin(seed, *store_, app_.DeviceLanguage(), DesktopBackendsScript());
+  }
   auto scene = std::make_unique<Scene>(Platform{*audio_, *haptics_, console_, app_, *store_}, seed);
   BuildLayout(*scene, backends_.Backends(), resources);
   scene->Load();
-  arrangement_ = std::make_unique<ScreenArrangement>(*scene);
-  input_ = std::make_unique<InputRouter>(*scene, arrangement_->ScreenSize());
-  keys_ = scene->FirstActive<KeyNavigator>();
+  input_ = std::make_unique<PlayerInput>(*scene);
+  if (recorder_ && recorder_->Recording())
+    input_->onDelivered = [recorder = recorder_.get()](const InputEvent& event) { recorder->Input(event); };
   scene_ = std::move(scene);
   UpdateOrientation();
   lastStep_ = SDL_GetPerformanceCounter();
@@ -214,8 +220,8 @@ DesktopApp::DesktopApp() {
 
 DesktopApp::~DesktopApp() {
   input_.reset();
-  arrangement_.reset();
   scene_.reset();
+  recorder_.reset();
   if (sqlite_ != nullptr) sqlite_->Checkpoint();
   renderer_.reset();
   if (sdlRenderer_ != nullptr) SDL_DestroyRenderer(sdlRenderer_);
@@ -252,26 +258,40 @@ bool DesktopApp::Pump() {
   }
   if (!running_) return false;
 
-  if (!background_ && SDL_GetPerformanceCounter() >= nextFrame_) {
+  const bool due = SDL_GetPerformanceCounter() >= nextFrame_;
+  if (!background_ && (due || pressWaiting_)) {
+    pressWaiting_ = false;
     DrawFrame();
-    const auto period =
-        static_cast<std::uint64_t>(framePeriod_sec_ * static_cast<double>(SDL_GetPerformanceFrequency()));
-    nextFrame_ += period;
-    const std::uint64_t after = SDL_GetPerformanceCounter();
-    if (nextFrame_ < after) nextFrame_ = after + period;  // fell behind: start afresh
+    if (due) {
+      const auto period =
+          static_cast<std::uint64_t>(framePeriod_sec_ * static_cast<double>(SDL_GetPerformanceFrequency()));
+      nextFrame_ += period;
+      const std::uint64_t after = SDL_GetPerformanceCounter();
+      if (nextFrame_ < after) nextFrame_ = after + period;  // fell behind: start afresh
+    }
   }
   if (!audio_->OpenAttempted() && framesShown_ > 0 && !background_) audio_->OpenDevice();
   return running_;
 }
 
-void DesktopApp::DrawFrame() {
+void DesktopApp::StepFrame() {
   const std::uint64_t now = SDL_GetPerformanceCounter();
-  const double dt = static_cast<double>(now - lastStep_) / static_cast<double>(SDL_GetPerformanceFrequency());
+  const double dt =
+      std::min(static_cast<double>(now - lastStep_) / static_cast<double>(SDL_GetPerformanceFrequency()),
+               kLongestStep_sec);
   lastStep_ = now;
-  scene_->Step(std::min(dt, kLongestStep_sec));
+  scene_->Step(dt);
+  if (recorder_) recorder_->Frame(dt);
   ++framesRun_;
   audio_->Collect();
+}
+
+void DesktopApp::DrawFrame() {
+  // The window's shape as it is now, arranged in this frame's input step.
   UpdateOrientation();
+  const Orientation shown = input_->Arrangement().Current();
+  StepFrame();
+  if (input_->Arrangement().Current() != shown) redraw_ = true;
   const Letterbox box = CurrentLetterbox();
   const std::uint64_t digest = SdlRenderer::Digest(*scene_, box);
   if (!redraw_ && digest == shownDigest_) return;
@@ -288,16 +308,15 @@ void DesktopApp::UpdateOrientation() {
   // A minimised window reports nothing: it keeps the arrangement it had.
   if (w <= 0 || h <= 0) return;
   const Orientation orientation = OrientationOf(w, h);
-  if (orientation == arrangement_->Current()) return;
-  arrangement_->Apply(orientation);
-  input_->SetScreenSize(arrangement_->ScreenSize());
-  redraw_ = true;
+  if (orientation == shape_) return;
+  shape_ = orientation;
+  input_->Post(InputEvent::ShapeOf(orientation));
 }
 
 Letterbox DesktopApp::CurrentLetterbox() const {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
-  const Vec2 screen = arrangement_->ScreenSize();
+  const Vec2 screen = input_->Arrangement().ScreenSize();
   return Letterbox::Fit(w, h, screen.x, screen.y, kMaxScale);
 }
 
@@ -308,14 +327,16 @@ Vec2 DesktopApp::FromWindow(float x, float y) const {
   // High-DPI: the output may have more pixels than the window has coordinates.
   const float sx = windowW > 0 ? static_cast<float>(outputW) / static_cast<float>(windowW) : 1.0f;
   const float sy = windowH > 0 ? static_cast<float>(outputH) / static_cast<float>(windowH) : 1.0f;
-  const Vec2 screen = arrangement_->ScreenSize();
+  // Points arrive after the shape posted last.
+  const Vec2 screen = LogicalScreenSize(shape_);
   return Letterbox::Fit(outputW, outputH, screen.x, screen.y, kMaxScale).ToLogical({x * sx, y * sy});
 }
 
 Vec2 DesktopApp::FromFinger(float x, float y) const {
   int outputW = 0, outputH = 0;
   SDL_GetRendererOutputSize(sdlRenderer_, &outputW, &outputH);
-  const Vec2 screen = arrangement_->ScreenSize();
+  // Points arrive after the shape posted last.
+  const Vec2 screen = LogicalScreenSize(shape_);
   return Letterbox::Fit(outputW, outputH, screen.x, screen.y, kMaxScale)
       .ToLogical({x * static_cast<float>(outputW), y * static_cast<float>(outputH)});
 }
@@ -339,50 +360,51 @@ void DesktopApp::HandleEvent(const SDL_Event& event) {
       break;
   }
   if (background_) return;  // a paused game takes no input
-  // The pointer takes over from the keys: the focus ring goes.
-  if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_FINGERDOWN) && keys_ != nullptr)
-    keys_->ClearFocus();
+  const auto mouse = [this](Kind kind, int x, int y) {
+    pressWaiting_ = pressWaiting_ || kind != Kind::PointerMove;
+    input_->Post(
+        InputEvent::Pointer(kind, kMousePointer, FromWindow(static_cast<float>(x), static_cast<float>(y))));
+  };
+  const auto finger = [this](Kind kind, const SDL_TouchFingerEvent& f) {
+    pressWaiting_ = pressWaiting_ || kind != Kind::PointerMove;
+    input_->Post(InputEvent::Pointer(kind, FingerPointer(f.touchId, f.fingerId), FromFinger(f.x, f.y)));
+  };
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
-      if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
-        input_->PointerDown(kMousePointer, FromWindow(static_cast<float>(event.button.x),
-                                                      static_cast<float>(event.button.y)));
-      }
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
+        mouse(event.type == SDL_MOUSEBUTTONDOWN ? Kind::PointerDown : Kind::PointerUp, event.button.x,
+              event.button.y);
       break;
     case SDL_MOUSEMOTION:
-      if (event.motion.which != SDL_TOUCH_MOUSEID && (event.motion.state & SDL_BUTTON_LMASK) != 0) {
-        input_->PointerMove(kMousePointer, FromWindow(static_cast<float>(event.motion.x),
-                                                      static_cast<float>(event.motion.y)));
-      }
-      break;
-    case SDL_MOUSEBUTTONUP:
-      if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
-        input_->PointerUp(kMousePointer,
-                          FromWindow(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
-      }
+      if (event.motion.which != SDL_TOUCH_MOUSEID && (event.motion.state & SDL_BUTTON_LMASK) != 0)
+        mouse(Kind::PointerMove, event.motion.x, event.motion.y);
       break;
     case SDL_FINGERDOWN:
-      input_->PointerDown(FingerPointer(event.tfinger.touchId, event.tfinger.fingerId),
-                          FromFinger(event.tfinger.x, event.tfinger.y));
+      finger(Kind::PointerDown, event.tfinger);
       break;
     case SDL_FINGERMOTION:
-      input_->PointerMove(FingerPointer(event.tfinger.touchId, event.tfinger.fingerId),
-                          FromFinger(event.tfinger.x, event.tfinger.y));
+      finger(Kind::PointerMove, event.tfinger);
       break;
     case SDL_FINGERUP:
-      input_->PointerUp(FingerPointer(event.tfinger.touchId, event.tfinger.fingerId),
-                        FromFinger(event.tfinger.x, event.tfinger.y));
+      finger(Kind::PointerUp, event.tfinger);
       break;
     case SDL_KEYDOWN:
       // Held arrows repeat; a held game key is one press.
-      if (const auto key = KeyOf(event.key.keysym.scancode); key && keys_ != nullptr) {
+      if (const auto key = KeyOf(event.key.keysym.scancode)) {
         const bool repeats =
             *key == NavKey::Up || *key == NavKey::Down || *key == NavKey::Left || *key == NavKey::Right;
-        if (event.key.repeat == 0 || repeats) keys_->KeyDown(*key);
+        if (event.key.repeat == 0 || repeats) {
+          input_->Post(InputEvent::Key(Kind::KeyDown, *key));
+          pressWaiting_ = true;
+        }
       }
       break;
     case SDL_KEYUP:
-      if (const auto key = KeyOf(event.key.keysym.scancode); key && keys_ != nullptr) keys_->KeyUp(*key);
+      if (const auto key = KeyOf(event.key.keysym.scancode)) {
+        input_->Post(InputEvent::Key(Kind::KeyUp, *key));
+        pressWaiting_ = true;
+      }
       break;
     default:
       break;
@@ -413,27 +435,19 @@ void DesktopApp::HandleWindowEvent(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // Releases that happen elsewhere never arrive: let go of everything held.
-      input_->CancelPointers();
-      ReleaseKeys();
+      input_->Post(InputEvent::Of(Kind::LetGo));
       break;
     default:
       break;
   }
 }
 
-void DesktopApp::ReleaseKeys() {
-  if (keys_ == nullptr) return;
-  for (NavKey key :
-       {NavKey::Button0, NavKey::Button1, NavKey::Button2, NavKey::Button3, NavKey::Centre, NavKey::Enter})
-    keys_->KeyUp(key);
-}
-
 void DesktopApp::EnterBackground() {
   if (background_) return;
   background_ = true;
-  input_->CancelPointers();
-  ReleaseKeys();
-  scene_->SetPaused(true);
+  // The game lets go of what is held and stands still in the frame run for it now.
+  input_->Post(InputEvent::Of(Kind::Background));
+  StepFrame();
   audio_->SetPaused(true);
   if (sqlite_ != nullptr) sqlite_->Checkpoint();
 }
@@ -441,9 +455,9 @@ void DesktopApp::EnterBackground() {
 void DesktopApp::LeaveBackground() {
   if (!background_) return;
   background_ = false;
-  scene_->SetPaused(false);
+  // Delivered by the next frame, which does not count the time away.
+  input_->Post(InputEvent::Of(Kind::Foreground));
   audio_->SetPaused(false);
-  // The time away does not count as a frame.
   redraw_ = true;
   lastStep_ = SDL_GetPerformanceCounter();
   nextFrame_ = lastStep_;

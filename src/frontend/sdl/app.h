@@ -1,10 +1,13 @@
 // The desktop game: SDL set-up, the platform services, the screen layout, and the main loop.
 //
-// The loop draws a frame at the display's refresh rate and, between frames, waits for events: each input
-// event is handed to the game the moment it arrives, so a key tone reaches the mixer without waiting for the
-// next frame. A frame whose picture would not change is not drawn again. While the window is minimised (or
-// the app is in the background) game time stands still, audio is paused and the store is checkpointed to
-// disk; on return everything goes on.
+// The loop runs a frame at the display's refresh rate and, between frames, waits for events: each pointer,
+// key, background and window-shape event is turned into the game's own input event (points in logical
+// screen units) and posted to it; the game takes it in the input step of the next frame, as it takes the
+// runner's. A press or release does not wait for the frame that is due: a frame runs as soon as the events
+// that are there have been posted, so that its tone reaches the mixer at once. A frame whose picture would
+// not change is not drawn again. While the window is minimised (or the app is in the background) game time
+// stands still, audio is paused and the store is checkpointed to disk; on return everything goes on. With a
+// recording file, the session is written as a runner script.
 #pragma once
 
 #include <SDL.h>
@@ -14,7 +17,6 @@
 #include <string>
 
 #include "frontend/sdl/console_log.h"
-#include "frontend/sdl/input_router.h"
 #include "frontend/sdl/letterbox.h"
 #include "frontend/sdl/renderer.h"
 #include "frontend/sdl/sdl_app_info.h"
@@ -24,14 +26,20 @@
 #include "platform/sqlite_store.h"
 #include "screens/navigation.h"
 #include "screens/orientation.h"
+#include "screens/player_input.h"
+#include "screens/session_recorder.h"
 #include "services/desktop_backends.h"
 
 namespace vorlune {
 
 class DesktopApp {
  public:
+  struct Options {
+    std::string recordPath;  // the session is recorded here as a runner script; empty: not recorded
+  };
+
   // Sets everything up and loads the game screen. Check Ready() before running.
-  DesktopApp();
+  explicit DesktopApp(const Options& options = {});
   DesktopApp(const DesktopApp&) = delete;
   DesktopApp& operator=(const DesktopApp&) = delete;
   ~DesktopApp();
@@ -48,7 +56,7 @@ class DesktopApp {
   SDL_Window* Window() const { return window_; }
   bool InBackground() const { return background_; }
   // The logical screen of the window's shape, that the scene is arranged for.
-  Vec2 LogicalScreen() const { return arrangement_->ScreenSize(); }
+  Vec2 LogicalScreen() const { return input_->Arrangement().ScreenSize(); }
   // Frames of game time run, and frames drawn and presented (only those that look different, or after an
   // expose).
   std::uint64_t FramesRun() const { return framesRun_; }
@@ -65,11 +73,11 @@ class DesktopApp {
   void HandleEvent(const SDL_Event& event);
   void HandleWindowEvent(const SDL_WindowEvent& event);
   void DrawFrame();
-  // Lets go of what the keys hold (their releases will not arrive).
-  void ReleaseKeys();
+  // Runs one frame of the game (delivering the input posted since the last), with the time since the last.
+  void StepFrame();
   void EnterBackground();
   void LeaveBackground();
-  // Arranges the screen for the window's shape (portrait or landscape); input follows.
+  // Asks for the arrangement of the window's shape (portrait or landscape) when it changed.
   void UpdateOrientation();
   Letterbox CurrentLetterbox() const;
   // A mouse position (window coordinates) or a finger position (0..1 of the window) on the logical screen.
@@ -88,9 +96,9 @@ class DesktopApp {
   std::unique_ptr<SdlRenderer> renderer_;
   DesktopBackends backends_;  // the online services as the desktop has them: none
   std::unique_ptr<Scene> scene_;
-  std::unique_ptr<ScreenArrangement> arrangement_;
-  std::unique_ptr<InputRouter> input_;
-  KeyNavigator* keys_ = nullptr;  // the game's keys, in the scene
+  std::unique_ptr<PlayerInput> input_;
+  std::unique_ptr<SessionRecorder> recorder_;
+  Orientation shape_ = Orientation::Portrait;  // of the window, as last posted to the game
 
   bool running_ = true;
   bool background_ = false;
@@ -101,6 +109,7 @@ class DesktopApp {
   std::uint64_t framesShown_ = 0;
   std::uint64_t shownDigest_ = 0;  // of the frame on screen
   bool redraw_ = true;             // the window's content was lost (exposed, resized)
+  bool pressWaiting_ = false;      // a press or release was posted: its frame runs at once
 };
 
 }  // namespace vorlune

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "frontend/sdl/shapes.h"
+#include "platform/shapes.h"
 
 namespace vorlune {
 

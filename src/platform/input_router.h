@@ -11,8 +11,9 @@
 // held from the pointer going down to its going up (or being cancelled), and shows its pressed look
 // meanwhile.
 //
-// Keys do not come here: what a key does depends on the screen on top, which the game's KeyNavigator
-// decides.
+// The router acts when it is called: the game's PlayerInput calls it in the frame's input step, so that every
+// front end's pointers are hit-tested on the tree as that frame has it. Keys do not come here: what a key
+// does depends on the screen on top, which the game's KeyNavigator decides.
 #pragma once
 
 #include <cstdint>

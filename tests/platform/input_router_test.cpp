@@ -1,6 +1,6 @@
 // Pointer and key routing over a small screen: what a pointer hits, which control gets the press and the
 // release, several fingers at once, slider drags, toggles, and elements that vanish while held.
-#include "frontend/sdl/input_router.h"
+#include "platform/input_router.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "frontend/sdl/input_router.h"
+#include "platform/input_router.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "frontend/sdl/shapes.h"
 #include "platform/screen_geometry.h"
+#include "platform/shapes.h"
 
 namespace vorlune {
 

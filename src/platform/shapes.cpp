@@ -1,4 +1,4 @@
-#include "frontend/sdl/shapes.h"
+#include "platform/shapes.h"
 
 #include <algorithm>
 #include <cmath>
