@@ -14,6 +14,9 @@
 
 namespace vorlune {
 
+static_assert(GameManager::Speed + 1 == PlayerPreferences::kGameModeCount,
+              "the preferences accept the modes the controller plays");
+
 void GameManager::Awake() {
   // The layout wires every field; a missing one is a programming error.
   const auto wired = [](const auto& elements) {

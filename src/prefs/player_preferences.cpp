@@ -178,8 +178,7 @@ void PlayerPreferences::SetButtonSymbols(bool value) {
 std::string PlayerPreferences::DebugModeCode() const {
   std::string code = Store().GetText(kDebugModeCode, kDefaultDebugModeCode);
   // A code no press of the digit controls can enter would shut the debug mode out for good.
-  const bool digits = !code.empty() && code.size() <= kDebugCodeMaxDigits &&
-                      code.find_first_not_of("0123456789") == std::string::npos;
+  const bool digits = !code.empty() && code.find_first_not_of("0123456789") == std::string::npos;
   if (digits) return code;
   ReportUnusable(kDebugModeCode, '"' + code + '"', std::string(kDefaultDebugModeCode));
   return std::string(kDefaultDebugModeCode);

@@ -125,7 +125,6 @@ class PlayerPreferences : public ComponentOf<PlayerPreferences> {
   static constexpr std::int32_t kLanguageCount = 6;       // identifiers 1 .. 6
   static constexpr std::int32_t kWaveStyleCount = 4;      // 0 sine .. 3 noise
   static constexpr float kMaxFrequency_sec = 1.0f;        // a tone parameter lies in (0, 1] seconds
-  static constexpr std::size_t kDebugCodeMaxDigits = 9;   // a debug code is 1 to 9 decimal digits
   static constexpr std::size_t kDebugLogCapacity = 1000;  // the log keeps its newest lines
   // What ResetColors stores (alpha 1).
   static constexpr std::array<Colour, 4> kResetColor = {

@@ -259,7 +259,7 @@ TEST(PlayerPreferencesStoredValues, AValueTheGameCannotUseReadsAsItsFirstRunValu
       {"Button_1_Frequency", real("Button_1_Frequency", 2.0f), tone1},
       {"DebugModeCode", [](KeyValueStore& s) { s.SetText("DebugModeCode", ""); }, code},
       {"DebugModeCode", [](KeyValueStore& s) { s.SetText("DebugModeCode", "80a4"); }, code},
-      {"DebugModeCode", [](KeyValueStore& s) { s.SetText("DebugModeCode", "1234567890"); }, code},
+      {"DebugModeCode", [](KeyValueStore& s) { s.SetText("DebugModeCode", " 8064"); }, code},
   };
   for (const Case& c : cases) {
     HeadlessPlatform hp;
