@@ -1,6 +1,7 @@
 // The single exit of every lost game: counts it for the advertising break, puts the idle screen back, keeps
 // the records, tells the score and unlocks the achievements of modes played and records held.
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "game/game_manager.h"
@@ -155,7 +156,9 @@ void GameManager::HideGameOver() {
 
 void GameManager::IncreasePlayCount() {
   PlayerPreferences& prefs = *PlayerPreferences::Instance;
-  prefs.SetTotalGamesPlayed(prefs.TotalGamesPlayed() + 1);
+  // The count stops at the largest number rather than wrap to a negative one that never reaches the break.
+  const int played = prefs.TotalGamesPlayed();
+  prefs.SetTotalGamesPlayed(played < std::numeric_limits<int>::max() ? played + 1 : played);
   if (prefs.TotalGamesPlayed() < displayAdSetpoint) return;
   prefs.SetTotalGamesPlayed(0);
   Raise(GamesPlayedReachedSetpoint);

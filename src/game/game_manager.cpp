@@ -14,6 +14,9 @@
 
 namespace vorlune {
 
+static_assert(GameManager::Speed + 1 == PlayerPreferences::kGameModeCount,
+              "the preferences accept the modes the controller plays");
+
 void GameManager::Awake() {
   // The layout wires every field; a missing one is a programming error.
   const auto wired = [](const auto& elements) {
@@ -86,6 +89,12 @@ void GameManager::StartButtonPressed() {
   // A start counts only while the start button is shown (Idle). A tap during a game, its countdown or Tune
   // play would otherwise start a second engine over the running one.
   if (!centerButton->ActiveSelf()) return;
+  // A mode no engine plays would hide the start control, start nothing and lock the mode controls.
+  if (gameMode < Classic || gameMode > Speed) {
+    GetScene().Services().console.Error("StartButtonPressed: game mode " + std::to_string(gameMode) +
+                                        " is not 0 to 5; no game starts");
+    return;
+  }
 
   centerButton->SetActive(false);
   center_Game->SetActive(true);
@@ -155,7 +164,7 @@ void GameManager::SetIterationNumberText(const std::string& thisText) {
 }
 
 std::string GameManager::GetGameMode() const {
-  return Localized("P.M" + std::to_string(gameMode + 1));
+  return Localized("P.M" + std::to_string(static_cast<long long>(gameMode) + 1));
 }
 
 void GameManager::ShowPlayerTurn(int player) {
@@ -203,11 +212,15 @@ void GameManager::ResetSpeedTimers() {
 }
 
 void GameManager::EndTuneMode() {
-  if (gameMode == Tune) {
-    if (GPSManager::Instance != nullptr)
-      GPSManager::Instance->UnlockAchievement(Achievement::achievement_tuner);
-    PlayerPreferences::Instance->SetPlayedMode(Tune, true);
+  // Only Tune play ends here. Anywhere else it would put the idle screen back over a running countdown or
+  // engine, and the next start would run a second engine beside it.
+  if (gameMode != Tune || Idle()) {
+    GetScene().Services().console.Info("EndTuneMode: no Tune play runs; nothing to end");
+    return;
   }
+  if (GPSManager::Instance != nullptr)
+    GPSManager::Instance->UnlockAchievement(Achievement::achievement_tuner);
+  PlayerPreferences::Instance->SetPlayedMode(Tune, true);
   IncreasePlayCount();
   ReturnToIdle();
 }

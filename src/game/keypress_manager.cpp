@@ -9,9 +9,13 @@ void KeypressManager::Button_Center_Status(bool value) {
   if (value) {
     timeSinceLastClick = t - lastClickTime;
     if (timeSinceLastClick <= doubleClickTime) {
-      was2Tap = true;
+      // A double tap claims the single tap whose check is still pending. With none pending (the single
+      // tap has already been raised) there is nothing to claim, and a flag left set would swallow the next
+      // lone tap, however much later it came.
+      if (pendingSingleTaps_ > 0) was2Tap = true;
       Raise(Button_2Click_Center);
     } else {
+      ++pendingSingleTaps_;
       StartSequence(Delay1Tap());
     }
     t = static_cast<float>(GetScene().Time());
@@ -21,6 +25,7 @@ void KeypressManager::Button_Center_Status(bool value) {
 
 Sequence KeypressManager::Delay1Tap() {
   co_await WaitSeconds{doubleClickTime};
+  --pendingSingleTaps_;
   if (was2Tap) {
     was2Tap = false;
   } else {

@@ -31,7 +31,8 @@ class KeypressManager : public ComponentOf<KeypressManager> {
 
   float lastClickTime = 0.0f;
   float timeSinceLastClick = 0.0f;
-  bool was2Tap = false;
+  bool was2Tap = false;        // a double tap has claimed a pending single tap
+  int pendingSingleTaps_ = 0;  // single-tap checks started and not yet decided
 };
 
 }  // namespace vorlune

@@ -69,7 +69,7 @@ void GameManager::Redraw_GameMode() {
 }
 
 std::string GameManager::GetModeDescription() const {
-  return Localized("Mode.D" + std::to_string(gameMode + 1));
+  return Localized("Mode.D" + std::to_string(static_cast<long long>(gameMode) + 1));
 }
 
 void GameManager::RefreshMenu() {

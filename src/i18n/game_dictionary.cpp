@@ -9,6 +9,9 @@
 
 namespace vorlune {
 
+static_assert(GameDictionary::kLanguageCount == PlayerPreferences::kLanguageCount,
+              "the preferences accept the languages the dictionary has");
+
 std::int32_t GameDictionary::StoredLanguage(const Scene& scene) {
   if (PlayerPreferences::Instance != nullptr) return PlayerPreferences::Instance->GameLanguage();
   return scene.Services().store.GetInt(PlayerPreferences::kGameLanguage,

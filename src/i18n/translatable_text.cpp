@@ -5,16 +5,20 @@
 
 #include "i18n/game_dictionary.h"
 #include "platform/scene.h"
+#include "prefs/player_preferences.h"
 
 namespace vorlune {
 
 namespace {
 
 // Switches on the toggle of the stored language. A stored value outside 1 to 6 shows English, as the
-// dictionary does, without notifying: the toggle's handler would store 1 over the stored value.
+// dictionary does, without notifying: the toggle's handler would store 1 over the stored value. (The
+// preferences read such a value as English, so whether it is really stored is asked of the store.)
 void SwitchOnStoredLanguage(const Scene& scene, const std::vector<Toggle*>& toggles) {
   const std::int32_t language = GameDictionary::StoredLanguage(scene);
-  const bool known = GameDictionary::IsLanguageId(language);
+  const bool known = GameDictionary::IsLanguageId(language) &&
+                     GameDictionary::IsLanguageId(scene.Services().store.GetInt(
+                         PlayerPreferences::kGameLanguage, PlayerPreferences::kDefaultGameLanguage));
   const auto index = static_cast<std::size_t>(known ? language - 1 : 0);
   if (index >= toggles.size() || toggles[index] == nullptr) return;
   if (known) {

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdio>
 
 #include "platform/scene.h"
 #include "platform/services.h"
@@ -35,6 +36,22 @@ KeyValueStore& PlayerPreferences::Store() const {
   return GetScene().Services().store;
 }
 
+void PlayerPreferences::ReportUnusable(std::string_view key, const std::string& stored,
+                                       const std::string& used) const {
+  if (!reportedKeys_.emplace(key).second) return;
+  GetScene().Services().console.Error(std::string(key) + ": the stored value " + stored +
+                                      " is not one the game can use; it plays with " + used +
+                                      " and leaves the stored value as it is");
+}
+
+std::int32_t PlayerPreferences::GetInRange(std::string_view key, std::int32_t fallback, std::int32_t lo,
+                                           std::int32_t hi) const {
+  const std::int32_t stored = Store().GetInt(key, fallback);
+  if (stored >= lo && stored <= hi) return stored;
+  ReportUnusable(key, std::to_string(stored), std::to_string(fallback));
+  return fallback;
+}
+
 bool PlayerPreferences::GetBool(std::string_view key, bool fallback) const {
   return Store().GetInt(key, fallback ? 1 : 0) == 1;
 }
@@ -43,10 +60,13 @@ void PlayerPreferences::SetBool(std::string_view key, bool value) {
 }
 
 std::int32_t PlayerPreferences::GetRecord(std::string_view key) const {
-  return Store().GetInt(key, 0);
+  return GetInRange(key, 0, 0);
 }
 void PlayerPreferences::SetRecord(std::string_view key, std::int32_t score) {
-  if (score > Store().GetInt(key, 0)) Store().SetInt(key, score);
+  if (score > GetRecord(key)) {
+    Store().SetInt(key, score);
+    Written(key);
+  }
 }
 
 bool PlayerPreferences::FirstGameplayTick() const {
@@ -56,10 +76,11 @@ void PlayerPreferences::SetFirstGameplayTick(bool value) {
   SetBool(kFirstGameplayTick, value);
 }
 std::int32_t PlayerPreferences::TotalGamesPlayed() const {
-  return Store().GetInt(kTotalGamesPlayed, 0);
+  return GetInRange(kTotalGamesPlayed, 0, 0);
 }
 void PlayerPreferences::SetTotalGamesPlayed(std::int32_t value) {
   Store().SetInt(kTotalGamesPlayed, value);
+  Written(kTotalGamesPlayed);
 }
 
 Colour PlayerPreferences::Button_Color(int key) const {
@@ -69,12 +90,12 @@ Colour PlayerPreferences::Button_Color(int key) const {
   const std::string stored = Store().GetText(kButtonColor[k], fallback);
   Colour colour;
   // The game writes only six hex digits here. Anything else that does not parse reads as the key's first-run
-  // colour; it is read too often to log.
+  // colour.
   if (!ParseHtmlColour("#" + stored, colour)) {
     ParseHtmlColour("#" + fallback, colour);
-  } else if (colour.a < kMinButtonAlpha && !reportedFaintColour_[k]) {
+    ReportUnusable(kButtonColor[k], '"' + stored + '"', fallback);
+  } else if (colour.a < kMinButtonAlpha && reportedKeys_.emplace(kButtonColor[k]).second) {
     // Left in the store as it is: the button shows the colour opaque, as every stored colour reads.
-    reportedFaintColour_[k] = true;
     GetScene().Services().console.Error(std::string(kButtonColor[k]) + ": the stored colour " + stored +
                                         " is nearly transparent; the button shows it opaque");
   }
@@ -85,7 +106,7 @@ void PlayerPreferences::SetButton_Color(int key, const Colour& colour) {
   if (!ValidIndex(key, kButtonColor.size())) return;
   const auto k = static_cast<std::size_t>(key);
   Store().SetText(kButtonColor[k], ToHexRgb(colour));
-  reportedFaintColour_[k] = false;
+  Written(kButtonColor[k]);
   if (auto* board = GetScene().FirstActive<GameButtonColours>())
     board->ApplyButtonColour(key, Button_Color(key));
 }
@@ -93,18 +114,31 @@ void PlayerPreferences::SetButton_Color(int key, const Colour& colour) {
 float PlayerPreferences::Button_Frequency(int key) const {
   if (!ValidIndex(key, kButtonFrequency.size())) return 0.0f;
   const auto k = static_cast<std::size_t>(key);
-  return Store().GetFloat(kButtonFrequency[k], kDefaultFrequency[k]);
+  const float stored = Store().GetFloat(kButtonFrequency[k], kDefaultFrequency[k]);
+  // Written as "not (inside)" so that a NaN fails it too.
+  if (!(stored > 0.0f && stored <= kMaxFrequency_sec)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(stored));
+    char used[32];
+    std::snprintf(used, sizeof used, "%.9g", static_cast<double>(kDefaultFrequency[k]));
+    ReportUnusable(kButtonFrequency[k], text, used);
+    return kDefaultFrequency[k];
+  }
+  return stored;
 }
 void PlayerPreferences::SetButton_Frequency(int key, float value) {
   if (!ValidIndex(key, kButtonFrequency.size())) return;
-  Store().SetFloat(kButtonFrequency[static_cast<std::size_t>(key)], value);
+  const auto k = static_cast<std::size_t>(key);
+  Store().SetFloat(kButtonFrequency[k], value);
+  Written(kButtonFrequency[k]);
 }
 
 std::int32_t PlayerPreferences::SoundWaveStyle() const {
-  return Store().GetInt(kSoundWaveStyle, kDefaultWaveStyle);
+  return GetInRange(kSoundWaveStyle, kDefaultWaveStyle, 0, kWaveStyleCount - 1);
 }
 void PlayerPreferences::SetSoundWaveStyle(std::int32_t value) {
   Store().SetInt(kSoundWaveStyle, value);
+  Written(kSoundWaveStyle);
 }
 bool PlayerPreferences::SoundDecay() const {
   return GetBool(kSoundDecay, false);
@@ -113,16 +147,18 @@ void PlayerPreferences::SetSoundDecay(bool value) {
   SetBool(kSoundDecay, value);
 }
 std::int32_t PlayerPreferences::GameMode() const {
-  return Store().GetInt(kGameMode, 0);
+  return GetInRange(kGameMode, kDefaultGameMode, 0, kGameModeCount - 1);
 }
 void PlayerPreferences::SetGameMode(std::int32_t value) {
   Store().SetInt(kGameMode, value);
+  Written(kGameMode);
 }
 std::int32_t PlayerPreferences::GameLanguage() const {
-  return Store().GetInt(kGameLanguage, kDefaultGameLanguage);
+  return GetInRange(kGameLanguage, kDefaultGameLanguage, 1, kLanguageCount);
 }
 void PlayerPreferences::SetGameLanguage(std::int32_t value) {
   Store().SetInt(kGameLanguage, value);
+  Written(kGameLanguage);
 }
 bool PlayerPreferences::VibrationEnabled() const {
   return GetBool(kVibrationEnabled, true);
@@ -140,7 +176,12 @@ void PlayerPreferences::SetButtonSymbols(bool value) {
     view->ShowButtonSymbols(shown);
 }
 std::string PlayerPreferences::DebugModeCode() const {
-  return Store().GetText(kDebugModeCode, kDefaultDebugModeCode);
+  std::string code = Store().GetText(kDebugModeCode, kDefaultDebugModeCode);
+  // A code no press of the digit controls can enter would shut the debug mode out for good.
+  const bool digits = !code.empty() && code.find_first_not_of("0123456789") == std::string::npos;
+  if (digits) return code;
+  ReportUnusable(kDebugModeCode, '"' + code + '"', std::string(kDefaultDebugModeCode));
+  return std::string(kDefaultDebugModeCode);
 }
 
 std::int32_t PlayerPreferences::HighScore_Classic() const {
@@ -216,6 +257,7 @@ std::string PlayerPreferences::DebugLogEvents() const {
 
 void PlayerPreferences::DebugLogEvent(std::string_view newLine) {
   logLines_.emplace_back(newLine);
+  if (logLines_.size() > kDebugLogCapacity) logLines_.pop_front();
   if (auto* o = GetScene().Observer()) o->OnDiagnostic(newLine);
 }
 

@@ -6,13 +6,21 @@
 // cache, so a write through any path is seen at once by every reader. Bools are stored as 1 / 0 and read true
 // only for a stored 1. Colours are stored as six uppercase hex digits RRGGBB (alpha dropped, read back
 // opaque).
+//
+// Reads are defensive: a stored number outside the range the game can use (a mode that is no mode, a
+// language without sheets, a negative counter, a tone parameter that is not a finite positive number) reads
+// as its first-run value, and the console says so once per key. The stored value stays as it is until the
+// game writes the key again.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/colour.h"
 #include "platform/element.h"
@@ -110,6 +118,14 @@ class PlayerPreferences : public ComponentOf<PlayerPreferences> {
   static constexpr std::array<float, 4> kDefaultFrequency = {0.00138591f, 0.00082407f, 0.0022f, 0.00164814f};
   static constexpr std::int32_t kDefaultWaveStyle = 1;
   static constexpr std::int32_t kDefaultGameLanguage = 1;
+  static constexpr std::int32_t kDefaultGameMode = 0;
+
+  // The stored numbers the game can use; any other reads as the first-run value.
+  static constexpr std::int32_t kGameModeCount = 6;       // 0 Classic .. 5 Speed
+  static constexpr std::int32_t kLanguageCount = 6;       // identifiers 1 .. 6
+  static constexpr std::int32_t kWaveStyleCount = 4;      // 0 sine .. 3 noise
+  static constexpr float kMaxFrequency_sec = 1.0f;        // a tone parameter lies in (0, 1] seconds
+  static constexpr std::size_t kDebugLogCapacity = 1000;  // the log keeps its newest lines
   // What ResetColors stores (alpha 1).
   static constexpr std::array<Colour, 4> kResetColor = {
       Colour{0.93f, 0.4f, 0.05f, 1.0f}, Colour{0.05f, 0.25f, 0.69f, 1.0f}, Colour{0.87f, 0.02f, 0.11f, 1.0f},
@@ -239,12 +255,19 @@ class PlayerPreferences : public ComponentOf<PlayerPreferences> {
   KeyValueStore& Store() const;
   bool GetBool(std::string_view key, bool fallback) const;
   void SetBool(std::string_view key, bool value);
+  // The integer under the key, or the fallback when it is absent or outside [lo, hi].
+  std::int32_t GetInRange(std::string_view key, std::int32_t fallback, std::int32_t lo,
+                          std::int32_t hi = std::numeric_limits<std::int32_t>::max()) const;
+  // Says once per key that a stored value is not used, and what is used instead.
+  void ReportUnusable(std::string_view key, const std::string& stored, const std::string& used) const;
+  // The key has been written: a bad value found there later is reported again.
+  void Written(std::string_view key) { reportedKeys_.erase(std::string(key)); }
   std::int32_t GetRecord(std::string_view key) const;
   void SetRecord(std::string_view key, std::int32_t score);
 
-  std::vector<std::string> logLines_;  // oldest first
-  // Per key: a stored colour with too low an alpha was reported (once, until the key is written again).
-  mutable std::array<bool, 4> reportedFaintColour_{};
+  std::deque<std::string> logLines_;  // oldest first, at most kDebugLogCapacity
+  // Keys whose stored value has been reported as unusable (once, until the key is written again).
+  mutable std::set<std::string, std::less<>> reportedKeys_;
   AchievementUnlocker* unlocker_ = nullptr;
 };
 

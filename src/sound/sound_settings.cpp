@@ -7,8 +7,14 @@
 
 #include "platform/scene.h"
 #include "prefs/achievement_request.h"
+#include "sound/tone_synth.h"
 
 namespace vorlune {
+
+static_assert(static_cast<int>(WaveStyle::Noise) + 1 == PlayerPreferences::kWaveStyleCount,
+              "the preferences accept the wave styles the synthesiser renders");
+static_assert(kMinHalfCycle_sec < PlayerPreferences::kMaxFrequency_sec,
+              "the preferences accept every half-cycle the tone sliders reach");
 
 namespace {
 void ShowState(const std::array<Element*, 2>& goState, bool on) {

@@ -2,6 +2,9 @@
 // achievements that depend on modes played and records held.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "game_fixture.h"
 #include "prefs/player_preferences.h"
 
@@ -142,6 +145,26 @@ TEST_F(GameEnd, EveryFourthFinishedGameRaisesTheAdvertisingEventOnce) {
   PlayAndLose(GameManager::Classic, 0);
   EXPECT_EQ(Store().GetInt("TotalGamesPlayed", -1), 1);
   EXPECT_EQ(Lines("event GamesPlayedReachedSetpoint").size(), 1u);
+}
+
+// A counter stored at the top of its range ends at the break instead of wrapping to a negative count that
+// never reaches it again; a negative one counts from 0.
+TEST_F(GameEnd, AStoredCounterOutsideItsRangeNeitherWrapsNorLosesTheBreak) {
+  struct Case {
+    std::int32_t stored;
+    std::int32_t after;
+    std::size_t breaks;
+  };
+  for (const Case c : {Case{std::numeric_limits<std::int32_t>::max(), 0, 1},
+                       Case{std::numeric_limits<std::int32_t>::min(), 1, 0}, Case{-3, 1, 0}}) {
+    SCOPED_TRACE(c.stored);
+    hp.trace.Clear();
+    Store().SetInt("TotalGamesPlayed", c.stored);
+    if (gm == nullptr) Boot();
+    PlayAndLose(GameManager::Classic, 0);
+    EXPECT_EQ(Store().GetInt("TotalGamesPlayed", -1), c.after);
+    EXPECT_EQ(Lines("event GamesPlayedReachedSetpoint").size(), c.breaks);
+  }
 }
 
 TEST_F(GameEnd, TriedItAllNeedsTuneAndTheFiveOtherModes) {

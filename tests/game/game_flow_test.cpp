@@ -100,6 +100,34 @@ TEST_F(ClassicGame, ATapWhileAGameRunsDoesNotStartAnother) {
   EXPECT_EQ(scene.Sequences().Count(), 2u);  // the engine and its answer timer
 }
 
+// Tap, release 0.3 s later, tap again 0.3 s after that: the first tap starts the game and the second,
+// 0.3 s after the release, opens the menu. After that game a lone tap must start the next one.
+TEST_F(ClassicGame, ATapAfterAStartAndAMenuDoubleTapStartsTheNextGame) {
+  Control* centre = Named("centerControl").Get<Control>();
+  Wait(1.0);
+  scene.PostInput([centre] { centre->Press(); });
+  Wait(0.3);
+  scene.PostInput([centre] { centre->Release(); });
+  Wait(0.3);
+  scene.PostInput([centre] { centre->Press(); });
+  Wait(0.01);
+  scene.PostInput([centre] { centre->Release(); });
+  Wait(0.1);
+  EXPECT_EQ(Lines("event Button_Pressed_Center").size(), 1u);
+  EXPECT_EQ(Lines("event Button_2Click_Center").size(), 1u);
+  EXPECT_TRUE(Named("panel_Menu").ActiveSelf());
+  gm->CloseMenuButtonPressed();
+  Wait(9.0);  // the countdown, round one unanswered, the end
+  ASSERT_TRUE(gm->gameOver);
+  ASSERT_TRUE(Named("centerButton").ActiveSelf());
+
+  TapCentre();
+  Wait(0.6);
+  EXPECT_EQ(Lines("event Button_Pressed_Center").size(), 2u);
+  EXPECT_TRUE(Named("center_Game").ActiveSelf());
+  EXPECT_EQ(Lines("text startMessage \"3\"").size(), 2u);
+}
+
 class Controller : public GameFixture {
  protected:
   Controller() { Boot(); }
@@ -166,6 +194,27 @@ TEST_F(Controller, TunePlaysOnlyTonesUntilItsEndControl) {
   EXPECT_FALSE(gm->gameOver);
   EXPECT_EQ(scene.Services().store.GetInt("TotalGamesPlayed", 0), 1);
   EXPECT_EQ(scene.Services().store.GetInt("PlayedMode_2", 0), 1);
+}
+
+// EndTuneMode ends only Tune play. Elsewhere it would put the idle screen back over the running engine, and
+// the next start would run a second one beside it.
+TEST_F(Controller, EndTuneModeOutsideTunePlayDoesNothing) {
+  gm->EndTuneMode();  // idle, before any game
+  StartAGame();
+  ASSERT_TRUE(WaitForAwaitedKey());
+  gm->EndTuneMode();  // a Classic game runs
+  EXPECT_TRUE(Named("center_Game").ActiveSelf());
+  EXPECT_FALSE(Named("centerButton").ActiveSelf());
+  EXPECT_EQ(scene.Services().store.GetInt("TotalGamesPlayed", 0), 0);
+  EXPECT_EQ(Lines("console info \"EndTuneMode").size(), 2u);
+  Wait(4.0);  // unanswered: the game ends once
+  EXPECT_EQ(Lines("diag \"GameEnded\"").size(), 1u);
+
+  StartAGame();
+  Wait(10.0);
+  EXPECT_EQ(Lines("diag \"GameEnded\"").size(), 2u);  // one engine per game
+  EXPECT_EQ(scene.Services().store.GetInt("TotalGamesPlayed", 0), 2);
+  EXPECT_EQ(scene.Services().store.GetInt("PlayedMode_2", 0), 0);
 }
 
 TEST_F(Controller, TheJinglePlaysTwoThreeZeroOneAtStart) {

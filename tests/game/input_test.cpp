@@ -76,10 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0.0, true}, {0.1, false}, {0.55, true}},
                  1.0,
                  {"10.500 event Button_Pressed_Center", "10.550 event Button_2Click_Center"}},
-        Timeline{"LeftOverDoubleTapSwallowsALaterSingleTap",
+        // The double tap at 0.55 finds no single tap pending (it was raised at 0.5): it claims nothing, so
+        // the lone tap at 5.0 is a single tap again.
+        Timeline{"ADoubleTapWithNoSingleTapPendingLeavesNoClaimBehind",
                  {{0.0, true}, {0.1, false}, {0.55, true}, {5.0, true}},
                  6.0,
-                 {"10.500 event Button_Pressed_Center", "10.550 event Button_2Click_Center"}},
+                 {"10.500 event Button_Pressed_Center", "10.550 event Button_2Click_Center",
+                  "15.500 event Button_Pressed_Center"}},
         Timeline{"ThreeTapsApart",
                  {{0.0, true}, {0.2, true}, {0.4, true}},
                  2.0,

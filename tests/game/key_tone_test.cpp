@@ -61,17 +61,17 @@ TEST_F(KeyTones, EveryPressRendersAFreshFullToneAndVibratesOnlyWhenSwitchedOn) {
 }
 
 TEST_F(KeyTones, TheStoredSoundSettingsShapeTheTone) {
-  hp.UntracedStore().SetInt("SoundWaveStyle", 7);           // sounds as sine
+  hp.UntracedStore().SetInt("SoundWaveStyle", 2);           // sawtooth
   hp.UntracedStore().SetFloat("Button_2_Frequency", 0.5f);  // far too long for a tone: sounds nothing
   Boot();
   Wait(1.0);
   Press(2);
   Press(3);
   Wait(0.01);
-  EXPECT_EQ(Lines(" tone 2 0 7").size(), 2u);  // the jingle's note and the press
+  EXPECT_EQ(Lines(" tone 2 0 2").size(), 2u);  // the jingle's note and the press
   const auto& tone3 = *hp.played.back();
   EXPECT_EQ(tone3.samples.size(), 6541u);
-  EXPECT_LT(tone3.samples[10], 0.0f);  // sine lobes, the first one negative
+  EXPECT_LT(tone3.samples[10], 0.0f);
   EXPECT_GT(tone3.samples[10], -1.0f);
 }
 

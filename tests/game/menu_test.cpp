@@ -2,6 +2,9 @@
 // screens.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "game_fixture.h"
 #include "prefs/player_preferences.h"
 
@@ -90,19 +93,39 @@ TEST_F(Menu, ThePanelOpensOnTheCurrentModeAndOptions) {
   EXPECT_EQ(Lines("diag \"MenuScreen.OnEnabled triggered\"").size(), 1u);
 }
 
-TEST_F(Menu, AStoredModeOutsideTheMenuIndexesNothingAndIsKept) {
-  hp.UntracedStore().SetInt("GameMode", 9);
+// A stored mode no engine plays reads as Classic: the menu shows Classic, a start tap plays a Classic game,
+// and its end gives the mode controls back. The stored value stays until the player picks a mode.
+class StoredModeOutsideTheMenu : public Menu, public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(StoredModeOutsideTheMenu, ReadsAsClassicStartsAGameAndIsKept) {
+  hp.UntracedStore().SetInt("GameMode", GetParam());
   OpenMenu();
+  EXPECT_EQ(gm->gameMode, GameManager::Classic);
   for (int m = 0; m < 6; ++m)
-    EXPECT_FALSE(Shown("txtGameMode_On[" + std::to_string(m) + "]"));
-  EXPECT_FALSE(Named("modeChoice[5]").Get<Toggle>()->IsOn());
-  EXPECT_EQ(hp.UntracedStore().GetInt("GameMode", 0), 9);
+    EXPECT_EQ(Shown("txtGameMode_On[" + std::to_string(m) + "]"), m == 0) << m;
+  EXPECT_EQ(TextOf("txtModeDescription"), Text("Mode.D1"));
+  ASSERT_EQ(Lines("console error \"GameMode").size(), 1u);
   gm->CloseMenuButtonPressed();
+
   TapCentre();
-  Wait(1.0);
-  EXPECT_EQ(Lines("analytics log-event gameplay_None").size(), 1u);
-  EXPECT_TRUE(Lines("text startMessage").empty());  // no countdown, no engine
+  Wait(0.5 + 1.5 + 0.1);
+  EXPECT_EQ(Lines("analytics log-event gameplay_Classic").size(), 1u);
+  EXPECT_TRUE(WaitForAwaitedKey());  // the engine runs
+  Wait(5.0);                         // unanswered: the game ends
+  EXPECT_EQ(Lines("diag \"GameEnded\"").size(), 1u);
+  EXPECT_TRUE(Shown("centerButton"));
+  EXPECT_TRUE(Named("sldGameMode").Get<Slider>()->Interactable());
+  EXPECT_EQ(hp.UntracedStore().GetInt("GameMode", 0), GetParam());
+  EXPECT_EQ(Lines("console error \"GameMode").size(), 1u);  // said once
+
+  gm->MenuButtonPressed();
+  Move("sldGameMode", 4);
+  EXPECT_EQ(hp.UntracedStore().GetInt("GameMode", 0), 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, StoredModeOutsideTheMenu,
+                         ::testing::Values(6, 7, 9, -1, std::numeric_limits<std::int32_t>::max(),
+                                           std::numeric_limits<std::int32_t>::min()));
 
 TEST_F(Menu, WhileAGameRunsTheModeAndOptionsStayAsTheyAre) {
   OpenMenu();

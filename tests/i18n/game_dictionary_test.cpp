@@ -109,7 +109,7 @@ TEST(GameDictionaryTest, AStoredLanguageOutsideOneToSixShowsEnglishAndStaysStore
     EXPECT_TRUE(w.hp.trace.Matching(" store ").empty());
     const std::vector<std::string> errors = w.ConsoleErrors();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("GameLanguage " + std::to_string(stored) + " is not a language id"),
+    EXPECT_NE(errors[0].find("GameLanguage: the stored value " + std::to_string(stored) + " "),
               std::string::npos)
         << errors[0];
   }

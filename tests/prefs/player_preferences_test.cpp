@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,10 +91,10 @@ TEST_F(PlayerPreferencesTest, EachPropertyWritesItsKeyInItsEncoding) {
        [](const P& p) { return p.Button_1_Color() == Bytes(1, 2, 3); }},
       {[](P& p) { p.SetButton_3_Frequency(0.004f); }, "Button_3_Frequency 0.00400000019",
        [](const P& p) { return p.Button_3_Frequency() == 0.004f; }},
-      {[](P& p) { p.SetSoundWaveStyle(7); }, "SoundWaveStyle 7",
-       [](const P& p) { return p.SoundWaveStyle() == 7; }},
+      {[](P& p) { p.SetSoundWaveStyle(3); }, "SoundWaveStyle 3",
+       [](const P& p) { return p.SoundWaveStyle() == 3; }},
       {[](P& p) { p.SetSoundDecay(true); }, "SoundDecay 1", [](const P& p) { return p.SoundDecay(); }},
-      {[](P& p) { p.SetGameMode(-2); }, "GameMode -2", [](const P& p) { return p.GameMode() == -2; }},
+      {[](P& p) { p.SetGameMode(4); }, "GameMode 4", [](const P& p) { return p.GameMode() == 4; }},
       {[](P& p) { p.SetGameLanguage(6); }, "GameLanguage 6",
        [](const P& p) { return p.GameLanguage() == 6; }},
       {[](P& p) { p.SetVibrationEnabled(false); }, "VibrationEnabled 0",
@@ -137,6 +140,11 @@ TEST_F(PlayerPreferencesTest, UnparsableColourTextReadsAsTheFirstRunColour) {
     Store().SetText("Button_0_Color", text);
     EXPECT_EQ(prefs->Button_0_Color(), Bytes(255, 235, 4)) << '"' << text << '"';
   }
+  // Said once for the key, however many bad texts are read there.
+  const auto errors = hp.trace.Matching(" console error ");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Button_0_Color"), std::string::npos) << errors[0];
+  hp.trace.Clear();
   Store().SetInt("Button_1_Color", 5);  // another kind under the key: absent, so the default
   EXPECT_EQ(prefs->Button_1_Color(), Bytes(0, 255, 0));
   Store().SetText("Button_3_Color", "00FF0080");  // a stored alpha is not honoured
@@ -177,9 +185,12 @@ TEST_F(PlayerPreferencesTest, RecordIsKeptAtItsMaximumWithOneWrite) {
   EXPECT_EQ(prefs->HighScore_Classic(), 10);
   EXPECT_EQ(StoreWrites(), std::vector<std::string>{"0.000 store HighScore_Classic 10"});
 
-  Store().SetInt("HighScore_Challenge_2", -4);  // a stored value below the default is still the one compared
-  prefs->SetHighScore_Challenge(2, -5);
-  EXPECT_EQ(prefs->HighScore_Challenge_2(), -4);
+  Store().SetInt("HighScore_Challenge_2", -4);  // no score is negative: reads, and compares, as 0
+  prefs->SetHighScore_Challenge(2, 0);
+  EXPECT_EQ(prefs->HighScore_Challenge_2(), 0);
+  EXPECT_EQ(Store().GetInt("HighScore_Challenge_2", 0), -4);
+  prefs->SetHighScore_Challenge(2, 1);
+  EXPECT_EQ(Store().GetInt("HighScore_Challenge_2", 0), 1);
 }
 
 TEST_F(PlayerPreferencesTest, BoolReadsTrueOnlyForAStoredOne) {
@@ -197,6 +208,140 @@ TEST_F(PlayerPreferencesTest, BoolReadsTrueOnlyForAStoredOne) {
       EXPECT_EQ(read(), stored == 1) << key << " = " << stored;
     }
   }
+}
+
+// What the game cannot use (a mode no engine plays, a language without sheets, a wave style the synthesiser
+// does not know, a negative counter or record, a tone parameter that is no positive finite number, a debug
+// code no digit control can enter) reads as its first-run value, is said once, and stays stored.
+TEST(PlayerPreferencesStoredValues, AValueTheGameCannotUseReadsAsItsFirstRunValueIsSaidOnceAndKept) {
+  using P = PlayerPreferences;
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* key;
+    std::function<void(KeyValueStore&)> store;
+    std::function<bool(const P&)> readsFirstRunValue;
+  };
+  const auto integer = [](const char* key, std::int32_t v) {
+    return [key, v](KeyValueStore& s) { s.SetInt(key, v); };
+  };
+  const auto real = [](const char* key, float v) {
+    return [key, v](KeyValueStore& s) { s.SetFloat(key, v); };
+  };
+  const auto mode = [](const P& p) { return p.GameMode() == 0; };
+  const auto language = [](const P& p) { return p.GameLanguage() == 1; };
+  const auto wave = [](const P& p) { return p.SoundWaveStyle() == 1; };
+  const auto games = [](const P& p) { return p.TotalGamesPlayed() == 0; };
+  const auto tone1 = [](const P& p) { return p.Button_1_Frequency() == 0.00082407f; };
+  const auto code = [](const P& p) { return p.DebugModeCode() == "8064"; };
+  const std::vector<Case> cases = {
+      {"GameMode", integer("GameMode", 6), mode},
+      {"GameMode", integer("GameMode", 7), mode},
+      {"GameMode", integer("GameMode", 9), mode},
+      {"GameMode", integer("GameMode", -1), mode},
+      {"GameMode", integer("GameMode", kMax), mode},
+      {"GameLanguage", integer("GameLanguage", 0), language},
+      {"GameLanguage", integer("GameLanguage", 7), language},
+      {"GameLanguage", integer("GameLanguage", kMin), language},
+      {"SoundWaveStyle", integer("SoundWaveStyle", 4), wave},
+      {"SoundWaveStyle", integer("SoundWaveStyle", -1), wave},
+      {"TotalGamesPlayed", integer("TotalGamesPlayed", -1), games},
+      {"HighScore_Speed", integer("HighScore_Speed", kMin),
+       [](const P& p) { return p.HighScore_Speed() == 0; }},
+      {"HighScore_Challenge_4", integer("HighScore_Challenge_4", -2),
+       [](const P& p) { return p.HighScore_Challenge(4) == 0; }},
+      {"Button_1_Frequency", real("Button_1_Frequency", std::numeric_limits<float>::quiet_NaN()), tone1},
+      {"Button_1_Frequency", real("Button_1_Frequency", kInf), tone1},
+      {"Button_1_Frequency", real("Button_1_Frequency", -kInf), tone1},
+      {"Button_1_Frequency", real("Button_1_Frequency", 0.0f), tone1},
+      {"Button_1_Frequency", real("Button_1_Frequency", -0.001f), tone1},
+      {"Button_1_Frequency", real("Button_1_Frequency", 2.0f), tone1},
+      {"DebugModeCode", [](KeyValueStore& s) { s.SetText("DebugModeCode", ""); }, code},
+      {"DebugModeCode", [](KeyValueStore& s) { s.SetText("DebugModeCode", "80a4"); }, code},
+      {"DebugModeCode", [](KeyValueStore& s) { s.SetText("DebugModeCode", " 8064"); }, code},
+  };
+  for (const Case& c : cases) {
+    HeadlessPlatform hp;
+    Scene scene(hp.Services(), 1);
+    hp.Attach(scene);
+    TraceObserver observer(hp.trace);
+    scene.SetObserver(&observer);
+    const P& prefs = scene.AddRoot("PlayerPreferences").Add<P>();
+    scene.Load();
+    c.store(hp.UntracedStore());
+    const auto before = hp.UntracedStore().Entries();
+    SCOPED_TRACE(before.empty() ? std::string(c.key) : before.front().key + " " + before.front().value);
+
+    EXPECT_TRUE(c.readsFirstRunValue(prefs));
+    EXPECT_TRUE(c.readsFirstRunValue(prefs));
+    const auto errors = hp.trace.Matching(" console error ");
+    ASSERT_EQ(errors.size(), 1u);  // once, however often it is read
+    EXPECT_NE(errors[0].find(c.key), std::string::npos) << errors[0];
+    EXPECT_TRUE(hp.trace.Matching(" store ").empty());
+    const auto after = hp.UntracedStore().Entries();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i)
+      EXPECT_EQ(after[i].value, before[i].value);  // nothing stored is lost
+  }
+}
+
+// The ends of each range are values the game uses: read as stored, nothing said.
+TEST_F(PlayerPreferencesTest, TheEndsOfEachRangeReadAsStored) {
+  using P = PlayerPreferences;
+  struct Case {
+    std::function<void(KeyValueStore&)> store;
+    std::function<bool(const P&)> readsStored;
+  };
+  const std::vector<Case> cases = {
+      {[](KeyValueStore& s) { s.SetInt("GameMode", 5); }, [](const P& p) { return p.GameMode() == 5; }},
+      {[](KeyValueStore& s) { s.SetInt("GameMode", 0); }, [](const P& p) { return p.GameMode() == 0; }},
+      {[](KeyValueStore& s) { s.SetInt("GameLanguage", 6); },
+       [](const P& p) { return p.GameLanguage() == 6; }},
+      {[](KeyValueStore& s) { s.SetInt("SoundWaveStyle", 0); },
+       [](const P& p) { return p.SoundWaveStyle() == 0; }},
+      {[](KeyValueStore& s) { s.SetInt("SoundWaveStyle", 3); },
+       [](const P& p) { return p.SoundWaveStyle() == 3; }},
+      {[](KeyValueStore& s) { s.SetInt("TotalGamesPlayed", std::numeric_limits<std::int32_t>::max()); },
+       [](const P& p) { return p.TotalGamesPlayed() == std::numeric_limits<std::int32_t>::max(); }},
+      {[](KeyValueStore& s) { s.SetFloat("Button_0_Frequency", 1.0f); },
+       [](const P& p) { return p.Button_0_Frequency() == 1.0f; }},
+      {[](KeyValueStore& s) { s.SetFloat("Button_0_Frequency", 1e-9f); },
+       [](const P& p) { return p.Button_0_Frequency() == 1e-9f; }},
+      {[](KeyValueStore& s) { s.SetText("DebugModeCode", "123456789"); },
+       [](const P& p) { return p.DebugModeCode() == "123456789"; }},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    cases[i].store(hp.UntracedStore());
+    EXPECT_TRUE(cases[i].readsStored(*prefs)) << i;
+  }
+  EXPECT_TRUE(hp.trace.Matching(" console ").empty());
+}
+
+// Said once per key until the game writes the key; a bad value found after that is said again.
+TEST_F(PlayerPreferencesTest, AnUnusableValueIsSaidAgainOnlyAfterTheKeyIsWritten) {
+  hp.UntracedStore().SetInt("GameMode", 8);
+  EXPECT_EQ(prefs->GameMode(), 0);
+  EXPECT_EQ(prefs->GameMode(), 0);
+  hp.UntracedStore().SetInt("GameMode", 9);
+  EXPECT_EQ(prefs->GameMode(), 0);
+  EXPECT_EQ(hp.trace.Matching(" console error ").size(), 1u);
+  prefs->SetGameMode(3);
+  EXPECT_EQ(prefs->GameMode(), 3);
+  hp.UntracedStore().SetInt("GameMode", 9);
+  EXPECT_EQ(prefs->GameMode(), 0);
+  EXPECT_EQ(hp.trace.Matching(" console error ").size(), 2u);
+}
+
+TEST_F(PlayerPreferencesTest, TheDiagnosticsLogKeepsItsNewestThousandLines) {
+  for (int i = 0; i < 1005; ++i)
+    prefs->DebugLogEvent("line " + std::to_string(i));
+  const std::string log = prefs->DebugLogEvents();
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1000);
+  EXPECT_EQ(log.rfind("line 1004\nline 1003\n", 0), 0u) << log.substr(0, 40);
+  EXPECT_NE(log.find("\nline 5\nDebug Log Events"), std::string::npos);
+  EXPECT_EQ(log.find("\nline 4\n"), std::string::npos);
+  EXPECT_EQ(hp.trace.Matching(" diag ").size(), 1005u);  // every line is still told as it comes
 }
 
 TEST_F(PlayerPreferencesTest, DebugLogPutsTheNewestLineFirstAndReportsEachLine) {
