@@ -12,7 +12,11 @@
 //                                seconds (default 60); TEXT may be "quoted", else a trailing number is S
 //   tap center, release center   the centre control, with true / false
 //   press K                      game button K (0 to 3)
-//   press expected, press wrong  the key the running round engine waits for, or another one
+//   press expected, press wrong  the next key of the round as it was flashed (the shades shown by the
+//                                playback since the game started or the last round was won; reversed in
+//                                Reverse mode), or another key
+//   press awaited                the key the round engine itself waits for, for turns whose keys were never
+//                                flashed (a Challenge player repeating the other players' keys)
 //   call OPERATION [ARG]         the operation that a control of the layout is bound to; the argument
 //                                tells controls of one operation apart (`call ChangeColor 2`,
 //                                `call ChageColor 1` for palette[1], `call SetVibration 0`)
@@ -33,9 +37,14 @@
 //   analytics dependencies STATUS, analytics log-event succeed|fail
 //                                script the online services' answers (the ad commands close and fail-open act
 //                                on the advertisement being shown, as input)
+// Words are separated by spaces, tabs, carriage returns, vertical tabs and form feeds. Every number is read
+// whole (no trailing letters, no hexadecimal) and must lie in the range the game can use.
 // Input (tap, release, press, call, show, hide, colour-dialog) reaches the game in the input step of the
 // next frame, as a touch would; `set` and `dump` act at once. Exit status: 0 when the script ran, 2 on a bad
 // line ("line N: ..." on standard error), 3 on an unmet `until`.
+//
+// Adding a command: one entry in the command table of runner.cpp (name, number of arguments, whether it
+// needs the game started, usage) and its handler.
 #pragma once
 
 #include <iosfwd>
@@ -55,8 +64,9 @@ class GameManager;
 
 class Runner {
  public:
-  // An empty store path runs on a store in memory.
-  Runner(std::ostream& out, std::ostream& err, std::string storePath = {});
+  // An empty store path runs on a store in memory. A script that would step more than `frameLimit` frames
+  // stops with a bad line (zero: no limit), so that tools that run untrusted scripts stay quick.
+  Runner(std::ostream& out, std::ostream& err, std::string storePath = {}, long long frameLimit = 0);
   ~Runner();
 
   int Run(std::istream& script);
@@ -68,15 +78,61 @@ class Runner {
     int exitCode;
     std::string message;
   };
+  using Result = std::optional<Failure>;
 
-  std::optional<Failure> Execute(const std::vector<std::string>& words, const std::string& rest);
-  std::optional<Failure> Until(const std::string& rest);
-  std::optional<Failure> Backend(const std::vector<std::string>& words);
-  std::optional<Failure> ColourDialog(const std::vector<std::string>& words);
-  void Step();
+  // One script line, comment removed: its words, and where each ends in the text.
+  struct Line {
+    std::string text;
+    std::vector<std::string> words;
+    std::vector<std::size_t> ends;
+
+    std::size_t Arguments() const { return words.size() - 1; }
+    // The text after word `index`, trimmed ("" when nothing follows).
+    std::string After(std::size_t index) const;
+  };
+
+  // Which commands may run before `start`, after it, or at any time.
+  enum class When { Any, BeforeStart, AfterStart };
+  struct Command {
+    const char* name;
+    std::size_t minArguments, maxArguments;
+    When when;
+    Result (Runner::*run)(const Line&);
+    const char* usage;
+  };
+  static const Command kCommands[];
+  // A bad line: exit status 2 with what is wrong.
+  static Result Bad(std::string what);
+
+  Result Execute(const Line& line);
+  Result Seed(const Line& line);
+  Result FrameRate(const Line& line);
+  Result Start(const Line& line);
+  Result StoreValue(const Line& line);
+  Result DeviceLanguage(const Line& line);
+  Result Wait(const Line& line);
+  Result Until(const Line& line);
+  Result Orientation(const Line& line);
+  Result Centre(const Line& line);
+  Result Press(const Line& line);
+  Result Call(const Line& line);
+  Result Set(const Line& line);
+  Result MoveSlider(const Line& line);
+  Result SwitchToggle(const Line& line);
+  Result ShowOrHide(const Line& line);
+  Result Dump(const Line& line);
+  Result Backend(const Line& line);
+  Result ColourDialog(const Line& line);
+
+  // Steps one frame; fails once the frame limit is spent.
+  Result Step();
   GameManager& Game() const;
   Element& Named(const std::string& name) const;
   void DumpState();
+  // Follows what the player sees of a round: the flashed keys and the keys answered since.
+  void Watch(const std::string& line);
+  // The key that the player, from what was flashed, should press next, or why there is none.
+  std::optional<int> ExpectedFromFlashes(std::string& whyNot) const;
 
   std::ostream& out_;
   std::ostream& err_;
@@ -89,6 +145,11 @@ class Runner {
   std::unique_ptr<ScreenArrangement> arrangement_;  // the screen's shape: portrait until told otherwise
   std::uint64_t seed_ = 1;
   double frameRate_ = 60.0;
+  long long frameLimit_ = 0;
+  long long framesRun_ = 0;
+  std::vector<int> flashed_;  // the keys flashed by the current round's playback, in order
+  std::size_t answered_ = 0;  // the keys pressed since the last flash
+  bool newRound_ = false;     // a round began: its first flash starts a new playback
 };
 
 }  // namespace vorlune
