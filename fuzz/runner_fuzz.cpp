@@ -16,8 +16,9 @@ namespace {
 
 // Longer scripts are skipped: the reader's faults show in short ones.
 constexpr std::size_t kMaxScript = 4096;
-// Five seconds of game time at the default frame rate, however `wait`, `until` and `frame-rate` ask.
-constexpr long long kFrameLimit = 300;
+// Ten seconds of game time at the default frame rate (a game start and its first rounds), however `wait`,
+// `until` and `frame-rate` ask.
+constexpr long long kFrameLimit = 600;
 
 }  // namespace
 

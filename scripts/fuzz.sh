@@ -48,10 +48,13 @@ for target in sheet_reader html_colour runner; do
   work="$out/corpus/$target"
   mkdir -p "$work"
   echo "== fuzzing $target for ${seconds}s"
+  # The runner also starts from the scenario scripts, which reach every screen of the game.
+  seeds=("$root/fuzz/corpus/$target")
+  if [ "$target" = runner ]; then seeds+=("$root/tests/scenarios"); fi
   dict=()
   if [ -f "$root/fuzz/$target.dict" ]; then dict=(-dict="$root/fuzz/$target.dict"); fi
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
     "$out/$target" "${dict[@]}" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$out/$target-" "$work" "$root/fuzz/corpus/$target"
+    -artifact_prefix="$out/$target-" "$work" "${seeds[@]}"
 done
 echo "== no faults found"

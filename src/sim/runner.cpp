@@ -469,7 +469,6 @@ Runner::Result Runner::Until(const Line& line) {
 }
 
 Runner::Result Runner::Backend(const Line& line) {
-  const auto bad = Bad;
   const std::vector<std::string>& words = line.words;
   const std::string& service = words[0];
   const std::string what = words.size() > 1 ? words[1] : std::string();
@@ -488,14 +487,14 @@ Runner::Result Runner::Backend(const Line& line) {
       } else if (arg == "cancel") {
         gps.signInStatus = SignInStatus::Canceled;
       } else if (arg != "refuse") {
-        return bad("gps sign-in wants success, error, cancel or refuse");
+        return Bad("gps sign-in wants success, error, cancel or refuse");
       }
       gps.refuseSignIn = arg == "refuse";
       return std::nullopt;
     }
     if (what == "reports" && words.size() == 3) {
       if (arg != "succeed" && arg != "fail" && arg != "refuse") {
-        return bad("gps reports wants succeed, fail or refuse");
+        return Bad("gps reports wants succeed, fail or refuse");
       }
       gps.refuseProgressReports = arg == "refuse";
       gps.reportsSucceed = arg == "succeed";
@@ -505,7 +504,7 @@ Runner::Result Runner::Backend(const Line& line) {
       gps.refuseScreens = arg == "refuse";
       return std::nullopt;
     }
-    return bad(
+    return Bad(
         "gps knows: sign-in success|error|cancel|refuse, reports succeed|fail|refuse, screens open|refuse");
   }
 
@@ -526,19 +525,19 @@ Runner::Result Runner::Backend(const Line& line) {
       return std::nullopt;
     }
     if ((what == "close" && words.size() == 2) || (what == "fail-open" && words.size() > 2)) {
-      if (!scene_) return bad("ads " + what + " needs the game to be started first");
+      if (!scene_) return Bad("ads " + what + " needs the game to be started first");
       const std::string error = arg + (text.empty() ? "" : " " + text);
       const bool close = what == "close";
       scene_->PostInput([&ads, close, error] { close ? ads.CloseShownAd() : ads.FailShownAd(error); });
       return std::nullopt;
     }
-    return bad("ads knows: load succeed, load fail TEXT, ready yes|no, close, fail-open TEXT");
+    return Bad("ads knows: load succeed, load fail TEXT, ready yes|no, close, fail-open TEXT");
   }
 
   ScriptedAnalytics& analytics = backends_.analytics;
   if (what == "dependencies" && words.size() == 3) {
     const auto status = ParseDependencyStatus(arg);
-    if (!status) return bad("analytics dependencies wants a status such as Available or UnavailableOther");
+    if (!status) return Bad("analytics dependencies wants a status such as Available or UnavailableOther");
     analytics.dependencyStatus = *status;
     return std::nullopt;
   }
@@ -546,24 +545,23 @@ Runner::Result Runner::Backend(const Line& line) {
     analytics.failLogEvent = arg == "fail";
     return std::nullopt;
   }
-  return bad("analytics knows: dependencies STATUS, log-event succeed|fail");
+  return Bad("analytics knows: dependencies STATUS, log-event succeed|fail");
 }
 
 Runner::Result Runner::ColourDialog(const Line& line) {
-  const auto bad = Bad;
   const std::vector<std::string>& words = line.words;
   const std::string& what = words[1];
   const bool edit = what == "edit" && words.size() == 3;
   if (!edit && !((what == "done" || what == "cancel") && words.size() == 2))
-    return bad("colour-dialog knows: edit RRGGBBAA, done, cancel");
+    return Bad("colour-dialog knows: edit RRGGBBAA, done, cancel");
   Colour colour;
   if (edit && (words[2].size() != 8 || !ParseHtmlColour("#" + words[2], colour)))
-    return bad("colour-dialog edit wants eight hexadecimal digits RRGGBBAA");
+    return Bad("colour-dialog edit wants eight hexadecimal digits RRGGBBAA");
   ColourPicker* open = nullptr;
   for (ColourPicker* picker : scene_->AllOfKind<ColourPicker>()) {
     if (picker->IsOpen()) open = picker;
   }
-  if (open == nullptr) return bad("no colour dialog is open");
+  if (open == nullptr) return Bad("no colour dialog is open");
   // As the player's finger would: through the dialog's sliders and controls, in the next input step.
   scene_->PostInput([open, what, colour] {
     if (what == "edit") {

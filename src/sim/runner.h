@@ -3,13 +3,13 @@
 //
 // Script commands, one per line; a '#' at the start of a word starts a comment (inside one it is part of a
 // name, as in "CelebrateBadge_10#1"):
-//   seed N                       seeds the random generator
-//   frame-rate HZ                frame rate of the time steps (default 60)
+//   seed N                       seeds the random generator (a 64-bit unsigned integer)
+//   frame-rate HZ                frame rate of the time steps (default 60; 1 to 100000)
 //   start                        builds the layout; creation, activation and scene start run at game time 0
-//   wait S                       advances game time by S seconds, frame by frame
+//   wait S                       advances game time by S seconds (at most a day), frame by frame
 //   until TEXT [S]               advances frame by frame until a trace line containing TEXT is printed, at
-//   most S
-//                                seconds (default 60); TEXT may be "quoted", else a trailing number is S
+//                                most S seconds (default 60, at most a day); TEXT may be "quoted", else a
+//                                trailing number is S
 //   tap center, release center   the centre control, with true / false
 //   press K                      game button K (0 to 3)
 //   press expected, press wrong  the next key of the round as it was flashed (the shades shown by the
@@ -26,10 +26,13 @@
 //   slider NAME VALUE            moves a slider of the layout, with its notification (not while disabled)
 //   toggle NAME on|off           switches a toggle of the layout, with its notification
 //   device-language CODE|fail    the device language the platform reports (an ISO 639 code), or a failure
-//   set FIELD VALUE              gameMode, playersQty, thisShiftMode or thisSequenceStep of the controller
+//   set FIELD VALUE              gameMode (0-5), playersQty (1-4), thisShiftMode (1-3) or thisSequenceStep
+//                                (1-1000000) of the controller
 //   show NAME, hide NAME         sets an element's own active flag
 //   dump state                   prints the controller's state
 //   dump element NAME            prints an element's own active flag and scale, or that it is absent
+//   dump place NAME              prints where an element is drawn on the screen: its centre and size
+//   orientation portrait|landscape  arranges the screens for a window of that shape
 //   dump store, dump log         prints every store entry, the diagnostics log
 //   store-int KEY N, store-float KEY X, store-text KEY TEXT   presets a store entry (before start)
 //   gps sign-in success|error|cancel|refuse, gps reports succeed|fail|refuse, gps screens open|refuse
