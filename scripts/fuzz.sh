@@ -4,9 +4,11 @@
 # Usage: scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 60)
 #
 # Targets (fuzz/*_fuzz.cpp): sheet_reader (the localisation sheet reader), html_colour (the store's colour text
-# parser). Each starts from its seeds in fuzz/corpus/<target>/ and keeps what it finds in build/fuzz/corpus/;
-# the seeds themselves are not changed. A failing input is written to build/fuzz/<target>-crash-*: once the
-# fault is fixed, copy it into fuzz/corpus/<target>/ so the i18n tests replay it from then on.
+# parser), runner (the headless runner's script reader, with the whole game behind it; built by CMake in
+# build/fuzz/cmake). Each starts from its seeds in fuzz/corpus/<target>/ and keeps what it finds in
+# build/fuzz/corpus/; the seeds themselves are not changed. A failing input is written to
+# build/fuzz/<target>-crash-*: once the fault is fixed, copy it into fuzz/corpus/<target>/ so the i18n and sim
+# tests replay it from then on.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -35,12 +37,24 @@ build() {
 build sheet_reader "$root/fuzz/sheet_reader_fuzz.cpp" "$root/src/i18n/localization_table.cpp"
 build html_colour "$root/fuzz/html_colour_fuzz.cpp" "$root/src/platform/colour.cpp"
 
-for target in sheet_reader html_colour; do
+echo "== building runner"
+cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+  -DVORLUNE_BUILD_TESTS=OFF -DVORLUNE_BUILD_BENCH=OFF -DVORLUNE_BUILD_FUZZ=ON >/dev/null
+cmake --build "$out/cmake" --target runner_fuzz --parallel "${FUZZ_JOBS:-4}"
+cp "$out/cmake/fuzz/runner_fuzz" "$out/runner"
+
+for target in sheet_reader html_colour runner; do
   work="$out/corpus/$target"
   mkdir -p "$work"
   echo "== fuzzing $target for ${seconds}s"
+  # The runner also starts from the scenario scripts, which reach every screen of the game.
+  seeds=("$root/fuzz/corpus/$target")
+  if [ "$target" = runner ]; then seeds+=("$root/tests/scenarios"); fi
+  dict=()
+  if [ -f "$root/fuzz/$target.dict" ]; then dict=(-dict="$root/fuzz/$target.dict"); fi
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
-    "$out/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$out/$target-" "$work" "$root/fuzz/corpus/$target"
+    "$out/$target" "${dict[@]}" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$out/$target-" "$work" "${seeds[@]}"
 done
 echo "== no faults found"

@@ -1,13 +1,19 @@
 #include "sim/runner.h"
 
-#include <cerrno>
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <istream>
 #include <ostream>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/game_manager.h"
@@ -22,25 +28,39 @@ namespace vorlune {
 
 namespace {
 
-std::optional<double> Number(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-std::optional<int> Integer(const std::string& text) {
-  const auto v = Number(text);
-  if (!v || *v != std::floor(*v) || *v < -2147483648.0 || *v > 2147483647.0) return std::nullopt;
-  return static_cast<int>(*v);
+// The one definition of whitespace between words, for the word split, the rest of a line and comments.
+constexpr const char* kSpace = " \t\r\v\f";
+bool IsSpace(char c) {
+  return c != '\0' && std::strchr(kSpace, c) != nullptr;
 }
 
 std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r");
+  const auto b = s.find_first_not_of(kSpace);
   if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(" \t\r");
+  const auto e = s.find_last_not_of(kSpace);
   return s.substr(b, e - b + 1);
+}
+
+// Longest stretch of game time one `wait` or `until` may cover: a day.
+constexpr double kMaxSeconds = 86400.0;
+
+// A decimal number, read whole (no sign '+', no hexadecimal, nothing after it), finite and in [lo, hi].
+std::optional<double> Decimal(const std::string& text, double lo, double hi) {
+  double v = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, v, std::chars_format::general);
+  if (error != std::errc() || stop != end || !std::isfinite(v) || v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+// A whole number in decimal digits, read whole and in [lo, hi].
+template <typename T>
+std::optional<T> Whole(const std::string& text, T lo, T hi) {
+  T v{};
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, v);
+  if (error != std::errc() || stop != end || v < lo || v > hi) return std::nullopt;
+  return v;
 }
 
 // The text between a leading and a trailing double quote, escaped as the trace escapes it (\" \\ \n); the
@@ -59,27 +79,80 @@ std::string Unquoted(const std::string& text) {
   return out;
 }
 
-// A seed: a whole number of 64 bits, read exactly.
-std::optional<std::uint64_t> Seed(const std::string& text) {
-  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
-  if (end != text.c_str() + text.size() || errno == ERANGE) return std::nullopt;
-  return static_cast<std::uint64_t>(v);
-}
-
 std::string FormatNumber(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
   return buf;
 }
 
+// The fields of the game controller that `set` may change, with the values the game can use.
+struct Field {
+  const char* name;
+  int GameManager::*member;
+  int lo, hi;
+};
+constexpr Field kFields[] = {
+    {"gameMode", &GameManager::gameMode, GameManager::Classic, GameManager::Speed},
+    {"playersQty", &GameManager::playersQty, 1, 4},
+    {"thisShiftMode", &GameManager::thisShiftMode, 1, 3},
+    // Rounds completed + 1; far below where adding rounds could overflow.
+    {"thisSequenceStep", &GameManager::thisSequenceStep, 1, 1000000},
+};
+
 }  // namespace
 
-Runner::Runner(std::ostream& out, std::ostream& err, std::string storePath)
-    : out_(out), err_(err), storePath_(std::move(storePath)) {
-  platform_.trace.onLine = [this](const std::string& line) { out_ << line << '\n'; };
+Runner::Result Runner::Bad(std::string what) {
+  return Failure{2, std::move(what)};
+}
+
+std::string Runner::Line::After(std::size_t index) const {
+  return index < ends.size() ? Trim(text.substr(ends[index])) : std::string();
+}
+
+// name, arguments (least, most), when, handler, usage
+const Runner::Command Runner::kCommands[] = {
+    {"seed", 1, 1, When::Any, &Runner::Seed, "seed N (0 to 18446744073709551615)"},
+    {"frame-rate", 1, 1, When::Any, &Runner::FrameRate, "frame-rate HZ (1 to 100000)"},
+    {"start", 0, 0, When::Any, &Runner::Start, "start"},
+    {"store-int", 2, 2, When::BeforeStart, &Runner::StoreValue, "store-int KEY N"},
+    {"store-float", 2, 2, When::BeforeStart, &Runner::StoreValue, "store-float KEY X"},
+    {"store-text", 2, SIZE_MAX, When::BeforeStart, &Runner::StoreValue, "store-text KEY TEXT"},
+    {"gps", 1, 2, When::Any, &Runner::Backend,
+     "gps sign-in success|error|cancel|refuse, gps reports succeed|fail|refuse, gps screens open|refuse"},
+    {"ads", 1, SIZE_MAX, When::Any, &Runner::Backend,
+     "ads load succeed, ads load fail TEXT, ads ready yes|no, ads close, ads fail-open TEXT"},
+    {"analytics", 2, 2, When::Any, &Runner::Backend,
+     "analytics dependencies STATUS, analytics log-event succeed|fail"},
+    {"device-language", 1, 1, When::Any, &Runner::DeviceLanguage, "device-language CODE|fail"},
+    {"wait", 1, 1, When::AfterStart, &Runner::Wait, "wait SECONDS (0 to 86400)"},
+    {"until", 1, SIZE_MAX, When::AfterStart, &Runner::Until, "until TEXT [SECONDS]"},
+    {"frame", 1, 1, When::AfterStart, &Runner::Frame, "frame SECONDS (0 to 3600)"},
+    {"pointer", 1, 4, When::AfterStart, &Runner::PlayerEvent, "pointer down|move|up ID X Y, pointer cancel"},
+    {"key", 2, 2, When::AfterStart, &Runner::PlayerEvent, "key down|up KEY"},
+    {"background", 0, 0, When::AfterStart, &Runner::PlayerEvent, "background"},
+    {"foreground", 0, 0, When::AfterStart, &Runner::PlayerEvent, "foreground"},
+    {"orientation", 1, 1, When::AfterStart, &Runner::PlayerEvent, "orientation portrait|landscape"},
+    {"tap", 1, 1, When::AfterStart, &Runner::Centre, "tap center"},
+    {"release", 1, 1, When::AfterStart, &Runner::Centre, "release center"},
+    {"press", 1, 1, When::AfterStart, &Runner::Press, "press 0|1|2|3|expected|wrong|awaited"},
+    {"call", 1, 2, When::AfterStart, &Runner::Call, "call OPERATION [ARGUMENT]"},
+    {"set", 2, 2, When::AfterStart, &Runner::Set,
+     "set gameMode 0-5 | playersQty 1-4 | thisShiftMode 1-3 | thisSequenceStep 1-1000000"},
+    {"slider", 2, 2, When::AfterStart, &Runner::MoveSlider, "slider NAME VALUE"},
+    {"toggle", 2, 2, When::AfterStart, &Runner::SwitchToggle, "toggle NAME on|off"},
+    {"colour-dialog", 1, 2, When::AfterStart, &Runner::ColourDialog,
+     "colour-dialog edit RRGGBBAA | done | cancel"},
+    {"show", 1, 1, When::AfterStart, &Runner::ShowOrHide, "show NAME"},
+    {"hide", 1, 1, When::AfterStart, &Runner::ShowOrHide, "hide NAME"},
+    {"dump", 1, 2, When::AfterStart, &Runner::Dump, "dump state | store | log | element NAME | place NAME"},
+};
+
+Runner::Runner(std::ostream& out, std::ostream& err, std::string storePath, long long frameLimit)
+    : out_(out), err_(err), storePath_(std::move(storePath)), frameLimit_(frameLimit) {
+  platform_.trace.onLine = [this](const std::string& line) {
+    out_ << line << '\n';
+    Watch(line);
+  };
   platform_.trace.SetKeepLines(false);
   if (!storePath_.empty()) {
     fileStore_ = std::make_unique<SqliteStore>(storePath_, platform_);
@@ -95,26 +168,35 @@ Runner::~Runner() {
 }
 
 int Runner::Run(std::istream& script) {
-  std::string line;
+  std::string text;
   int lineNo = 0;
-  while (std::getline(script, line)) {
+  while (std::getline(script, text)) {
     ++lineNo;
+    Line line;
     // A '#' at the start of a word starts a comment; inside a word it belongs to it (copies are named "x#1").
-    for (std::size_t hash = line.find('#'); hash != std::string::npos; hash = line.find('#', hash + 1)) {
-      if (hash == 0 || line[hash - 1] == ' ' || line[hash - 1] == '\t') {
-        line.erase(hash);
+    for (std::size_t hash = text.find('#'); hash != std::string::npos; hash = text.find('#', hash + 1)) {
+      if (hash == 0 || IsSpace(text[hash - 1])) {
+        text.erase(hash);
         break;
       }
     }
-    line = Trim(line);
-    if (line.empty()) continue;
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;)
-      words.push_back(w);
-    const auto space = line.find_first_of(" \t");
-    const std::string rest = space == std::string::npos ? std::string() : Trim(line.substr(space));
-    if (auto failure = Execute(words, rest)) {
+    for (std::size_t at = text.find_first_not_of(kSpace); at != std::string::npos;
+         at = text.find_first_not_of(kSpace, at)) {
+      const std::size_t end = std::min(text.find_first_of(kSpace, at), text.size());
+      line.words.push_back(text.substr(at, end - at));
+      line.ends.push_back(end);
+      at = end;
+    }
+    if (line.words.empty()) continue;
+    line.text = std::move(text);
+    Result failure;
+    try {
+      failure = Execute(line);
+    } catch (const std::exception& e) {
+      // A fault of the runner or of the game; still a line of the script that could not run.
+      failure = Failure{2, std::string("the game failed: ") + e.what()};
+    }
+    if (failure) {
       err_ << "line " << lineNo << ": " << failure->message << '\n';
       out_.flush();
       return failure->exitCode;
@@ -124,279 +206,296 @@ int Runner::Run(std::istream& script) {
   return 0;
 }
 
-std::optional<Runner::Failure> Runner::Execute(const std::vector<std::string>& words,
-                                               const std::string& rest) {
-  const std::string& cmd = words[0];
-  const auto bad = [](std::string what) { return std::optional<Failure>(Failure{2, std::move(what)}); };
-  const auto argc = words.size() - 1;
-
-  if (cmd == "seed") {
-    const auto n = argc == 1 ? Seed(words[1]) : std::nullopt;
-    if (!n) return bad("seed wants one whole number, 0 to 18446744073709551615");
-    seed_ = *n;
-    if (scene_) scene_->Rand().Seed(seed_);
-    return std::nullopt;
+Runner::Result Runner::Execute(const Line& line) {
+  const std::string& name = line.words[0];
+  for (const Command& command : kCommands) {
+    if (name != command.name) continue;
+    if (line.Arguments() < command.minArguments || line.Arguments() > command.maxArguments)
+      return Bad(std::string("usage: ") + command.usage);
+    if (command.when == When::BeforeStart && scene_) return Bad(name + " presets the store before start");
+    if (command.when == When::AfterStart && !scene_)
+      return Bad("'" + name + "' needs the game to be started first");
+    return (this->*command.run)(line);
   }
-  if (cmd == "frame-rate") {
-    const auto hz = argc == 1 ? Number(words[1]) : std::nullopt;
-    if (!hz || *hz < 1 || *hz > 100000) return bad("frame-rate wants a rate in hertz, 1 to 100000");
-    frameRate_ = *hz;
-    return std::nullopt;
-  }
-  if (cmd == "start") {
-    if (scene_) return bad("the game has already started");
-    scene_ = std::make_unique<Scene>(platform_.Services(), seed_);
-    platform_.Attach(*scene_);
-    observer_ = std::make_unique<TraceObserver>(platform_.trace);
-    BuildLayout(*scene_, backends_.Backends(), VORLUNE_RESOURCE_DIR);
-    scene_->SetObserver(observer_.get());
-    scene_->Load();
-    input_ = std::make_unique<PlayerInput>(*scene_);
-    return std::nullopt;
-  }
-
-  if (cmd == "store-int" || cmd == "store-float" || cmd == "store-text") {
-    if (scene_) return bad(cmd + " presets the store before start");
-    if (argc < 2) return bad(cmd + " wants a key and a value");
-    KeyValueStore& store = platform_.UntracedStore();
-    if (cmd == "store-text") {
-      // The text is the rest of the line after the key, as it stands, or unescaped when it is quoted.
-      const std::string afterKey = Trim(rest.substr(words[1].size()));
-      store.SetText(words[1], Unquoted(afterKey));
-      return std::nullopt;
-    }
-    if (argc != 2) return bad(cmd + " wants a key and a value");
-    if (cmd == "store-int") {
-      const auto v = Integer(words[2]);
-      if (!v) return bad("store-int wants a whole number");
-      store.SetInt(words[1], *v);
-    } else {
-      const auto v = Number(words[2]);
-      if (!v) return bad("store-float wants a number");
-      store.SetFloat(words[1], static_cast<float>(*v));
-    }
-    return std::nullopt;
-  }
-  if (cmd == "gps" || cmd == "ads" || cmd == "analytics") return Backend(words);
-  if (cmd == "device-language" && argc == 1) {
-    if (words[1] == "fail") {
-      platform_.deviceLanguage.reset();
-    } else {
-      platform_.deviceLanguage = words[1];
-    }
-    return std::nullopt;
-  }
-
-  if (!scene_) return bad("'" + cmd + "' needs the game to be started first");
-  if (cmd == "frame" || IsInputCommand(cmd)) return PlayerEvent(words);
-
-  if (cmd == "wait") {
-    const auto s = argc == 1 ? Number(words[1]) : std::nullopt;
-    if (!s || *s < 0) return bad("wait wants a number of seconds");
-    const auto frames = static_cast<long long>(std::llround(*s * frameRate_));
-    for (long long i = 0; i < frames; ++i)
-      Step();
-    return std::nullopt;
-  }
-  if (cmd == "until") {
-    if (argc == 0) return bad("until wants a text to wait for");
-    return Until(rest);
-  }
-  if ((cmd == "tap" || cmd == "release") && argc == 1 && words[1] == "center") {
-    auto* control = Named("centerControl").Get<Control>();
-    const bool tap = cmd == "tap";
-    // A tap: the pressed look shows; the release is told by `release center`.
-    scene_->PostInput([control, tap] { tap ? control->Tap() : control->Release(); });
-    return std::nullopt;
-  }
-  if (cmd == "press" && argc == 1) {
-    int key = -1;
-    if (words[1] == "expected" || words[1] == "wrong") {
-      const int awaited = Game().AwaitedKey();
-      if (awaited < 0) return bad("no key is awaited now");
-      key = words[1] == "expected" ? awaited : (awaited + 1) % 4;
-    } else {
-      const auto k = Integer(words[1]);
-      if (!k || *k < 0 || *k > 3) return bad("press wants a key 0 to 3, 'expected' or 'wrong'");
-      key = *k;
-    }
-    auto* control = Game().gameButtons[static_cast<std::size_t>(key)]->Get<Control>();
-    scene_->PostInput([control] { control->Tap(); });
-    return std::nullopt;
-  }
-  if (cmd == "call" && (argc == 1 || argc == 2)) {
-    const std::string argument = argc == 2 ? words[2] : std::string();
-    for (Control* c : scene_->AllOfKind<Control>()) {
-      if (c->Operation() == words[1] && (argc == 1 || c->Argument() == argument)) {
-        scene_->PostInput([c] { c->Invoke(); });
-        return std::nullopt;
-      }
-    }
-    for (Toggle* t : scene_->AllOfKind<Toggle>()) {
-      if (t->operation == words[1] && (argc == 1 || t->argument == argument)) {
-        scene_->PostInput([t] { t->Choose(); });
-        return std::nullopt;
-      }
-    }
-    return bad("no control is bound to " + words[1] + (argc == 2 ? " " + argument : ""));
-  }
-  if (cmd == "set" && argc == 2) {
-    const auto v = Integer(words[2]);
-    if (!v) return bad("set wants a whole number");
-    GameManager& gm = Game();
-    if (words[1] == "gameMode") {
-      gm.gameMode = *v;
-    } else if (words[1] == "playersQty") {
-      gm.playersQty = *v;
-    } else if (words[1] == "thisShiftMode") {
-      gm.thisShiftMode = *v;
-    } else if (words[1] == "thisSequenceStep") {
-      gm.thisSequenceStep = *v;
-    } else {
-      return bad("set knows gameMode, playersQty, thisShiftMode and thisSequenceStep");
-    }
-    return std::nullopt;
-  }
-  if (cmd == "slider" && argc == 2) {
-    Element* e = scene_->FindByName(words[1]);
-    Slider* slider = e != nullptr ? e->Get<Slider>() : nullptr;
-    const auto v = Number(words[2]);
-    if (slider == nullptr) return bad("no slider is named " + words[1]);
-    if (!v) return bad("slider wants a value");
-    // As a finger would: it takes the knob, moves it and lets go; nothing moves while the slider is disabled
-    // or not on screen.
-    scene_->PostInput([slider, value = static_cast<float>(*v)] {
-      if (!slider->Interactable() || !slider->IsActive()) return;
-      slider->Hold();
-      slider->SetValue(value);
-      slider->LetGo();
-    });
-    return std::nullopt;
-  }
-  if (cmd == "toggle" && argc == 2 && (words[2] == "on" || words[2] == "off")) {
-    Element* e = scene_->FindByName(words[1]);
-    Toggle* toggle = e != nullptr ? e->Get<Toggle>() : nullptr;
-    if (toggle == nullptr) return bad("no toggle is named " + words[1]);
-    scene_->PostInput([toggle, on = words[2] == "on"] {
-      if (toggle->Interactable() && toggle->IsActive()) toggle->SetOn(on);
-    });
-    return std::nullopt;
-  }
-  if (cmd == "colour-dialog" && argc >= 1) return ColourDialog(words);
-  if ((cmd == "show" || cmd == "hide") && argc == 1) {
-    Element* e = scene_->FindByName(words[1]);
-    if (e == nullptr) return bad("no element is named " + words[1]);
-    const bool show = cmd == "show";
-    scene_->PostInput([e, show] { e->SetActive(show); });
-    return std::nullopt;
-  }
-  if (cmd == "dump" && argc == 1 && words[1] == "state") {
-    DumpState();
-    return std::nullopt;
-  }
-  if (cmd == "dump" && argc == 2 && words[1] == "element") {
-    // An element's own active flag and its scale, or that it is not (or no longer) in the tree.
-    const Element* e = scene_->FindByName(words[2]);
-    platform_.trace.Add("element",
-                        words[2] + (e == nullptr ? std::string(" absent")
-                                                 : " active=" + std::string(e->ActiveSelf() ? "1" : "0") +
-                                                       " scale=" + FormatNumber(e->scale)));
-    return std::nullopt;
-  }
-  if (cmd == "dump" && argc == 2 && words[1] == "place") {
-    // Where an element is drawn on the 1080 x 1920 screen: its centre and its size, every scale applied,
-    // whether it is shown or not (for tools that point at it in a window).
-    const Element* e = scene_->FindByName(words[2]);
-    if (e == nullptr) return bad("no element is named " + words[2]);
-    float x = 0.5f * kScreenWidth, y = 0.5f * kScreenHeight, scale = 1.0f;
-    std::vector<const Element*> line;
-    for (const Element* at = e; at != nullptr; at = at->Parent())
-      line.insert(line.begin(), at);
-    for (const Element* at : line) {
-      x += at->position.x * scale;
-      y += at->position.y * scale;
-      scale *= at->scale;
-    }
-    platform_.trace.Add("place", words[2] + " " + FormatNumber(x) + " " + FormatNumber(y) + " " +
-                                     FormatNumber(e->size.x * scale) + " " + FormatNumber(e->size.y * scale));
-    return std::nullopt;
-  }
-  if (cmd == "dump" && argc == 1 && words[1] == "store") {
-    for (const auto& entry : platform_.Store().Entries()) {
-      platform_.trace.Add("entry", entry.key + " " + FormatStoreValue(entry));
-    }
-    return std::nullopt;
-  }
-  if (cmd == "dump" && argc == 1 && words[1] == "log") {
-    if (PlayerPreferences::Instance != nullptr) {
-      platform_.trace.Add("log", Trace::Quote(PlayerPreferences::Instance->DebugLogEvents()));
-    }
-    return std::nullopt;
-  }
-  return bad("unknown command: " + (rest.empty() ? cmd : cmd + " " + rest));
+  return Bad("unknown command: " + (line.Arguments() == 0 ? name : name + " " + line.After(0)));
 }
 
-std::optional<Runner::Failure> Runner::PlayerEvent(const std::vector<std::string>& words) {
-  if (words[0] == "frame") {
-    // The time step read back exactly as a recording wrote it.
-    const auto dt = words.size() == 2 ? Number(words[1]) : std::nullopt;
-    if (!dt || *dt < 0 || *dt > 3600) return Failure{2, "frame wants a time step in seconds, 0 to 3600"};
-    scene_->Step(*dt);
-    return std::nullopt;
+Runner::Result Runner::Seed(const Line& line) {
+  const auto n = Whole<std::uint64_t>(line.words[1], 0, UINT64_MAX);
+  if (!n) return Bad("seed wants a whole number 0 to 18446744073709551615");
+  seed_ = *n;
+  if (scene_) scene_->Rand().Seed(seed_);
+  return std::nullopt;
+}
+
+Runner::Result Runner::FrameRate(const Line& line) {
+  const auto hz = Decimal(line.words[1], 1.0, 100000.0);
+  if (!hz) return Bad("frame-rate wants a rate in hertz, 1 to 100000");
+  frameRate_ = *hz;
+  return std::nullopt;
+}
+
+Runner::Result Runner::Start(const Line&) {
+  if (scene_) return Bad("the game has already started");
+  scene_ = std::make_unique<Scene>(platform_.Services(), seed_);
+  platform_.Attach(*scene_);
+  observer_ = std::make_unique<TraceObserver>(platform_.trace);
+  BuildLayout(*scene_, backends_.Backends(), VORLUNE_RESOURCE_DIR);
+  scene_->SetObserver(observer_.get());
+  scene_->Load();
+  input_ = std::make_unique<PlayerInput>(*scene_);
+  return std::nullopt;
+}
+
+Runner::Result Runner::StoreValue(const Line& line) {
+  const std::string& kind = line.words[0];
+  const std::string& key = line.words[1];
+  KeyValueStore& store = platform_.UntracedStore();
+  if (kind == "store-text") {
+    // The text is the rest of the line after the key, as it stands, or unescaped when it is quoted.
+    store.SetText(key, Unquoted(line.After(1)));
+  } else if (kind == "store-int") {
+    const auto v = Whole<int>(line.words[2], INT_MIN, INT_MAX);
+    if (!v) return Bad("store-int wants a whole number -2147483648 to 2147483647");
+    store.SetInt(key, *v);
+  } else {
+    const auto v = Decimal(line.words[2], -FLT_MAX, FLT_MAX);
+    if (!v) return Bad("store-float wants a number that a float holds");
+    store.SetFloat(key, static_cast<float>(*v));
   }
-  const auto event = FromScriptWords(words);
-  if (!event) {
-    return Failure{2,
-                   "input knows: pointer down|move|up ID X Y, pointer cancel, key down|up KEY, background, "
-                   "foreground, orientation portrait|landscape"};
+  return std::nullopt;
+}
+
+Runner::Result Runner::DeviceLanguage(const Line& line) {
+  if (line.words[1] == "fail") {
+    platform_.deviceLanguage.reset();
+  } else {
+    platform_.deviceLanguage = line.words[1];
   }
+  return std::nullopt;
+}
+
+Runner::Result Runner::Wait(const Line& line) {
+  const auto s = Decimal(line.words[1], 0.0, kMaxSeconds);
+  if (!s) return Bad("wait wants a number of seconds, 0 to 86400");
+  const auto frames = static_cast<long long>(std::llround(*s * frameRate_));
+  for (long long i = 0; i < frames; ++i) {
+    if (auto failure = Step()) return failure;
+  }
+  return std::nullopt;
+}
+
+Runner::Result Runner::Frame(const Line& line) {
+  // The time step read back exactly as a recording wrote it.
+  const auto dt = Decimal(line.words[1], 0.0, 3600.0);
+  if (!dt) return Bad("frame wants a time step in seconds, 0 to 3600");
+  return Step(*dt);
+}
+
+Runner::Result Runner::PlayerEvent(const Line& line) {
+  const auto event = FromScriptWords(line.words);
+  if (!event)
+    return Bad(
+        "input knows: pointer down|move|up ID X Y, pointer cancel, key down|up KEY, background, "
+        "foreground, orientation portrait|landscape");
   input_->Post(*event);
   return std::nullopt;
 }
 
-std::optional<Runner::Failure> Runner::Until(const std::string& rest) {
-  std::string text = rest;
+Runner::Result Runner::Centre(const Line& line) {
+  if (line.words[1] != "center") return Bad(line.words[0] + " knows only center");
+  auto* control = Named("centerControl").Get<Control>();
+  const bool tap = line.words[0] == "tap";
+  // A tap: the pressed look shows; the release is told by `release center`.
+  scene_->PostInput([control, tap] { tap ? control->Tap() : control->Release(); });
+  return std::nullopt;
+}
+
+Runner::Result Runner::Press(const Line& line) {
+  const std::string& which = line.words[1];
+  int key = -1;
+  if (which == "expected" || which == "wrong") {
+    std::string whyNot;
+    const auto expected = ExpectedFromFlashes(whyNot);
+    if (!expected) return Bad("press " + which + ": " + whyNot);
+    key = which == "expected" ? *expected : (*expected + 1) % 4;
+  } else if (which == "awaited") {
+    key = Game().AwaitedKey();
+    if (key < 0) return Bad("press awaited: no key is awaited now");
+  } else {
+    const auto k = Whole<int>(which, 0, 3);
+    if (!k) return Bad("press wants a key 0 to 3, 'expected', 'wrong' or 'awaited'");
+    key = *k;
+  }
+  ++answered_;
+  auto* control = Game().gameButtons[static_cast<std::size_t>(key)]->Get<Control>();
+  scene_->PostInput([control] { control->Tap(); });
+  return std::nullopt;
+}
+
+Runner::Result Runner::Call(const Line& line) {
+  const std::string& operation = line.words[1];
+  const bool anyArgument = line.Arguments() == 1;
+  const std::string argument = anyArgument ? std::string() : line.words[2];
+  for (Control* c : scene_->AllOfKind<Control>()) {
+    if (c->Operation() == operation && (anyArgument || c->Argument() == argument)) {
+      scene_->PostInput([c] { c->Invoke(); });
+      return std::nullopt;
+    }
+  }
+  for (Toggle* t : scene_->AllOfKind<Toggle>()) {
+    if (t->operation == operation && (anyArgument || t->argument == argument)) {
+      scene_->PostInput([t] { t->Choose(); });
+      return std::nullopt;
+    }
+  }
+  return Bad("no control is bound to " + operation + (anyArgument ? "" : " " + argument));
+}
+
+Runner::Result Runner::Set(const Line& line) {
+  for (const Field& field : kFields) {
+    if (line.words[1] != field.name) continue;
+    const auto v = Whole<int>(line.words[2], field.lo, field.hi);
+    if (!v) {
+      return Bad("set " + line.words[1] + " wants a whole number " + std::to_string(field.lo) + " to " +
+                 std::to_string(field.hi));
+    }
+    Game().*field.member = *v;
+    return std::nullopt;
+  }
+  return Bad("set knows gameMode, playersQty, thisShiftMode and thisSequenceStep");
+}
+
+Runner::Result Runner::MoveSlider(const Line& line) {
+  Element* e = scene_->FindByName(line.words[1]);
+  Slider* slider = e != nullptr ? e->Get<Slider>() : nullptr;
+  if (slider == nullptr) return Bad("no slider is named " + line.words[1]);
+  const auto v = Decimal(line.words[2], -FLT_MAX, FLT_MAX);
+  if (!v) return Bad("slider wants a value that a float holds");
+  // As a finger would: it takes the knob, moves it and lets go; nothing moves while the slider is disabled
+  // or not on screen.
+  scene_->PostInput([slider, value = static_cast<float>(*v)] {
+    if (!slider->Interactable() || !slider->IsActive()) return;
+    slider->Hold();
+    slider->SetValue(value);
+    slider->LetGo();
+  });
+  return std::nullopt;
+}
+
+Runner::Result Runner::SwitchToggle(const Line& line) {
+  Element* e = scene_->FindByName(line.words[1]);
+  Toggle* toggle = e != nullptr ? e->Get<Toggle>() : nullptr;
+  if (toggle == nullptr) return Bad("no toggle is named " + line.words[1]);
+  if (line.words[2] != "on" && line.words[2] != "off") return Bad("toggle wants on or off");
+  scene_->PostInput([toggle, on = line.words[2] == "on"] {
+    if (toggle->Interactable() && toggle->IsActive()) toggle->SetOn(on);
+  });
+  return std::nullopt;
+}
+
+Runner::Result Runner::ShowOrHide(const Line& line) {
+  Element* e = scene_->FindByName(line.words[1]);
+  if (e == nullptr) return Bad("no element is named " + line.words[1]);
+  const bool show = line.words[0] == "show";
+  scene_->PostInput([e, show] { e->SetActive(show); });
+  return std::nullopt;
+}
+
+Runner::Result Runner::Dump(const Line& line) {
+  const std::string& what = line.words[1];
+  const bool named = line.Arguments() == 2;
+  if (what == "state" && !named) {
+    DumpState();
+  } else if (what == "store" && !named) {
+    for (const auto& entry : platform_.Store().Entries()) {
+      platform_.trace.Add("entry", entry.key + " " + FormatStoreValue(entry));
+    }
+  } else if (what == "log" && !named) {
+    if (PlayerPreferences::Instance != nullptr) {
+      platform_.trace.Add("log", Trace::Quote(PlayerPreferences::Instance->DebugLogEvents()));
+    }
+  } else if (what == "element" && named) {
+    // An element's own active flag and its scale, or that it is not (or no longer) in the tree.
+    const std::string& name = line.words[2];
+    const Element* e = scene_->FindByName(name);
+    platform_.trace.Add("element",
+                        name + (e == nullptr ? std::string(" absent")
+                                             : " active=" + std::string(e->ActiveSelf() ? "1" : "0") +
+                                                   " scale=" + FormatNumber(e->scale)));
+  } else if (what == "place" && named) {
+    // Where an element is drawn on the 1080 x 1920 screen: its centre and its size, every scale applied,
+    // whether it is shown or not (for tools that point at it in a window).
+    const std::string& name = line.words[2];
+    const Element* e = scene_->FindByName(name);
+    if (e == nullptr) return Bad("no element is named " + name);
+    float x = 0.5f * kScreenWidth, y = 0.5f * kScreenHeight, scale = 1.0f;
+    std::vector<const Element*> chain;
+    for (const Element* at = e; at != nullptr; at = at->Parent())
+      chain.insert(chain.begin(), at);
+    for (const Element* at : chain) {
+      x += at->position.x * scale;
+      y += at->position.y * scale;
+      scale *= at->scale;
+    }
+    platform_.trace.Add("place", name + " " + FormatNumber(x) + " " + FormatNumber(y) + " " +
+                                     FormatNumber(e->size.x * scale) + " " + FormatNumber(e->size.y * scale));
+  } else {
+    return Bad("usage: dump state | store | log | element NAME | place NAME");
+  }
+  return std::nullopt;
+}
+
+Runner::Result Runner::Until(const Line& line) {
+  std::string text = line.After(0);
   double limit = 60.0;
-  if (!text.empty() && text.front() == '"') {
+  const char* limitRange = "until: the limit must be a number of seconds, 0 to 86400";
+  if (text.front() == '"') {
     // A quoted text, escaped as the trace escapes it: \" \\ \n.
     std::size_t i = 1;
     for (; i < text.size() && text[i] != '"'; ++i) {
       if (text[i] == '\\' && i + 1 < text.size()) ++i;
     }
-    if (i >= text.size()) return Failure{2, "until: the quoted text has no closing quote"};
+    if (i >= text.size()) return Bad("until: the quoted text has no closing quote");
     const std::string after = Trim(text.substr(i + 1));
     text = Unquoted(text.substr(0, i + 1));
     if (!after.empty()) {
-      const auto s = Number(after);
-      if (!s || *s < 0) return Failure{2, "until: the limit must be a number of seconds"};
+      const auto s = Decimal(after, 0.0, kMaxSeconds);
+      if (!s) return Bad(limitRange);
       limit = *s;
     }
-  } else if (const auto space = text.find_last_of(" \t"); space != std::string::npos) {
-    if (const auto s = Number(text.substr(space + 1)); s && *s >= 0) {
+  } else if (line.Arguments() > 1) {
+    // A last word that is a number of seconds (not negative) is the limit, and must be one the runner takes.
+    const std::string& last = line.words.back();
+    if (Decimal(last, 0.0, HUGE_VAL)) {
+      const auto s = Decimal(last, 0.0, kMaxSeconds);
+      if (!s) return Bad(limitRange);
       limit = *s;
-      text = Trim(text.substr(0, space));
+      text = Trim(line.text.substr(line.ends[0], line.ends[line.words.size() - 2] - line.ends[0]));
     }
   }
-  if (text.empty()) return Failure{2, "until wants a text to wait for"};
+  if (text.empty()) return Bad("until wants a text to wait for");
 
   bool seen = false;
   auto previous = platform_.trace.onLine;
-  platform_.trace.onLine = [&](const std::string& line) {
-    previous(line);
-    if (line.find(text) != std::string::npos) seen = true;
+  platform_.trace.onLine = [&](const std::string& traced) {
+    previous(traced);
+    if (traced.find(text) != std::string::npos) seen = true;
   };
+  Result failure;
   const auto frames = static_cast<long long>(std::llround(limit * frameRate_));
-  for (long long i = 0; i < frames && !seen; ++i)
-    Step();
+  for (long long i = 0; i < frames && !seen && !failure; ++i)
+    failure = Step();
   platform_.trace.onLine = previous;
+  if (failure) return failure;
   if (!seen)
     return Failure{
         3, "until: no line with \"" + text + "\" within " + FormatNumber(static_cast<float>(limit)) + " s"};
   return std::nullopt;
 }
 
-std::optional<Runner::Failure> Runner::Backend(const std::vector<std::string>& words) {
-  const auto bad = [](std::string what) { return std::optional<Failure>(Failure{2, std::move(what)}); };
+Runner::Result Runner::Backend(const Line& line) {
+  const std::vector<std::string>& words = line.words;
   const std::string& service = words[0];
   const std::string what = words.size() > 1 ? words[1] : std::string();
   const std::string arg = words.size() > 2 ? words[2] : std::string();
@@ -414,14 +513,14 @@ std::optional<Runner::Failure> Runner::Backend(const std::vector<std::string>& w
       } else if (arg == "cancel") {
         gps.signInStatus = SignInStatus::Canceled;
       } else if (arg != "refuse") {
-        return bad("gps sign-in wants success, error, cancel or refuse");
+        return Bad("gps sign-in wants success, error, cancel or refuse");
       }
       gps.refuseSignIn = arg == "refuse";
       return std::nullopt;
     }
     if (what == "reports" && words.size() == 3) {
       if (arg != "succeed" && arg != "fail" && arg != "refuse") {
-        return bad("gps reports wants succeed, fail or refuse");
+        return Bad("gps reports wants succeed, fail or refuse");
       }
       gps.refuseProgressReports = arg == "refuse";
       gps.reportsSucceed = arg == "succeed";
@@ -431,7 +530,7 @@ std::optional<Runner::Failure> Runner::Backend(const std::vector<std::string>& w
       gps.refuseScreens = arg == "refuse";
       return std::nullopt;
     }
-    return bad(
+    return Bad(
         "gps knows: sign-in success|error|cancel|refuse, reports succeed|fail|refuse, screens open|refuse");
   }
 
@@ -452,19 +551,19 @@ std::optional<Runner::Failure> Runner::Backend(const std::vector<std::string>& w
       return std::nullopt;
     }
     if ((what == "close" && words.size() == 2) || (what == "fail-open" && words.size() > 2)) {
-      if (!scene_) return bad("ads " + what + " needs the game to be started first");
+      if (!scene_) return Bad("ads " + what + " needs the game to be started first");
       const std::string error = arg + (text.empty() ? "" : " " + text);
       const bool close = what == "close";
       scene_->PostInput([&ads, close, error] { close ? ads.CloseShownAd() : ads.FailShownAd(error); });
       return std::nullopt;
     }
-    return bad("ads knows: load succeed, load fail TEXT, ready yes|no, close, fail-open TEXT");
+    return Bad("ads knows: load succeed, load fail TEXT, ready yes|no, close, fail-open TEXT");
   }
 
   ScriptedAnalytics& analytics = backends_.analytics;
   if (what == "dependencies" && words.size() == 3) {
     const auto status = ParseDependencyStatus(arg);
-    if (!status) return bad("analytics dependencies wants a status such as Available or UnavailableOther");
+    if (!status) return Bad("analytics dependencies wants a status such as Available or UnavailableOther");
     analytics.dependencyStatus = *status;
     return std::nullopt;
   }
@@ -472,23 +571,23 @@ std::optional<Runner::Failure> Runner::Backend(const std::vector<std::string>& w
     analytics.failLogEvent = arg == "fail";
     return std::nullopt;
   }
-  return bad("analytics knows: dependencies STATUS, log-event succeed|fail");
+  return Bad("analytics knows: dependencies STATUS, log-event succeed|fail");
 }
 
-std::optional<Runner::Failure> Runner::ColourDialog(const std::vector<std::string>& words) {
-  const auto bad = [](std::string what) { return std::optional<Failure>(Failure{2, std::move(what)}); };
+Runner::Result Runner::ColourDialog(const Line& line) {
+  const std::vector<std::string>& words = line.words;
   const std::string& what = words[1];
   const bool edit = what == "edit" && words.size() == 3;
   if (!edit && !((what == "done" || what == "cancel") && words.size() == 2))
-    return bad("colour-dialog knows: edit RRGGBBAA, done, cancel");
+    return Bad("colour-dialog knows: edit RRGGBBAA, done, cancel");
   Colour colour;
   if (edit && (words[2].size() != 8 || !ParseHtmlColour("#" + words[2], colour)))
-    return bad("colour-dialog edit wants eight hexadecimal digits RRGGBBAA");
+    return Bad("colour-dialog edit wants eight hexadecimal digits RRGGBBAA");
   ColourPicker* open = nullptr;
   for (ColourPicker* picker : scene_->AllOfKind<ColourPicker>()) {
     if (picker->IsOpen()) open = picker;
   }
-  if (open == nullptr) return bad("no colour dialog is open");
+  if (open == nullptr) return Bad("no colour dialog is open");
   // As the player's finger would: through the dialog's sliders and controls, in the next input step.
   scene_->PostInput([open, what, colour] {
     if (what == "edit") {
@@ -502,8 +601,12 @@ std::optional<Runner::Failure> Runner::ColourDialog(const std::vector<std::strin
   return std::nullopt;
 }
 
-void Runner::Step() {
-  scene_->Step(1.0 / frameRate_);
+Runner::Result Runner::Step(std::optional<double> dt_sec) {
+  if (frameLimit_ > 0 && framesRun_ >= frameLimit_)
+    return Bad("the script runs longer than its limit of " + std::to_string(frameLimit_) + " frames");
+  ++framesRun_;
+  scene_->Step(dt_sec.value_or(1.0 / frameRate_));
+  return std::nullopt;
 }
 
 GameManager& Runner::Game() const {
@@ -512,6 +615,49 @@ GameManager& Runner::Game() const {
 
 Element& Runner::Named(const std::string& name) const {
   return *scene_->FindByName(name);
+}
+
+void Runner::Watch(const std::string& line) {
+  // "<time> <kind> <fields>": a game start or a won round begins a new round, whose playback then replaces
+  // what was flashed before; every flash forgets the presses made so far (the engine does too). In Challenge
+  // the computer's turn ends with a won round too, and the player then repeats what it flashed.
+  const auto space = line.find(' ');
+  if (space == std::string::npos) return;
+  const std::string_view what = std::string_view(line).substr(space + 1);
+  if (what == "event StartGameSignal") {
+    flashed_.clear();  // nothing flashed before the game (the welcome's lights) belongs to it
+    answered_ = 0;
+  }
+  if (what == "event StartGameSignal" || what.starts_with("clip acWonRound ")) {
+    newRound_ = true;
+    return;
+  }
+  constexpr std::string_view kShade = "show buttonShade[";
+  if (what.size() == kShade.size() + 2 && what.starts_with(kShade) && what.back() == ']') {
+    const char k = what[kShade.size()];
+    if (k < '0' || k > '3') return;
+    if (newRound_) flashed_.clear();
+    newRound_ = false;
+    flashed_.push_back(k - '0');
+    answered_ = 0;
+  }
+}
+
+std::optional<int> Runner::ExpectedFromFlashes(std::string& whyNot) const {
+  // Classic, Shift and Speed play the whole sequence and expect it as played; Reverse expects it backwards;
+  // in Challenge the player repeats what the computer played last. What cannot be derived from the flashes:
+  // the key a Challenge player adds (theirs to choose), and, with two to four players, the keys the others
+  // added, which are never played back (`press awaited` asks the engine for those).
+  if (flashed_.empty()) {
+    whyNot = "no key has been flashed in this game";
+    return std::nullopt;
+  }
+  if (answered_ >= flashed_.size()) {
+    whyNot = "every flashed key has been pressed";
+    return std::nullopt;
+  }
+  const bool reverse = Game().gameMode == GameManager::Reverse;
+  return flashed_[reverse ? flashed_.size() - 1 - answered_ : answered_];
 }
 
 void Runner::DumpState() {

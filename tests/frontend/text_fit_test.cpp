@@ -82,7 +82,7 @@ std::vector<State> States() {
       {"challenge ended",
        "set gameMode 1\n" + game + "press 2\nwait 0.5\n" + menu + "call EndGame\nwait 0.5\n", "gameOverCard"},
       {"challenge lost by a player",
-       "set gameMode 1\nset playersQty 2\n" + game + "press 2\nwait 0.5\npress wrong\nwait 2.5\n",
+       "set gameMode 1\nset playersQty 2\n" + game + "press 2\nwait 0.5\npress 0\nwait 2.5\n",
        "gameOverCard"},
   };
   for (const char* option : {"sldShift 2", "sldShift 3", "sldPlayers 2", "sldPlayers 4"}) {
