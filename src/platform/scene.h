@@ -50,7 +50,8 @@ class Scene {
   // Creation, activation and scene start of everything built so far, at the current game time.
   void Load();
   bool Loaded() const { return loaded_; }
-  // Removes every root that is not kept across loads (the first step of loading another scene).
+  // Removes every root that is not kept across loads (the first step of loading another scene), at the end of
+  // the frame as Remove does.
   void UnloadRoots();
 
   void Step(double dt_sec);
@@ -67,7 +68,9 @@ class Scene {
   // Copies a template under a parent: the copy gets fresh components (Awake at once, Start before its next
   // frame). The copy is named after the template with "#n" appended.
   Element& Clone(const Element& original, Element& parent);
-  // Removes an element with its subtree at the end of the frame.
+  // Removes an element with its subtree at the end of the frame. Safe to ask from anywhere (lifecycle calls,
+  // sequences, input, other removals); asked again, or for an element inside a removed one, it does nothing
+  // more.
   void Remove(Element& element);
 
   Element* FindByName(std::string_view name) const;

@@ -1,7 +1,9 @@
 // The engine layer's contract: static events, timed sequences, the component lifecycle and the frame loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,92 @@ TEST_F(SceneTest, CloneCopiesTheTreeWithFreshComponentsAndNumberedNames) {
   EXPECT_EQ(log, (std::vector<std::string>{"Badge#1.Awake", "Badge#1.OnEnable", "Badge#1.Start"}));
   EXPECT_EQ(copy.Children().at(0)->Get<TextLabel>()->GetText(), "hi");
   EXPECT_EQ(scene.Clone(tmpl, parent).Name(), "Badge#2");
+}
+
+// --- Tree changes asked for from anywhere ---
+
+// Asks for tree changes from its own lifecycle calls and sequences.
+class Changer : public ComponentOf<Changer> {
+ public:
+  std::function<void(Changer&)> onDisable, onDestroy, onStart;
+  Sequence Then(std::function<void(Changer&)> change, std::vector<std::string>* log) {
+    co_await NextFrame{};
+    change(*this);
+    log->push_back(GetElement().Name() + " goes on after the change");
+  }
+  void Begin(std::function<void(Changer&)> change, std::vector<std::string>* log) {
+    StartSequence(Then(std::move(change), log));
+  }
+
+ protected:
+  void OnDisable() override {
+    if (onDisable && !GetScene().TearingDown()) onDisable(*this);
+  }
+  void OnDestroy() override {
+    if (onDestroy && !GetScene().TearingDown()) onDestroy(*this);
+  }
+  void Start() override {
+    if (onStart) onStart(*this);
+  }
+};
+
+TEST_F(SceneTest, RemovalsAskedForWhileRemovingAreAppliedOnceInTheSameFrame) {
+  Element& parent = scene.AddRoot("parent");
+  parent.Add<Probe>(&log);
+  auto& changer = parent.Add<Changer>();
+  Element& child = parent.AddChild("child");
+  child.Add<Probe>(&log);
+  Element& other = scene.AddRoot("other");
+  other.Add<Probe>(&log);
+  // The parent takes its own child with it, and another root as it goes.
+  changer.onDisable = [](Changer& c) { c.GetScene().Remove(*c.GetElement().Children().at(0)); };
+  changer.onDestroy = [](Changer& c) { c.GetScene().Remove(*c.GetScene().FindByName("other")); };
+  scene.Load();
+  log.clear();
+  scene.Remove(parent);
+  Frames(1);
+  EXPECT_EQ(scene.FindByName("parent"), nullptr);
+  EXPECT_EQ(scene.FindByName("other"), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"parent.OnDisable", "child.OnDisable", "parent.OnDestroy",
+                                           "child.OnDestroy", "other.OnDisable", "other.OnDestroy"}));
+  EXPECT_TRUE(scene.Roots().empty());
+}
+
+TEST_F(SceneTest, UnloadingFromAStartOrASequenceWaitsForTheEndOfTheFrame) {
+  const std::function<void(Changer&)> unload = [](Changer& c) { c.GetScene().UnloadRoots(); };
+  struct Case {
+    const char* name;
+    bool fromStart;
+  };
+  for (const Case& k : {Case{"from Start", true}, Case{"from a sequence", false}}) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::string> notes;
+    HeadlessPlatform platform;
+    Scene s(platform.Services(), 1);
+    Element& kept = s.AddRoot("kept");
+    kept.KeepAcrossLoads();
+    kept.Add<Probe>(&notes);
+    s.Load();
+    // Added after loading, so both Starts wait for the first frame; the second is still pending when the
+    // first one unloads.
+    auto& first = s.AddRoot("first").Add<Changer>();
+    s.AddRoot("second").Add<Probe>(&notes);
+    if (k.fromStart) {
+      first.onStart = unload;
+    } else {
+      first.Begin(unload, &notes);
+    }
+    s.Step(1.0 / 60);
+    s.Step(1.0 / 60);
+    EXPECT_EQ(s.FindByName("first"), nullptr);
+    EXPECT_EQ(s.FindByName("second"), nullptr);
+    ASSERT_EQ(s.Roots().size(), 1u);
+    EXPECT_EQ(s.Roots()[0]->Name(), "kept");
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "second.OnDestroy"), 1);
+    if (!k.fromStart) {
+      EXPECT_NE(std::find(notes.begin(), notes.end(), "first goes on after the change"), notes.end());
+    }
+  }
 }
 
 // --- Timed sequences ---
