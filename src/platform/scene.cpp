@@ -170,7 +170,22 @@ void Scene::ApplyRemovals() {
   }
 }
 
-Element& Scene::Clone(const Element& original, Element& parent) {
+Element* Scene::Clone(const Element& original, Element& parent) {
+  std::string refusal;
+  std::function<void(const Element&)> check = [&](const Element& e) {
+    for (std::size_t i = 0; i < e.components_.size() && refusal.empty(); ++i) {
+      const std::string why = e.components_[i]->WhyNotClonable();
+      if (!why.empty()) refusal = why + " (on " + e.Name() + ")";
+    }
+    for (std::size_t i = 0; i < e.children_.size() && refusal.empty(); ++i)
+      check(*e.children_[i]);
+  };
+  check(original);
+  if (!refusal.empty()) {
+    platform_.console.Error("Cannot copy " + original.Name() + ": " + refusal +
+                            "; bind the callback to its target with Callback::On");
+    return nullptr;
+  }
   const int n = ++cloneCounts_[original.Name()];
   // Build the copy's tree and components first, then wire and awaken them together.
   const bool wasLoaded = loaded_;
@@ -206,7 +221,7 @@ Element& Scene::Clone(const Element& original, Element& parent) {
     AwakeTree(copy);
     EnableTree(copy);
   }
-  return copy;
+  return &copy;
 }
 
 Element* Scene::FindByName(std::string_view name) const {

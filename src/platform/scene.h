@@ -66,8 +66,11 @@ class Scene {
   std::uint64_t FrameCount() const { return frame_; }
 
   // Copies a template under a parent: the copy gets fresh components (Awake at once, Start before its next
-  // frame). The copy is named after the template with "#n" appended.
-  Element& Clone(const Element& original, Element& parent);
+  // frame). The copy is named after the template with "#n" appended. Fields that point inside the template
+  // (a control's pressed look, a toggle's group, a callback's target) point at the copy's counterparts. A
+  // template that holds what cannot be pointed so (a callback made from a plain function) is refused with a
+  // console error: nothing is copied and the answer is null.
+  Element* Clone(const Element& original, Element& parent);
   // Removes an element with its subtree at the end of the frame. Safe to ask from anywhere (lifecycle calls,
   // sequences, input, other removals); asked again, or for an element inside a removed one, it does nothing
   // more.
