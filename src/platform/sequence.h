@@ -14,6 +14,8 @@
 // good with the children it awaits, and frees their frames; a handle that outlives its sequence is safe to
 // stop. Sequences are resumed only from the scheduler's own loop (a finished child's parent too, never from
 // inside the child's step), in the order they were started; a child takes its parent's place in that order.
+// Give an awaited child named values, not a conditional expression: GCC 12 hands the child a broken copy of
+// the temporary such an expression makes inside a co_await.
 //
 // Coroutines take their parameters by value, and member coroutines are owned by their component, which stops
 // them when it is removed.
