@@ -199,6 +199,8 @@ class Element {
   void KeepAcrossLoads() { keptAcrossLoads_ = true; }
   bool KeptAcrossLoads() const { return keptAcrossLoads_; }
   bool PendingRemoval() const { return pendingRemoval_; }
+  // True when it or an element above it is to be removed: nothing in it comes to life any more.
+  bool Leaving() const;
 
  private:
   friend class Scene;

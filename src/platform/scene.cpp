@@ -61,7 +61,7 @@ void Scene::OnAttached(Component& c) {
   if (!loaded_) return;
   c.awake_ = true;
   c.Awake();
-  if (c.element_->ActiveInTree() && !c.element_->pendingRemoval_) Enable(c);
+  if (c.element_->ActiveInTree() && !c.element_->Leaving()) Enable(c);
 }
 
 void Scene::AwakeTree(Element& e) {
@@ -83,11 +83,16 @@ void Scene::Enable(Component& c) {
 }
 
 void Scene::EnableTree(Element& e) {
-  if (!e.ActiveInTree() || e.pendingRemoval_) return;
+  if (!e.ActiveInTree() || e.Leaving()) return;
+  EnableSubtree(e);
+}
+
+void Scene::EnableSubtree(Element& e) {
+  if (!e.active_ || e.pendingRemoval_) return;
   for (std::size_t i = 0; i < e.components_.size(); ++i)
     Enable(*e.components_[i]);
   for (std::size_t i = 0; i < e.children_.size(); ++i)
-    EnableTree(*e.children_[i]);
+    EnableSubtree(*e.children_[i]);
 }
 
 void Scene::DisableTree(Element& e) {

@@ -116,6 +116,7 @@ class Scene {
 
   void AwakeTree(Element& root);
   void EnableTree(Element& root);
+  void EnableSubtree(Element& root);  // EnableTree below an element known to be active in the tree
   void DisableTree(Element& root);
   void DestroyTree(Element& root);
   void Enable(Component& c);

@@ -298,10 +298,17 @@ TEST_F(SceneTest, RemovalsAskedForWhileRemovingAreAppliedOnceInTheSameFrame) {
   auto& changer = parent.Add<Changer>();
   Element& child = parent.AddChild("child");
   child.Add<Probe>(&log);
+  Element& late = parent.AddChild("late");
+  late.Add<Probe>(&log);
+  late.SetActive(false);
   Element& other = scene.AddRoot("other");
   other.Add<Probe>(&log);
-  // The parent takes its own child with it, and another root as it goes.
-  changer.onDisable = [](Changer& c) { c.GetScene().Remove(*c.GetElement().Children().at(0)); };
+  // The parent takes its own child with it, and another root as it goes; a child shown on the way out never
+  // comes to life.
+  changer.onDisable = [](Changer& c) {
+    c.GetScene().Remove(*c.GetElement().Children().at(0));
+    c.GetElement().Children().at(1)->SetActive(true);
+  };
   changer.onDestroy = [](Changer& c) { c.GetScene().Remove(*c.GetScene().FindByName("other")); };
   scene.Load();
   log.clear();
@@ -310,7 +317,8 @@ TEST_F(SceneTest, RemovalsAskedForWhileRemovingAreAppliedOnceInTheSameFrame) {
   EXPECT_EQ(scene.FindByName("parent"), nullptr);
   EXPECT_EQ(scene.FindByName("other"), nullptr);
   EXPECT_EQ(log, (std::vector<std::string>{"parent.OnDisable", "child.OnDisable", "parent.OnDestroy",
-                                           "child.OnDestroy", "other.OnDisable", "other.OnDestroy"}));
+                                           "child.OnDestroy", "late.OnDestroy", "other.OnDisable",
+                                           "other.OnDestroy"}));
   EXPECT_TRUE(scene.Roots().empty());
 }
 
