@@ -64,13 +64,13 @@ template <typename... Args>
 class Callback {
  public:
   Callback() = default;
-  Callback(std::function<void(Args...)> f) {  // NOLINT(google-explicit-constructor): assigned from lambdas
+  Callback(std::function<void(Args...)> f) {  // implicit: assigned from plain functions
     if (f) call_ = [f = std::move(f)](void*, Args... args) { f(args...); };
   }
   template <typename F>
   requires(std::is_invocable_v<F&, Args...> && !std::is_same_v<std::decay_t<F>, Callback> &&
            !std::is_same_v<std::decay_t<F>, std::function<void(Args...)>>)
-      Callback(F f)  // NOLINT(google-explicit-constructor)
+      Callback(F f)  // implicit, as above
       : call_([f = std::move(f)](void*, Args... args) { f(args...); }) {}
 
   template <typename T, typename F>
