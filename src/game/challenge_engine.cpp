@@ -20,6 +20,9 @@ constexpr int kComputer = 0;
 Sequence GameManager::PlayGameChallenge(int players) {
   players = players > 4 ? 4 : (players < 2 ? 1 : players);
   int currPlayer = 1;
+  const std::function<FlashTiming()> computerTiming = [] {
+    return FlashTiming{kComputerFlash_sec, kComputerGap_sec};
+  };
 
   for (;;) {
     ShowPlayerTurn(currPlayer);
@@ -27,14 +30,7 @@ Sequence GameManager::PlayGameChallenge(int players) {
     if (currPlayer != kComputer) {
       // Repeat the whole sequence so far, three seconds per key.
       if (!gameSequence.empty()) ShowTurnHint(TurnHint::Repeat, currPlayer);
-      for (std::size_t i = 0; i < gameSequence.size(); ++i) {
-        const int waitngForKey = gameSequence[i] - '0';
-        AwaitKey(waitngForKey);
-        while (currentKeyPressed == -1 && !timerUp)
-          co_await NextFrame{};
-        if (!AnsweredInTime(waitngForKey)) break;
-        if (PlayerPreferences::Instance->debugModeEnabled) CelebrateMilestone(thisSequenceStep - 1);
-      }
+      co_await AnswerKeys(gameSequence, Milestones::InDebugMode);
       // Then add one key, with all the time in the world.
       if (!gameOver) {
         ShowTurnHint(TurnHint::Add, currPlayer);
@@ -47,21 +43,11 @@ Sequence GameManager::PlayGameChallenge(int players) {
     } else {
       ShowTurnHint(TurnHint::Computer);
       gameSequence += static_cast<char>('0' + GetScene().Rand().Range(0, 4));
-      for (const char digit : gameSequence) {
-        const int waitngForKey = digit - '0';
-        buttonShade[static_cast<std::size_t>(waitngForKey)]->SetActive(true);
-        PlayKey(waitngForKey);
-        co_await WaitSeconds{kComputerFlash_sec};
-        buttonShade[static_cast<std::size_t>(waitngForKey)]->SetActive(false);
-        co_await WaitSeconds{kComputerGap_sec};
-      }
+      co_await PlayBack(computerTiming);
     }
 
     if (!gameOver) {
-      co_await WaitSeconds{kPreWinPause_sec};
-      PlayOneShot(acWonRound, kWonRoundVolume);
-      SetIterationNumberText(std::to_string(thisSequenceStep));
-      ++thisSequenceStep;
+      co_await WinRound();
       currPlayer = GetNextPlayer(currPlayer, players);
       if (currPlayer == kComputer) co_await WaitSeconds{kPreComputerPause_sec};
     }

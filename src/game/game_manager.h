@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -205,6 +206,20 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   void ReturnToIdle();
   void PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volume) const;
   void ShiftColours(int shiftMode, std::array<Colour, 4>& buttonColors);
+  // The steps the round engines share, awaited as child sequences.
+  struct FlashTiming {
+    float flash_sec;  // how long a key is lit
+    float gap_sec;    // and dark before the next one
+  };
+  // Lights and sounds every key of the sequence in turn, `nextKey` giving each key's timing just before it.
+  Sequence PlayBack(std::function<FlashTiming()> nextKey);
+  // Which answered keys may celebrate a milestone.
+  enum class Milestones { Always, InDebugMode };
+  // Awaits the keys of `expected` one by one, each against the answer timer, until the last or a miss (the
+  // game is then over).
+  Sequence AnswerKeys(std::string expected, Milestones milestones);
+  // The won round: a pause, the chime, and the next round number.
+  Sequence WinRound();
   // One answered key: AwaitKey clears the press and starts the answer timer; once a press or the time-out has
   // come, AnsweredInTime stops the timer and tells whether the right key came in time (else the game is
   // over).

@@ -34,7 +34,7 @@ void GameManager::CelebrateMilestone(int score) {
   if (*flag) return;
   if (badge != nullptr && CelebrateBadge_SpawnParent != nullptr) {
     // The template stays inactive so that it never runs itself; its copy comes to life here.
-    GetScene().Clone(*badge, *CelebrateBadge_SpawnParent).SetActive(true);
+    if (Element* copy = GetScene().Clone(*badge, *CelebrateBadge_SpawnParent)) copy->SetActive(true);
   } else {
     GetScene().Services().console.Error("CelebrateMilestone " + std::to_string(score) +
                                         ": no badge template or spawn parent in the layout");

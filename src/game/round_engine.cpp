@@ -1,4 +1,5 @@
-// The round engine of Classic, Shift, Reverse and Speed, and the answer timer that every engine shares.
+// The round engine of Classic, Shift, Reverse and Speed, and the steps that every engine shares: playing the
+// sequence back, answering it against the answer timer, and the won round.
 #include <algorithm>
 #include <string>
 
@@ -42,39 +43,23 @@ Sequence GameManager::PlayGame(int shiftMode) {
   buttonStartingColors = buttonColors;
   ResetSpeedTimers();
   AppendRandomKey(gameSequence, GetScene().Rand());
+  // Speed shortens both timers before every key it plays.
+  const std::function<FlashTiming()> roundTiming = [this] {
+    if (gameMode == Speed) {
+      timer1 = timer1 > timerMin ? timer1 - speedConstant : timerMin;
+      timer2 = timer2 > timerMin ? timer2 - speedConstant : timerMin;
+    }
+    return FlashTiming{timer1, timer2};
+  };
 
   for (;;) {
-    // Playback.
-    for (std::size_t i = 0; i < gameSequence.size(); ++i) {
-      if (gameMode == Speed) {
-        timer1 = timer1 > timerMin ? timer1 - speedConstant : timerMin;
-        timer2 = timer2 > timerMin ? timer2 - speedConstant : timerMin;
-      }
-      const int thisKey = Digit(gameSequence, i);
-      buttonShade[static_cast<std::size_t>(thisKey)]->SetActive(true);
-      PlayKey(thisKey);
-      co_await WaitSeconds{timer1};
-      buttonShade[static_cast<std::size_t>(thisKey)]->SetActive(false);
-      co_await WaitSeconds{timer2};
-    }
-
-    // Answer: Reverse plays forwards and expects backwards.
+    co_await PlayBack(roundTiming);
+    // Reverse plays forwards and expects backwards. (A named value, not the conditional itself, goes to the
+    // child: GCC 12 hands a coroutine a broken copy of a temporary that a conditional makes in a co_await.)
     const std::string expected = gameMode == Reverse ? ReverseGameSequence(gameSequence) : gameSequence;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      const int thisKey = Digit(expected, i);
-      AwaitKey(thisKey);
-      while (currentKeyPressed == -1 && !timerUp)
-        co_await NextFrame{};
-      if (!AnsweredInTime(thisKey)) break;
-      CelebrateMilestone(thisSequenceStep - 1);
-    }
-
-    // Won round.
+    co_await AnswerKeys(expected, Milestones::Always);
     if (!gameOver) {
-      co_await WaitSeconds{kPreWinPause_sec};
-      PlayOneShot(acWonRound, kWonRoundVolume);
-      SetIterationNumberText(std::to_string(thisSequenceStep));
-      ++thisSequenceStep;
+      co_await WinRound();
       co_await WaitSeconds{kPostWinPause_sec};
     }
 
@@ -88,6 +73,38 @@ Sequence GameManager::PlayGame(int shiftMode) {
     }
     AppendRandomKey(gameSequence, GetScene().Rand());
   }
+}
+
+Sequence GameManager::PlayBack(std::function<FlashTiming()> nextKey) {
+  for (std::size_t i = 0; i < gameSequence.size(); ++i) {
+    const FlashTiming timing = nextKey();
+    const int thisKey = Digit(gameSequence, i);
+    buttonShade[static_cast<std::size_t>(thisKey)]->SetActive(true);
+    PlayKey(thisKey);
+    co_await WaitSeconds{timing.flash_sec};
+    buttonShade[static_cast<std::size_t>(thisKey)]->SetActive(false);
+    co_await WaitSeconds{timing.gap_sec};
+  }
+}
+
+Sequence GameManager::AnswerKeys(std::string expected, Milestones milestones) {
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const int thisKey = Digit(expected, i);
+    AwaitKey(thisKey);
+    while (currentKeyPressed == -1 && !timerUp)
+      co_await NextFrame{};
+    if (!AnsweredInTime(thisKey)) break;
+    if (milestones == Milestones::Always || PlayerPreferences::Instance->debugModeEnabled) {
+      CelebrateMilestone(thisSequenceStep - 1);
+    }
+  }
+}
+
+Sequence GameManager::WinRound() {
+  co_await WaitSeconds{kPreWinPause_sec};
+  PlayOneShot(acWonRound, kWonRoundVolume);
+  SetIterationNumberText(std::to_string(thisSequenceStep));
+  ++thisSequenceStep;
 }
 
 void GameManager::ShiftColours(int shiftMode, std::array<Colour, 4>& buttonColors) {

@@ -169,8 +169,48 @@ void Control::OnDisable() {
 
 void Control::OnCloned(const CloneMap& map) {
   pressedLook = map.Map(pressedLook);
+  onPress_.OnCloned(map);
+  onRelease_.OnCloned(map);
   holds_.Clear();
   lookTimer_ = {};
+}
+
+std::string Control::WhyNotClonable() const {
+  return onPress_.Clonable() && onRelease_.Clonable() ? std::string{} : "a Control's callback has no target";
+}
+
+void Slider::OnCloned(const CloneMap& map) {
+  onValueChanged.OnCloned(map);
+  onReleased.OnCloned(map);
+  holds_.Clear();
+}
+
+std::string Slider::WhyNotClonable() const {
+  return onValueChanged.Clonable() && onReleased.Clonable() ? std::string{}
+                                                            : "a Slider's callback has no target";
+}
+
+void Toggle::OnCloned(const CloneMap& map) {
+  onValueChanged.OnCloned(map);
+  holds_.Clear();
+  if (group == nullptr) return;
+  if (map.Has(group)) {
+    group = map.Map(group);
+  } else {
+    group->Add(*this);
+  }
+}
+
+std::string Toggle::WhyNotClonable() const {
+  return onValueChanged.Clonable() ? std::string{} : "a Toggle's callback has no target";
+}
+
+void ToggleGroup::OnCloned(const CloneMap& map) {
+  std::vector<Toggle*> copies;
+  for (Toggle* t : toggles_) {
+    if (map.Has(t)) copies.push_back(map.Map(t));
+  }
+  toggles_ = std::move(copies);
 }
 
 void AudioOutput::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, float volume) const {

@@ -129,13 +129,15 @@ class Slider : public ComponentOf<Slider> {
   float ValueAt(float fraction) const;
   float Fraction() const { return FractionOf(value_); }
 
-  std::function<void(float)> onValueChanged;
-  std::function<void()> onReleased;
+  Callback<float> onValueChanged;
+  Callback<> onReleased;
   // Colours spread evenly along the track, drawn in place of the plain track (a hue scale); empty for none.
   std::vector<Colour> trackColours;
 
  protected:
   void OnDisable() override { holds_.Clear(); }
+  void OnCloned(const CloneMap& map) override;
+  std::string WhyNotClonable() const override;
 
  private:
   float Normalise(float value) const;
@@ -194,7 +196,7 @@ class Toggle : public ComponentOf<Toggle> {
   void LetGo() { holds_.End(); }
   bool Held() const { return holds_.Held(); }
 
-  std::function<void(bool)> onValueChanged;
+  Callback<bool> onValueChanged;
   ToggleGroup* group = nullptr;
   // The operation the toggle is bound to, and its argument (the runner's `call` finds toggles by them).
   std::string operation;
@@ -202,6 +204,9 @@ class Toggle : public ComponentOf<Toggle> {
 
  protected:
   void OnDisable() override { holds_.Clear(); }
+  // The copy of a toggle in a group of the template joins the copy's group; in a group outside, that group.
+  void OnCloned(const CloneMap& map) override;
+  std::string WhyNotClonable() const override;
 
  private:
   bool on_;
@@ -212,6 +217,7 @@ class Toggle : public ComponentOf<Toggle> {
 // Keeps at most one of its toggles on.
 class ToggleGroup : public ComponentOf<ToggleGroup> {
  public:
+  const std::vector<Toggle*>& Toggles() const { return toggles_; }
   void Add(Toggle& toggle) {
     toggles_.push_back(&toggle);
     toggle.group = this;
@@ -221,6 +227,10 @@ class ToggleGroup : public ComponentOf<ToggleGroup> {
       if (t != &chosen) t->SetOnWithoutNotify(false);
     }
   }
+
+ protected:
+  // A copied group holds the copies of the template's toggles only; those outside stay with the original.
+  void OnCloned(const CloneMap& map) override;
 
  private:
   std::vector<Toggle*> toggles_;
@@ -236,8 +246,7 @@ class ToggleGroup : public ComponentOf<ToggleGroup> {
 // seen too.
 class Control : public ComponentOf<Control> {
  public:
-  Control(std::string operation, std::function<void()> onPress, std::function<void()> onRelease = {},
-          std::string argument = {})
+  Control(std::string operation, Callback<> onPress, Callback<> onRelease = {}, std::string argument = {})
       : operation_(std::move(operation)),
         argument_(std::move(argument)),
         onPress_(std::move(onPress)),
@@ -267,6 +276,7 @@ class Control : public ComponentOf<Control> {
  protected:
   void OnDisable() override;
   void OnCloned(const CloneMap& map) override;
+  std::string WhyNotClonable() const override;
 
  private:
   void EndHold();
@@ -275,8 +285,8 @@ class Control : public ComponentOf<Control> {
 
   std::string operation_;
   std::string argument_;
-  std::function<void()> onPress_;
-  std::function<void()> onRelease_;
+  Callback<> onPress_;
+  Callback<> onRelease_;
   bool interactable_ = true;
   HoldCount holds_;
   double pressedAt_ = 0.0;  // game time of the latest press

@@ -42,6 +42,13 @@ bool Element::ActiveInTree() const {
   return true;
 }
 
+bool Element::Leaving() const {
+  for (const Element* e = this; e != nullptr; e = e->parent_) {
+    if (e->pendingRemoval_) return true;
+  }
+  return false;
+}
+
 void Element::SetActive(bool active) {
   if (active_ == active) return;
   const bool before = ActiveInTree();

@@ -10,9 +10,11 @@
 #pragma once
 
 #include <cassert>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -46,10 +48,50 @@ class CloneMap {
     auto it = map_.find(original);
     return it == map_.end() ? original : static_cast<T*>(it->second);
   }
+  // True for the template's own elements and components.
+  bool Has(const void* original) const { return map_.contains(original); }
   void Add(const void* original, void* copy) { map_[original] = copy; }
 
  private:
   std::unordered_map<const void*, void*> map_;
+};
+
+// A built-in component's notification. Made from a plain function it refers to nothing that cloning could
+// point elsewhere, so a template holding one cannot be copied; bound to a target (`On`), it calls the
+// function with that target, and the copy of a template that holds the target calls it with the copy's
+// counterpart (a target outside the template stays).
+template <typename... Args>
+class Callback {
+ public:
+  Callback() = default;
+  Callback(std::function<void(Args...)> f) {  // implicit: assigned from plain functions
+    if (f) call_ = [f = std::move(f)](void*, Args... args) { f(args...); };
+  }
+  template <typename F>
+  requires(std::is_invocable_v<F&, Args...> && !std::is_same_v<std::decay_t<F>, Callback> &&
+           !std::is_same_v<std::decay_t<F>, std::function<void(Args...)>>)
+      Callback(F f)  // implicit, as above
+      : call_([f = std::move(f)](void*, Args... args) { f(args...); }) {}
+
+  template <typename T, typename F>
+  static Callback On(T& target, F f) {
+    Callback c;
+    c.target_ = const_cast<std::remove_const_t<T>*>(&target);
+    c.call_ = [f = std::move(f)](void* t, Args... args) { f(*static_cast<T*>(t), args...); };
+    return c;
+  }
+
+  explicit operator bool() const { return static_cast<bool>(call_); }
+  void operator()(Args... args) const {
+    if (call_) call_(target_, args...);
+  }
+  // False for a plain function: what it refers to is hidden from cloning.
+  bool Clonable() const { return !call_ || target_ != nullptr; }
+  void OnCloned(const CloneMap& map) { target_ = map.Map(target_); }
+
+ private:
+  std::function<void(void*, Args...)> call_;
+  void* target_ = nullptr;
 };
 
 class Component {
@@ -75,6 +117,8 @@ class Component {
   virtual void OnDestroy() {}
   // After a copy: point fields that referred inside the template at the copy's own elements and components.
   virtual void OnCloned(const CloneMap& /*map*/) {}
+  // Why this component cannot be copied (a field cloning cannot point at the copy's counterpart), or empty.
+  virtual std::string WhyNotClonable() const { return {}; }
 
   // Timed sequences owned by this component; they stop when it is removed.
   SequenceHandle StartSequence(Sequence sequence);
@@ -155,6 +199,8 @@ class Element {
   void KeepAcrossLoads() { keptAcrossLoads_ = true; }
   bool KeptAcrossLoads() const { return keptAcrossLoads_; }
   bool PendingRemoval() const { return pendingRemoval_; }
+  // True when it or an element above it is to be removed: nothing in it comes to life any more.
+  bool Leaving() const;
 
  private:
   friend class Scene;

@@ -10,10 +10,10 @@ Scene::Scene(Platform platform, std::uint64_t seed) : platform_(platform), rando
 
 Scene::~Scene() {
   tearingDown_ = true;
-  for (auto& root : roots_)
-    DisableTree(*root);
-  for (auto& root : roots_)
-    DestroyTree(*root);
+  for (std::size_t i = 0; i < roots_.size(); ++i)
+    DisableTree(*roots_[i]);
+  for (std::size_t i = 0; i < roots_.size(); ++i)
+    DestroyTree(*roots_[i]);
   roots_.clear();
 }
 
@@ -33,10 +33,9 @@ void Scene::Load() {
 }
 
 void Scene::UnloadRoots() {
-  for (auto& root : roots_) {
-    if (!root->KeptAcrossLoads()) Remove(*root);
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    if (!roots_[i]->KeptAcrossLoads()) Remove(*roots_[i]);
   }
-  ApplyRemovals();
 }
 
 void Scene::Step(double dt_sec) {
@@ -73,7 +72,7 @@ void Scene::OnAttached(Component& c) {
   if (!loaded_) return;
   c.awake_ = true;
   c.Awake();
-  if (c.element_->ActiveInTree() && !c.element_->pendingRemoval_) Enable(c);
+  if (c.element_->ActiveInTree() && !c.element_->Leaving()) Enable(c);
 }
 
 void Scene::AwakeTree(Element& e) {
@@ -95,11 +94,16 @@ void Scene::Enable(Component& c) {
 }
 
 void Scene::EnableTree(Element& e) {
-  if (!e.ActiveInTree() || e.pendingRemoval_) return;
+  if (!e.ActiveInTree() || e.Leaving()) return;
+  EnableSubtree(e);
+}
+
+void Scene::EnableSubtree(Element& e) {
+  if (!e.active_ || e.pendingRemoval_) return;
   for (std::size_t i = 0; i < e.components_.size(); ++i)
     Enable(*e.components_[i]);
   for (std::size_t i = 0; i < e.children_.size(); ++i)
-    EnableTree(*e.children_[i]);
+    EnableSubtree(*e.children_[i]);
 }
 
 void Scene::DisableTree(Element& e) {
@@ -114,15 +118,16 @@ void Scene::DisableTree(Element& e) {
 }
 
 void Scene::DestroyTree(Element& e) {
-  for (auto& c : e.components_) {
+  for (std::size_t i = 0; i < e.components_.size(); ++i) {
+    Component* c = e.components_[i].get();
     if (c->destroyed_) continue;
     c->destroyed_ = true;
     c->OnDestroy();
-    scheduler_.StopOwnedBy(c.get());
-    std::erase(pendingStarts_, c.get());
+    scheduler_.StopOwnedBy(c);
+    std::erase(pendingStarts_, c);
   }
-  for (auto& child : e.children_)
-    DestroyTree(*child);
+  for (std::size_t i = 0; i < e.children_.size(); ++i)
+    DestroyTree(*e.children_[i]);
 }
 
 void Scene::RunPendingStarts() {
@@ -154,27 +159,49 @@ void Scene::Remove(Element& element) {
 }
 
 void Scene::ApplyRemovals() {
+  // The removed subtrees are kept until every removal asked for meanwhile (by their own OnDisable or
+  // OnDestroy, say) is done, so a later entry of the queue never points into freed memory; an entry under a
+  // removed element leaves with it.
+  std::vector<std::unique_ptr<Element>> removed;
   while (!pendingRemovals_.empty()) {
     std::vector<Element*> batch;
     batch.swap(pendingRemovals_);
-    // An element whose ancestor goes too leaves with that ancestor.
     std::vector<Element*> tops;
     for (Element* e : batch) {
       bool underRemoved = false;
-      for (Element* p = e->parent_; p != nullptr; p = p->parent_)
-        underRemoved = underRemoved || p->pendingRemoval_;
+      for (Element* p = e->parent_; p != nullptr && !underRemoved; p = p->parent_)
+        underRemoved = p->pendingRemoval_;
       if (!underRemoved) tops.push_back(e);
     }
     for (Element* e : tops) {
       DisableTree(*e);
       DestroyTree(*e);
       auto& siblings = e->parent_ != nullptr ? e->parent_->children_ : roots_;
-      std::erase_if(siblings, [e](const std::unique_ptr<Element>& s) { return s.get() == e; });
+      const auto it = std::find_if(siblings.begin(), siblings.end(),
+                                   [e](const std::unique_ptr<Element>& s) { return s.get() == e; });
+      if (it == siblings.end()) continue;
+      removed.push_back(std::move(*it));
+      siblings.erase(it);
     }
   }
 }
 
-Element& Scene::Clone(const Element& original, Element& parent) {
+Element* Scene::Clone(const Element& original, Element& parent) {
+  std::string refusal;
+  std::function<void(const Element&)> check = [&](const Element& e) {
+    for (std::size_t i = 0; i < e.components_.size() && refusal.empty(); ++i) {
+      const std::string why = e.components_[i]->WhyNotClonable();
+      if (!why.empty()) refusal = why + " (on " + e.Name() + ")";
+    }
+    for (std::size_t i = 0; i < e.children_.size() && refusal.empty(); ++i)
+      check(*e.children_[i]);
+  };
+  check(original);
+  if (!refusal.empty()) {
+    platform_.console.Error("Cannot copy " + original.Name() + ": " + refusal +
+                            "; bind the callback to its target with Callback::On");
+    return nullptr;
+  }
   const int n = ++cloneCounts_[original.Name()];
   // Build the copy's tree and components first, then wire and awaken them together.
   const bool wasLoaded = loaded_;
@@ -210,7 +237,7 @@ Element& Scene::Clone(const Element& original, Element& parent) {
     AwakeTree(copy);
     EnableTree(copy);
   }
-  return copy;
+  return &copy;
 }
 
 Element* Scene::FindByName(std::string_view name) const {

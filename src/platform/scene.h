@@ -51,7 +51,8 @@ class Scene {
   // Creation, activation and scene start of everything built so far, at the current game time.
   void Load();
   bool Loaded() const { return loaded_; }
-  // Removes every root that is not kept across loads (the first step of loading another scene).
+  // Removes every root that is not kept across loads (the first step of loading another scene), at the end of
+  // the frame as Remove does.
   void UnloadRoots();
 
   void Step(double dt_sec);
@@ -66,9 +67,14 @@ class Scene {
   std::uint64_t FrameCount() const { return frame_; }
 
   // Copies a template under a parent: the copy gets fresh components (Awake at once, Start before its next
-  // frame). The copy is named after the template with "#n" appended.
-  Element& Clone(const Element& original, Element& parent);
-  // Removes an element with its subtree at the end of the frame.
+  // frame). The copy is named after the template with "#n" appended. Fields that point inside the template
+  // (a control's pressed look, a toggle's group, a callback's target) point at the copy's counterparts. A
+  // template that holds what cannot be pointed so (a callback made from a plain function) is refused with a
+  // console error: nothing is copied and the answer is null.
+  Element* Clone(const Element& original, Element& parent);
+  // Removes an element with its subtree at the end of the frame. Safe to ask from anywhere (lifecycle calls,
+  // sequences, input, other removals); asked again, or for an element inside a removed one, it does nothing
+  // more.
   void Remove(Element& element);
 
   Element* FindByName(std::string_view name) const;
@@ -111,6 +117,7 @@ class Scene {
 
   void AwakeTree(Element& root);
   void EnableTree(Element& root);
+  void EnableSubtree(Element& root);  // EnableTree below an element known to be active in the tree
   void DisableTree(Element& root);
   void DestroyTree(Element& root);
   void Enable(Component& c);

@@ -7,10 +7,15 @@
 //   }
 //
 // Starting a sequence runs it at once up to its first co_await. `WaitSeconds{n}` resumes on the first frame
-// whose game time is at least n past the moment of the wait; `NextFrame{}` resumes on the next frame. Only
-// these two can be awaited. Stopping a sequence ends it for good and frees its frame; a handle that outlives
-// its sequence is safe to stop. Sequences are resumed only from the scheduler's own loop, in the order they
-// were started.
+// whose game time is at least n past the moment of the wait; `NextFrame{}` resumes on the next frame. A
+// sequence can also await another one (`co_await Child();`): the child runs at once up to its first wait, as
+// a started one does, and the parent goes on when the child has finished: at once, in the same step, when the
+// child never waits, else in the frame the child finishes, right after it. Stopping a sequence ends it for
+// good with the children it awaits, and frees their frames; a handle that outlives its sequence is safe to
+// stop. Sequences are resumed only from the scheduler's own loop (a finished child's parent too, never from
+// inside the child's step), in the order they were started; a child takes its parent's place in that order.
+// Give an awaited child named values, not a conditional expression: GCC 12 hands the child a broken copy of
+// the temporary such an expression makes inside a co_await.
 //
 // Coroutines take their parameters by value, and member coroutines are owned by their component, which stops
 // them when it is removed.
@@ -37,14 +42,15 @@ class [[nodiscard]] Sequence {
   using Handle = coro::coroutine_handle<promise_type>;
 
   struct Awaiter {
-    promise_type& promise;
-    bool await_ready() const noexcept { return false; }
+    bool ready = false;  // an awaited child that finished without waiting
+    bool await_ready() const noexcept { return ready; }
     void await_suspend(Handle) const noexcept {}
     void await_resume() const noexcept {}
   };
 
   struct promise_type {
     Scheduler* scheduler = nullptr;
+    std::uint64_t id = 0;           // the scheduler's name for this sequence
     double resumeAt = 0.0;          // game time at which a WaitSeconds is over
     std::uint64_t resumeFrame = 0;  // frame after which a NextFrame is over
     bool waitsForFrame = false;
@@ -57,6 +63,7 @@ class [[nodiscard]] Sequence {
 
     Awaiter await_transform(WaitSeconds wait);
     Awaiter await_transform(NextFrame);
+    Awaiter await_transform(Sequence child);
   };
 
   Sequence(Sequence&& other) noexcept : handle_(other.handle_) { other.handle_ = {}; }
@@ -116,11 +123,20 @@ class Scheduler {
     Sequence::Handle handle;
     std::uint64_t id = 0;
     const void* owner = nullptr;
+    std::uint64_t parent = 0;     // the sequence that awaits this one, 0 for a started one
+    std::uint64_t waitingOn = 0;  // the child this one awaits
     bool running = false;
     bool stopRequested = false;
   };
 
+  friend struct Sequence::promise_type;
+
+  // Runs an awaited child up to its first wait; true when it has finished already.
+  bool AwaitChild(Sequence child, std::uint64_t parentId);
+  // Resumes the sequence, and then, while one finishes, the parent that awaits it.
   void Resume(std::size_t index);
+  // Ends a sequence with the children it awaits; a child that ends unfinished ends its parent too.
+  void End(std::uint64_t id);
   void Compact();
   Slot* Find(std::uint64_t id);
   const Slot* Find(std::uint64_t id) const;

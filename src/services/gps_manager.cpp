@@ -121,10 +121,11 @@ bool GPSManager::PopupShowing() const {
 
 void GPSManager::ShowPopup(Achievement thisAchievement) {
   if (localAchievementTemplate == nullptr || localAchievementParent == nullptr) return;
-  Element& popup = GetScene().Clone(*localAchievementTemplate, *localAchievementParent);
-  if (auto* panel = popup.Get<AchievementPanel>()) panel->aType = thisAchievement;
+  Element* popup = GetScene().Clone(*localAchievementTemplate, *localAchievementParent);
+  if (popup == nullptr) return;
+  if (auto* panel = popup->Get<AchievementPanel>()) panel->aType = thisAchievement;
   // The template stays inactive so that it never runs itself; its copy comes to life here.
-  popup.SetActive(true);
+  popup->SetActive(true);
 }
 
 void GPSManager::IncrementAchievement(Achievement thisAchievement) {

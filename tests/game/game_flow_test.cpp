@@ -97,7 +97,7 @@ TEST_F(ClassicGame, ATapWhileAGameRunsDoesNotStartAnother) {
   EXPECT_EQ(Lines("event Button_Pressed_Center").size(), 2u);  // the dispatcher still reports it
   EXPECT_EQ(gm->gameSequence, sequence);                       // but the running game goes on alone
   EXPECT_EQ(Lines("text startMessage \"3\"").size(), 1u);
-  EXPECT_EQ(scene.Sequences().Count(), 2u);  // the engine and its answer timer
+  EXPECT_EQ(scene.Sequences().Count(), 3u);  // the engine, the answer step it awaits, and the answer timer
 }
 
 // Tap, release 0.3 s later, tap again 0.3 s after that: the first tap starts the game and the second,

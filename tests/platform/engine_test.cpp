@@ -1,7 +1,10 @@
 // The engine layer's contract: static events, timed sequences, the component lifecycle and the frame loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -187,7 +190,7 @@ TEST_F(SceneTest, CloneCopiesTheTreeWithFreshComponentsAndNumberedNames) {
   tmpl.SetActive(false);
   scene.Load();
   log.clear();
-  Element& copy = scene.Clone(tmpl, parent);
+  Element& copy = *scene.Clone(tmpl, parent);
   EXPECT_EQ(copy.Name(), "Badge#1");
   EXPECT_FALSE(copy.ActiveSelf());
   EXPECT_EQ(log, (std::vector<std::string>{"Badge#1.Awake"}));
@@ -195,7 +198,165 @@ TEST_F(SceneTest, CloneCopiesTheTreeWithFreshComponentsAndNumberedNames) {
   Frames(1);
   EXPECT_EQ(log, (std::vector<std::string>{"Badge#1.Awake", "Badge#1.OnEnable", "Badge#1.Start"}));
   EXPECT_EQ(copy.Children().at(0)->Get<TextLabel>()->GetText(), "hi");
-  EXPECT_EQ(scene.Clone(tmpl, parent).Name(), "Badge#2");
+  EXPECT_EQ(scene.Clone(tmpl, parent)->Name(), "Badge#2");
+}
+
+// A template of two options in a group of its own, one in a group outside it, and a slider whose callback
+// writes to a label of the template.
+class CloneTemplateTest : public SceneTest {
+ protected:
+  CloneTemplateTest() {
+    Element& screen = scene.AddRoot("screen");
+    outsideGroup = &screen.Add<ToggleGroup>();
+    outsideToggle = &screen.AddChild("outside").Add<Toggle>(true);
+    outsideGroup->Add(*outsideToggle);
+    tmpl = &screen.AddChild("Row");
+    auto& group = tmpl->Add<ToggleGroup>();
+    for (const char* name : {"a", "b"})
+      group.Add(tmpl->AddChild(name).Add<Toggle>());
+    outsideGroup->Add(tmpl->AddChild("joins").Add<Toggle>());
+    auto& label = tmpl->AddChild("label").Add<TextLabel>("-");
+    auto& slider = tmpl->AddChild("slider").Add<Slider>(0.0f, 9.0f, true);
+    slider.onValueChanged =
+        Callback<float>::On(label, [](TextLabel& l, float v) { l.SetText(std::to_string(int(v))); });
+    tmpl->SetActive(false);
+    scene.Load();
+  }
+  Toggle& In(Element& row, const char* name) const {
+    for (const auto& c : row.Children())
+      if (c->Name() == name) return *c->Get<Toggle>();
+    throw std::runtime_error(name);
+  }
+
+  ToggleGroup* outsideGroup = nullptr;
+  Toggle* outsideToggle = nullptr;
+  Element* tmpl = nullptr;
+};
+
+TEST_F(CloneTemplateTest, TheCopysTogglesGroupsAndCallbacksAreItsOwn) {
+  Element& copy = *scene.Clone(*tmpl, scene.FindByName("screen")->AddChild("rows"));
+  In(*tmpl, "a").SetOn(true);
+  In(copy, "a").SetOn(true);
+  In(copy, "b").SetOn(true);  // switches the copy's a off, not the template's
+  EXPECT_TRUE(In(*tmpl, "a").IsOn());
+  EXPECT_FALSE(In(copy, "a").IsOn());
+  EXPECT_EQ(In(copy, "b").group, copy.Get<ToggleGroup>());
+  EXPECT_EQ(copy.Get<ToggleGroup>()->Toggles().size(), 2u);
+
+  In(copy, "joins").SetOn(true);  // a copy in a group outside the template joins that group
+  EXPECT_FALSE(outsideToggle->IsOn());
+  outsideToggle->SetOn(true);
+  EXPECT_FALSE(In(copy, "joins").IsOn());
+
+  const auto labelOf = [](const Element& row) { return row.Children().at(3)->Get<TextLabel>()->GetText(); };
+  copy.Children().at(4)->Get<Slider>()->SetValue(5.0f);
+  EXPECT_EQ(labelOf(copy), "5");
+  EXPECT_EQ(labelOf(*tmpl), "-");
+}
+
+TEST_F(CloneTemplateTest, ATemplateWithACallbackOfNoTargetIsRefusedLoudly) {
+  tmpl->Children().at(4)->Get<Slider>()->onReleased = [] {};
+  hp.trace.Clear();
+  EXPECT_EQ(scene.Clone(*tmpl, *scene.FindByName("screen")), nullptr);
+  EXPECT_EQ(scene.FindByName("Row#1"), nullptr);
+  EXPECT_EQ(hp.trace.Lines(),
+            (std::vector<std::string>{"0.000 console error \"Cannot copy Row: a Slider's callback "
+                                      "has no target (on slider); bind the callback to its "
+                                      "target with Callback::On\""}));
+}
+
+// --- Tree changes asked for from anywhere ---
+
+// Asks for tree changes from its own lifecycle calls and sequences.
+class Changer : public ComponentOf<Changer> {
+ public:
+  std::function<void(Changer&)> onDisable, onDestroy, onStart;
+  Sequence Then(std::function<void(Changer&)> change, std::vector<std::string>* log) {
+    co_await NextFrame{};
+    change(*this);
+    log->push_back(GetElement().Name() + " goes on after the change");
+  }
+  void Begin(std::function<void(Changer&)> change, std::vector<std::string>* log) {
+    StartSequence(Then(std::move(change), log));
+  }
+
+ protected:
+  void OnDisable() override {
+    if (onDisable && !GetScene().TearingDown()) onDisable(*this);
+  }
+  void OnDestroy() override {
+    if (onDestroy && !GetScene().TearingDown()) onDestroy(*this);
+  }
+  void Start() override {
+    if (onStart) onStart(*this);
+  }
+};
+
+TEST_F(SceneTest, RemovalsAskedForWhileRemovingAreAppliedOnceInTheSameFrame) {
+  Element& parent = scene.AddRoot("parent");
+  parent.Add<Probe>(&log);
+  auto& changer = parent.Add<Changer>();
+  Element& child = parent.AddChild("child");
+  child.Add<Probe>(&log);
+  Element& late = parent.AddChild("late");
+  late.Add<Probe>(&log);
+  late.SetActive(false);
+  Element& other = scene.AddRoot("other");
+  other.Add<Probe>(&log);
+  // The parent takes its own child with it, and another root as it goes; a child shown on the way out never
+  // comes to life.
+  changer.onDisable = [](Changer& c) {
+    c.GetScene().Remove(*c.GetElement().Children().at(0));
+    c.GetElement().Children().at(1)->SetActive(true);
+  };
+  changer.onDestroy = [](Changer& c) { c.GetScene().Remove(*c.GetScene().FindByName("other")); };
+  scene.Load();
+  log.clear();
+  scene.Remove(parent);
+  Frames(1);
+  EXPECT_EQ(scene.FindByName("parent"), nullptr);
+  EXPECT_EQ(scene.FindByName("other"), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"parent.OnDisable", "child.OnDisable", "parent.OnDestroy",
+                                           "child.OnDestroy", "late.OnDestroy", "other.OnDisable",
+                                           "other.OnDestroy"}));
+  EXPECT_TRUE(scene.Roots().empty());
+}
+
+TEST_F(SceneTest, UnloadingFromAStartOrASequenceWaitsForTheEndOfTheFrame) {
+  const std::function<void(Changer&)> unload = [](Changer& c) { c.GetScene().UnloadRoots(); };
+  struct Case {
+    const char* name;
+    bool fromStart;
+  };
+  for (const Case& k : {Case{"from Start", true}, Case{"from a sequence", false}}) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::string> notes;
+    HeadlessPlatform platform;
+    Scene s(platform.Services(), 1);
+    Element& kept = s.AddRoot("kept");
+    kept.KeepAcrossLoads();
+    kept.Add<Probe>(&notes);
+    s.Load();
+    // Added after loading, so both Starts wait for the first frame; the second is still pending when the
+    // first one unloads.
+    auto& first = s.AddRoot("first").Add<Changer>();
+    s.AddRoot("second").Add<Probe>(&notes);
+    if (k.fromStart) {
+      first.onStart = unload;
+    } else {
+      first.Begin(unload, &notes);
+    }
+    s.Step(1.0 / 60);
+    s.Step(1.0 / 60);
+    EXPECT_EQ(s.FindByName("first"), nullptr);
+    EXPECT_EQ(s.FindByName("second"), nullptr);
+    ASSERT_EQ(s.Roots().size(), 1u);
+    EXPECT_EQ(s.Roots()[0]->Name(), "kept");
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "second.OnDestroy"), 1);
+    if (!k.fromStart) {
+      EXPECT_NE(std::find(notes.begin(), notes.end(), "first goes on after the change"), notes.end());
+    }
+  }
 }
 
 // --- Timed sequences ---
@@ -244,6 +405,94 @@ TEST_F(SceneTest, StartingFromASequenceRunsTheNewOneToItsFirstWait) {
   Frames(10);
   EXPECT_EQ(log, (std::vector<std::string>{"0.000 child runs at once", "0.000 parent continues",
                                            "0.100 child resumes"}));
+}
+
+// Sequences that await sequences, each noting when it gets where.
+struct Nest : Timeline {
+  Sequence Leaf(std::string name, double wait) {
+    Note(name + " begins");
+    if (wait > 0.0) co_await WaitSeconds{wait};
+    Note(name + " ends");
+  }
+  Sequence Middle() {
+    Note("middle begins");
+    co_await Leaf("leaf", 0.1);
+    co_await NextFrame{};
+    Note("middle ends");
+  }
+  Sequence Top() {
+    co_await Middle();
+    Note("top after middle");
+    co_await Leaf("at once", 0.0);
+    Note("top after at once");
+    co_await Leaf("last", 0.05);
+    Note("top ends");
+  }
+  Sequence Bystander() {
+    co_await WaitSeconds{0.1};
+    Note("bystander");
+  }
+  // A child that stops the sequence awaiting it, as a game ended from inside a round would.
+  Sequence StopsItsParent(const SequenceHandle* parent) {
+    co_await NextFrame{};
+    GetScene().Sequences().Stop(*parent);
+    Note("child goes on to its next wait");
+    co_await NextFrame{};
+    Note("never");
+  }
+  Sequence Awaits(const SequenceHandle* self) {
+    co_await StopsItsParent(self);
+    Note("never");
+  }
+};
+
+TEST_F(SceneTest, AnAwaitedSequenceRunsAtOnceAndItsParentGoesOnWhereItFinishes) {
+  auto& n = scene.AddRoot("n").Add<Nest>();
+  n.log = &log;
+  scene.Load();
+  const SequenceHandle top = n.Begin(n.Top());
+  n.Begin(n.Bystander());  // started after the top one, so resumed after it in the frame both are due
+  Frames(20);
+  // 60 Hz: the 0.1 s wait is over in frame 6 (0.100), the next frame is frame 7 (0.117); the last leaf's 0.05
+  // s from there is over in frame 10 (0.167).
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"0.000 middle begins", "0.000 leaf begins", "0.100 leaf ends",
+                                      "0.100 bystander", "0.117 middle ends", "0.117 top after middle",
+                                      "0.117 at once begins", "0.117 at once ends", "0.117 top after at once",
+                                      "0.117 last begins", "0.167 last ends", "0.167 top ends"}));
+  EXPECT_FALSE(scene.Sequences().IsRunning(top));
+  EXPECT_EQ(scene.Sequences().Count(), 0u);
+}
+
+TEST_F(SceneTest, StoppingAParentStopsTheChildrenItAwaits) {
+  auto& n = scene.AddRoot("n").Add<Nest>();
+  n.log = &log;
+  scene.Load();
+  const SequenceHandle top = n.Begin(n.Top());
+  Frames(3);
+  EXPECT_EQ(scene.Sequences().Count(), 3u);  // top, middle and leaf
+  scene.Sequences().Stop(top);
+  EXPECT_EQ(scene.Sequences().Count(), 0u);
+  Frames(20);
+  EXPECT_EQ(log, (std::vector<std::string>{"0.000 middle begins", "0.000 leaf begins"}));
+
+  // Removing the owner mid-child ends the whole nest too.
+  log.clear();
+  n.Begin(n.Top());
+  Frames(2);
+  scene.Remove(n.GetElement());
+  Frames(20);
+  EXPECT_EQ(scene.Sequences().Count(), 0u);
+  EXPECT_EQ(log, (std::vector<std::string>{"0.383 middle begins", "0.383 leaf begins"}));
+
+  log.clear();
+  auto& m = scene.AddRoot("m").Add<Nest>();
+  m.log = &log;
+  SequenceHandle self;
+  self = m.Begin(m.Awaits(&self));
+  Frames(5);
+  EXPECT_EQ(scene.Sequences().Count(), 0u);
+  EXPECT_EQ(log, (std::vector<std::string>{"0.767 child goes on to its next wait"}));
 }
 
 TEST_F(SceneTest, StoppedSequencesNeverResumeAndStaleHandlesAreHarmless) {

@@ -204,9 +204,9 @@ class Badge : public Decorations {
     return c;
   }
   Element& Copy() {
-    Element& copy = scene.Clone(*scene.FindByName("CelebrateBadge_10"), *scene.FindByName("spawn"));
-    copy.SetActive(true);
-    return copy;
+    Element* copy = scene.Clone(*scene.FindByName("CelebrateBadge_10"), *scene.FindByName("spawn"));
+    copy->SetActive(true);
+    return *copy;
   }
   bool CopyExists() const { return scene.FindByName("CelebrateBadge_10#1") != nullptr; }
 };
@@ -229,7 +229,7 @@ TEST(BadgeGrowth, GrowsFromOneAndIsRemovedOnTheTickItsScaleReachesTheMaximum) {
     t.scale_Max = c.scaleMax;
     badge.SetActive(false);
     own.Load();
-    Element& copy = own.Clone(badge, *own.FindByName("spawn"));
+    Element& copy = *own.Clone(badge, *own.FindByName("spawn"));
     copy.SetActive(true);
     EXPECT_EQ(copy.scale, 1.0f);
     for (int tick = 1; tick < c.ticksToRemoval; ++tick) {
