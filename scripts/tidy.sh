@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 
-scripts/deps.sh clang-tidy
+scripts/deps.sh
 [ -f build/default/compile_commands.json ] || cmake --preset default >/dev/null
 
 # clang does not know every g++ option; drop those from a copy of the database.
@@ -29,6 +29,7 @@ echo "== clang-tidy over ${#files[@]} files"
 run-clang-tidy -p build/tidy -quiet -j "$(nproc)" \
   -extra-arg=-Xclang -extra-arg=-analyzer-config -extra-arg=-Xclang -extra-arg=mode=shallow \
   "${files[@]}" >build/tidy/report.txt 2>&1 || status=$?
+sed -i 's/\x1b\[[0-9;]*m//g' build/tidy/report.txt  # run-clang-tidy always asks for colours
 if [ "${status:-0}" -ne 0 ]; then
   grep -E -A3 '(error|warning):' build/tidy/report.txt | grep -v -E '^[0-9]+ warnings( and [0-9]+ errors?)? generated' >&2 ||
     cat build/tidy/report.txt >&2
