@@ -3,8 +3,9 @@
 # compile database of the default build. Exits non-zero when any file has a finding.
 # Usage: scripts/tidy.sh [FILE ...]   (default: every .cpp under src/)
 #
-# Tests, benchmarks and fuzz targets are not checked: they add a third to the time (GoogleTest and Benchmark
-# headers are costly to match against) for code that the suites themselves exercise.
+# Tests and benchmarks are not checked: their 58 files, each with the GoogleTest or Benchmark headers, would
+# double the step's time, for code that runs on every test pass anyway. The fuzz targets have no entry in the
+# compile database (scripts/fuzz.sh builds them).
 # The static analyzer runs in its shallow mode (a smaller inlining budget, as IDEs use while typing): the full
 # mode triples the time of the step and, over these sources, found nothing the shallow mode misses.
 set -euo pipefail
