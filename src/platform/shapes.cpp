@@ -87,11 +87,12 @@ std::optional<RowSpan> ShapeRowSpan(Image::Shape shape, Vec2 half, float y) {
   // A point of the row inside the shape (the middle, for all but the rows that a large corner cuts), then
   // the edges on either side of it by bisection, to well under a pixel.
   constexpr int kProbes = 16;
+  constexpr int kHalfProbes = kProbes / 2;
   constexpr int kSteps = 14;
   std::optional<float> inside;
   for (int i = 0; i <= kProbes && !inside; ++i) {
     const int k = (i + 1) / 2 * (i % 2 == 0 ? 1 : -1);  // 0, -1, 1, -2, 2, ...
-    const float x = half.x * static_cast<float>(k) / (kProbes / 2 + 1);
+    const float x = half.x * static_cast<float>(k) / static_cast<float>(kHalfProbes + 1);
     if (ShapeContains(shape, half, {x, y})) inside = x;
   }
   if (!inside) return std::nullopt;

@@ -71,6 +71,24 @@ std::string FormatValue(const std::variant<std::int32_t, float, std::string>& v)
   return std::get<std::string>(v);
 }
 
+// Binds text without copying it: `text` must outlive the statement's step.
+int BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
+  // An empty view may have no data pointer, which SQLite would bind as NULL rather than as "".
+  return sqlite3_bind_text64(stmt, index, text.empty() ? "" : text.data(), text.size(), SQLITE_STATIC,
+                             SQLITE_UTF8);
+}
+
+// A float as REAL, which reads back bit for bit once narrowed again, except a NaN, which SQLite cannot hold
+// as REAL: that keeps its four bytes in a BLOB.
+int BindValue(sqlite3_stmt* stmt, int index, const std::variant<std::int32_t, float, std::string>& v) {
+  if (const auto* i = std::get_if<std::int32_t>(&v)) return sqlite3_bind_int(stmt, index, *i);
+  if (const auto* f = std::get_if<float>(&v)) {
+    return std::isnan(*f) ? sqlite3_bind_blob(stmt, index, f, sizeof *f, SQLITE_TRANSIENT)
+                          : sqlite3_bind_double(stmt, index, static_cast<double>(*f));
+  }
+  return BindText(stmt, index, std::get<std::string>(v));
+}
+
 KeyValueStore::Kind KindOf(const std::variant<std::int32_t, float, std::string>& v) {
   return static_cast<KeyValueStore::Kind>(v.index());
 }
@@ -156,10 +174,15 @@ SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, st
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   const bool readOnly = sqlite3_db_readonly(db_, "main") == 1;
 
-  // The first statement reads the header: a file that is not a database fails here.
+  // The first statement reads the header: a file that is not a database fails here. SQLite answers with the
+  // journal mode it is in, which is not a write-ahead log where it cannot keep one (a file system without
+  // shared memory, an in-memory database). There a write that has returned is only safe from a power loss
+  // when every commit is synced, so it is.
   std::string mode;
   if ((rc = Run(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return classify(rc);
-  if ((rc = Run(db_, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return classify(rc);
+  const bool wal = mode == "wal";
+  if ((rc = Run(db_, wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL")) != SQLITE_OK)
+    return classify(rc);
   std::string check;
   if ((rc = Run(db_, "PRAGMA quick_check", &check)) != SQLITE_OK) return classify(rc);
   if (check != "ok") {
@@ -187,6 +210,10 @@ SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, st
   if (readOnly) {
     error = "the file is read-only";
     return Opened::ReadOnly;
+  }
+  if (!wal) {
+    console_->Error("store: " + path_ + " cannot keep a write-ahead log (the journal mode is \"" + mode +
+                    "\"); every write is synced to disk in full instead");
   }
   return Opened::Ok;
 }
@@ -274,14 +301,16 @@ bool SqliteStore::Decode(sqlite3_stmt* row, int kindColumn, std::string_view key
 const SqliteStore::Value* SqliteStore::Lookup(std::string_view key, Value& scratch) const {
   if (auto it = memoryOnly_.find(key); it != memoryOnly_.end()) return &it->second;
   if (select_ == nullptr) return nullptr;
-  sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  const int rc = sqlite3_step(select_);
+  int rc = BindText(select_, 1, key);
+  const bool bound = rc == SQLITE_OK;
+  if (bound) rc = sqlite3_step(select_);
   const Value* found = nullptr;
   if (rc == SQLITE_ROW) {
     if (Decode(select_, 0, key, scratch)) found = &scratch;
   } else if (rc != SQLITE_DONE && !reportedReadError_) {
     reportedReadError_ = true;
-    console_->Error("store: cannot read " + path_ + " (" + Message(db_, rc) + "); using defaults");
+    console_->Error("store: cannot read " + path_ + " (" + Message(bound ? db_ : nullptr, rc) +
+                    "); using defaults");
   }
   sqlite3_reset(select_);
   sqlite3_clear_bindings(select_);
@@ -325,25 +354,16 @@ void SqliteStore::SetText(std::string_view key, std::string_view value) {
 }
 
 bool SqliteStore::Persist(std::string_view key, const Value& value) {
-  sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  sqlite3_bind_int(upsert_, 2, static_cast<int>(value.index()));
-  if (const auto* i = std::get_if<std::int32_t>(&value)) {
-    sqlite3_bind_int(upsert_, 3, *i);
-  } else if (const auto* f = std::get_if<float>(&value)) {
-    if (std::isnan(*f)) {
-      sqlite3_bind_blob(upsert_, 3, f, sizeof *f, SQLITE_TRANSIENT);
-    } else {
-      sqlite3_bind_double(upsert_, 3, static_cast<double>(*f));
-    }
-  } else {
-    const auto& s = std::get<std::string>(value);
-    sqlite3_bind_text(upsert_, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-  }
-  const int rc = sqlite3_step(upsert_);
+  // A value SQLite will not take (longer than its length limit) is not bound, and the write does not run.
+  int rc = BindText(upsert_, 1, key);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert_, 2, static_cast<int>(value.index()));
+  if (rc == SQLITE_OK) rc = BindValue(upsert_, 3, value);
+  const bool bound = rc == SQLITE_OK;
+  if (bound) rc = sqlite3_step(upsert_);
   sqlite3_reset(upsert_);
   sqlite3_clear_bindings(upsert_);
   if (rc == SQLITE_DONE) return true;
-  ReportUnwritable(Message(db_, rc));
+  ReportUnwritable(Message(bound ? db_ : nullptr, rc));
   return false;
 }
 

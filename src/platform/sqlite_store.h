@@ -4,17 +4,18 @@
 // an INTEGER, a REAL (a float widened to double, so it reads back bit for bit; a NaN, which SQLite cannot
 // hold as REAL, is kept as its four bytes in a BLOB) or TEXT. WAL journal with synchronous=NORMAL: every
 // write is its own transaction and survives a crash or kill of the game once it has returned; only a power
-// loss or OS crash can lose the writes since the last Checkpoint(). Reads go to the database every time
-// (SQLite's page cache makes that cheap). Keys and values only ever reach SQL as bound parameters of
-// statements prepared once.
+// loss or OS crash can lose the writes since the last Checkpoint(). Where SQLite cannot keep a write-ahead
+// log (no shared memory on the file system, an in-memory database) the store says so once and uses its
+// rollback journal with synchronous=FULL, so that a write that has returned is synced. Reads go to the
+// database every time (SQLite's page cache makes that cheap). Keys and values only ever reach SQL as bound
+// parameters of statements prepared once.
 //
 // Failures never stop the game:
 // - a file that is not a database, or is damaged, is moved aside to "<path>.damaged-YYYYMMDD-HHMMSS" (its
-// write-ahead
-//   log with it), one console error line says so, and the store starts empty on a fresh file;
-// - a store that cannot be written (read-only file or folder, full disk) serves what it could read, keeps
-// later
-//   values in memory so the game still sees its own writes, and says so once on the console;
+//   write-ahead log with it), one console error line says so, and the store starts empty on a fresh file;
+// - a store that cannot be written (read-only file or folder, full disk, a value longer than SQLite takes)
+//   serves what it could read, keeps later values in memory so the game still sees its own writes, and says
+//   so once on the console;
 // - an entry whose value is not of its kind (edited by hand) reads as absent, with one console line per key.
 #pragma once
 

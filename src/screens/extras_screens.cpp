@@ -55,7 +55,8 @@ Element& BuildAchievementsScreen(Element& parent, GameManager& /*gm*/) {
         BuildAchievementRow(screen, Indexed("achievementItem", i), static_cast<Achievement>(a));
     Element& e = row.GetElement();
     e.scale = kRowScale;
-    e.position = {i % 2 == 0 ? -262.0f : 262.0f, -650.0f + 158.0f * static_cast<float>(i / 2), 0};
+    const int line = i / 2;
+    e.position = {i % 2 == 0 ? -262.0f : 262.0f, -650.0f + 158.0f * static_cast<float>(line), 0};
   }
   CaptionButton(screen, "btnShowAchievements", {0, 480, 0}, {760, 130}, text_keys::kServiceAchievements,
                 "ShowAchievements", [] {

@@ -162,7 +162,8 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
   auto& modeGroup = panel.Add<ToggleGroup>();
   auto& modes = panel.Add<LoadModeSelection>();
   for (int m = 0; m < 6; ++m) {
-    const Vec3 at{-330.0f + 330.0f * static_cast<float>(m % 3), -515.0f + 130.0f * static_cast<float>(m / 3),
+    const int column = m % 3, row = m / 3;
+    const Vec3 at{-330.0f + 330.0f * static_cast<float>(column), -515.0f + 130.0f * static_cast<float>(row),
                   0};
     Element& choice = Box(panel, Indexed("modeChoice", m), at, {320, 76});
     Toggle& toggle = choice.Add<Toggle>();
@@ -201,7 +202,8 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
     const int i = id - 1;
     // The toggle's own plate (as tall as a finger) is its only background, as with the mode choices, and the
     // rows are as far apart as theirs.
-    const Vec3 at{-330.0f + 330.0f * static_cast<float>(i % 3), 140.0f + 130.0f * static_cast<float>(i / 3),
+    const int column = i % 3, row = i / 3;
+    const Vec3 at{-330.0f + 330.0f * static_cast<float>(column), 140.0f + 130.0f * static_cast<float>(row),
                   0};
     Element& e = Box(panel, Indexed("tglGameLanguage", i), at, {310, 96});
     Toggle& toggle = e.Add<Toggle>();
@@ -235,7 +237,8 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
       {"btnAbout", text_keys::kAbout, "ShowAbout", &BuildAbout(screen, gm)},
   };
   const auto grid = [](int i) {
-    return Vec3{-350.0f + 350.0f * static_cast<float>(i % 3), 400.0f + 125.0f * static_cast<float>(i / 3), 0};
+    const int column = i % 3, row = i / 3;
+    return Vec3{-350.0f + 350.0f * static_cast<float>(column), 400.0f + 125.0f * static_cast<float>(row), 0};
   };
   int slot = 0;
   for (const Opener& o : openers) {

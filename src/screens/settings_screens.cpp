@@ -155,6 +155,7 @@ Element& BuildSoundScreen(Element& parent, GameManager& gm) {
   const float maxReading = gm.keySoundLength / 3.0f * DebugTone::kReadingPerSecond;
   Caption(screen, "txtTonesHeading", {0, -690, 0}, kHeadingFont, text_keys::kButtonTones);
   std::vector<DebugTone*> sliders;
+  sliders.reserve(4);
   for (int k = 0; k < 4; ++k) {
     sliders.push_back(&ToneSlider(screen, Indexed("sldTone", k), Indexed("txtTone", k),
                                   -580.0f + 125.0f * static_cast<float>(k), minReading, maxReading, false, k,

@@ -57,7 +57,7 @@ void AdManager::RequestInterstitial() {
   backend->LoadInterstitial(
       adUnitID_InterstitialAd, request,
       inbox_.Wrap<std::shared_ptr<InterstitialAd>, std::optional<std::string>>(
-          [this](std::shared_ptr<InterstitialAd> ad, std::optional<std::string> error) {
+          [this](std::shared_ptr<InterstitialAd> ad, const std::optional<std::string>& error) {
             if (!ad || error) {
               Error("interstitial ad failed to load an ad with error : " + error.value_or(std::string()));
               mInterstitialAd.reset();

@@ -8,7 +8,8 @@ namespace vorlune {
 namespace {
 
 std::string Refused(std::string fields, bool refused) {
-  return refused ? fields + " refused" : fields;
+  if (refused) fields += " refused";
+  return fields;
 }
 
 std::string QuotedList(const std::vector<std::string>& texts) {

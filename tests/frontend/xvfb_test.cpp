@@ -764,6 +764,8 @@ TEST_F(XvfbGame, GameKeysOnTheMenuChangeNothingAndQuitAsksFirst) {
       << "no question shown";
   Click("btnQuitYes");
   EXPECT_TRUE(WaitFor([&] { return !game_->Running(); }, 10s)) << "yes did not quit";
+  // Under the sanitizers too: a leak report at exit would make this 134.
+  EXPECT_EQ(game_->ExitCode(), 0) << Log();
 
   SqliteStore store((dir_ / "vorlune" / "preferences.sqlite").string(), platform_.Services().console);
   EXPECT_EQ(store.GetInt("GameLanguage", -1), 1) << "a game key switched the language";

@@ -93,6 +93,56 @@ TEST(SqliteStore, ReadsOfAbsentKeysOrOtherKindsGiveTheDefault) {
   EXPECT_TRUE(store.Has("f"));
 }
 
+// An empty view may carry no data pointer at all; it still names the key "".
+TEST(SqliteStore, AnEmptyKeyIsAKeyLikeAnyOther) {
+  ScratchDir dir;
+  RecordingConsole console;
+  SqliteStore store(dir.File("store.db"), console);
+  store.SetInt(std::string_view{}, 4);
+  store.SetInt(std::string_view{}, 5);
+  EXPECT_EQ(store.GetInt("", 0), 5);
+  ASSERT_EQ(store.Entries().size(), 1u);
+  EXPECT_EQ(store.Entries()[0].key, "");
+}
+
+// Where SQLite cannot keep a write-ahead log it answers another journal mode: the store says so once, syncs
+// every write instead, and works as before.
+TEST(SqliteStore, WithoutAWriteAheadLogTheStoreSaysSoAndKeepsEveryWrite) {
+  struct Case {
+    const char* name;
+    const char* vfs;  // the default file system layer while the store is open
+    const char* mode;
+  };
+  // The dot-file locking layer has no shared memory, which a write-ahead log needs.
+  for (const Case& c : {Case{":memory:", nullptr, "memory"}, Case{"store.db", "unix-dotfile", "delete"}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string path = c.vfs == nullptr ? c.name : dir.File(c.name);
+    sqlite3_vfs* usual = sqlite3_vfs_find(nullptr);
+    if (c.vfs != nullptr) {
+      ASSERT_EQ(sqlite3_vfs_register(sqlite3_vfs_find(c.vfs), 1), SQLITE_OK);
+    }
+    RecordingConsole console;
+    {
+      SqliteStore store(path, console);
+      store.SetInt("HighScore_Classic", 12);
+      store.SetText("PlayerName", "Ada");
+      EXPECT_EQ(store.GetInt("HighScore_Classic", 0), 12);
+      EXPECT_TRUE(store.AllWritesPersisted());
+      EXPECT_TRUE(store.Checkpoint());
+    }
+    sqlite3_vfs_register(usual, 1);
+    ASSERT_EQ(console.errors.size(), 1u);
+    EXPECT_EQ(console.errors[0], "store: " + path + " cannot keep a write-ahead log (the journal mode is \"" +
+                                     c.mode + "\"); every write is synced to disk in full instead");
+    if (c.vfs == nullptr) continue;
+    EXPECT_TRUE(dir.Matching("store.db.damaged").empty());
+    SqliteStore reopened(path, console);
+    EXPECT_EQ(reopened.GetInt("HighScore_Classic", 0), 12);
+    EXPECT_EQ(reopened.GetText("PlayerName", ""), "Ada");
+  }
+}
+
 TEST(SqliteStore, EntriesAreInKeyOrderAndFormattedAsTheTracePrintsThem) {
   ScratchDir dir;
   RecordingConsole console;

@@ -54,7 +54,7 @@ class ChildProcess {
   // SIGTERM, and SIGKILL when it has not ended after 2.5 s.
   ~ChildProcess() {
     if (output_ >= 0) ::close(output_);
-    if (pid_ <= 0) return;
+    if (pid_ <= 0 || reaped_) return;
     ::kill(pid_, SIGTERM);
     for (int i = 0; i < 50; ++i) {
       if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
@@ -65,7 +65,22 @@ class ChildProcess {
   }
 
   pid_t Pid() const { return pid_; }
-  bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+  // False once the child has ended, which reaps it.
+  bool Running() const {
+    if (pid_ <= 0 || reaped_) return false;
+    int status = 0;
+    const pid_t waited = ::waitpid(pid_, &status, WNOHANG);
+    if (waited == 0) return true;
+    reaped_ = true;
+    if (waited == pid_) status_ = status;
+    return false;
+  }
+  // Of a child that Running() saw end: its exit code, or 128 + the signal that ended it (134: it aborted);
+  // -1 before that.
+  int ExitCode() const {
+    if (!reaped_ || status_ < 0) return -1;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+  }
 
   // Of a piped child: reads its output until a line contains `text`; false at the end of its output or after
   // `limit`.
@@ -85,6 +100,8 @@ class ChildProcess {
 
  private:
   pid_t pid_ = -1;
+  mutable bool reaped_ = false;
+  mutable int status_ = -1;  // the wait status, once reaped
   int output_ = -1;
   std::string seen_;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <ctime>
 #include <filesystem>
 #include <future>
@@ -90,7 +91,8 @@ void SetIcon(SDL_Window* window) {
   const Uint32 centre = SDL_MapRGBA(icon->format, 40, 40, 52, 255);
   SDL_LockSurface(icon);
   for (int y = 0; y < kSide; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(icon->pixels) + y * icon->pitch);
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(icon->pixels) +
+                                          static_cast<std::ptrdiff_t>(y) * icon->pitch);
     for (int x = 0; x < kSide; ++x) {
       const float dx = static_cast<float>(x) - kSide / 2.0f + 0.5f,
                   dy = static_cast<float>(y) - kSide / 2.0f + 0.5f;

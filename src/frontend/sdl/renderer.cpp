@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "platform/shapes.h"
@@ -36,9 +38,9 @@ Colour Lerp(const Colour& a, const Colour& b, float t) {
 class Hasher {
  public:
   template <typename T>
-  void Add(const T& value) {
-    AddBytes(&value, sizeof value);
-  }
+  requires(!std::is_pointer_v<T>) void Add(const T& value) { AddBytes(&value, sizeof value); }
+  // A pointer adds the address: which element it is, not what the element holds.
+  void Add(const void* identity) { Add(reinterpret_cast<std::uintptr_t>(identity)); }
   void Add(const std::string& text) {
     Add(text.size());
     AddBytes(text.data(), text.size());
