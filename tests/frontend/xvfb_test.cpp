@@ -209,6 +209,20 @@ class XvfbGame : public ::testing::Test {
   }
 
   Screenshot Shot() const { return Screenshot(display_, window_); }
+  // The first game button seen lit within the time, or -1.
+  int LitKey(std::chrono::milliseconds timeout) {
+    int lit = -1;
+    WaitFor(
+        [&] {
+          const Screenshot shot = Shot();
+          for (int k = 0; k < 4; ++k) {
+            if (Lit(Sample(shot, "gameButtons[" + std::to_string(k) + "]"), k)) lit = k;
+          }
+          return lit >= 0;
+        },
+        timeout);
+    return lit;
+  }
 
   Rgb Sample(const Screenshot& shot, const std::string& name) const {
     const auto [x, y] = InWindow(name);
@@ -260,15 +274,7 @@ TEST_F(XvfbGame, ShowsTheFirstRunColoursAndLightsAButtonInTheFirstRound) {
   while (lit < 0 && taps < 3) {
     Click("centerControl");
     ++taps;
-    WaitFor(
-        [&] {
-          const Screenshot shot = Shot();
-          for (int k = 0; k < 4; ++k) {
-            if (Lit(Sample(shot, "gameButtons[" + std::to_string(k) + "]"), k)) lit = k;
-          }
-          return lit >= 0;
-        },
-        10s);
+    lit = LitKey(10s);
   }
   EXPECT_GE(lit, 0) << "no button lit after " << taps << " taps\n" << Log();
   EXPECT_TRUE(game_->Running());
@@ -607,16 +613,7 @@ TEST_F(XvfbGame, ResizingDuringAGameKeepsItRunningAtEveryShapeAndSize) {
   Click("centerControl");
   std::this_thread::sleep_for(1000ms);  // the countdown runs
   resize(1280, 720);
-  int lit = -1;
-  WaitFor(
-      [&] {
-        const Screenshot shot = Shot();
-        for (int k = 0; k < 4; ++k) {
-          if (Lit(Sample(shot, "gameButtons[" + std::to_string(k) + "]"), k)) lit = k;
-        }
-        return lit >= 0;
-      },
-      8s);
+  const int lit = LitKey(8s);
   EXPECT_GE(lit, 0) << "no key flashed in landscape\n" << Log();
   resize(1, 1);
   resize(16000, 16000);
@@ -809,19 +806,7 @@ TEST_F(XvfbGame, ARecordedGameReplaysHeadlessToTheSameStoreAndTrace) {
   // A click starts the game; the first key that lights is answered by the mouse, the second round by a key
   // that is not its first, so that the game is lost with a score of 1. (Where the screenshots are too slow to
   // catch a flash, the game runs out of time unanswered there; the replay still has to match it.)
-  const auto litKey = [&]() {
-    int lit = -1;
-    WaitFor(
-        [&] {
-          const Screenshot shot = Shot();
-          for (int k = 0; k < 4; ++k) {
-            if (Lit(Sample(shot, "gameButtons[" + std::to_string(k) + "]"), k)) lit = k;
-          }
-          return lit >= 0;
-        },
-        8s);
-    return lit;
-  };
+  const auto litKey = [&]() { return LitKey(8s); };
   Click("centerControl");
   const int first = litKey();
   int second = -1, presses = 0;

@@ -2,38 +2,18 @@
 // and every input once found by fuzzing stays covered by the regular tests.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
-
 #include "fuzz_targets.h"
+#include "support/fuzz_corpus.h"
 
 namespace vorlune {
 namespace {
 
-std::size_t Replay(const std::string& target, int (*entry)(const std::uint8_t*, std::size_t)) {
-  const std::filesystem::path dir = std::filesystem::path(VORLUNE_SOURCE_DIR) / "fuzz" / "corpus" / target;
-  std::size_t inputs = 0;
-  for (const auto& file : std::filesystem::directory_iterator(dir)) {
-    if (!file.is_regular_file()) continue;
-    SCOPED_TRACE(file.path().string());
-    std::ifstream in(file.path(), std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(entry(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
-    ++inputs;
-  }
-  return inputs;
-}
-
 TEST(FuzzCorpusTest, SheetReaderSeedsKeepTheirInvariants) {
-  EXPECT_GT(Replay("sheet_reader", &fuzz::SheetReader), 0u);
+  EXPECT_GT(ReplayCorpus("sheet_reader", &fuzz::SheetReader), 0u);
 }
 
 TEST(FuzzCorpusTest, HtmlColourSeedsKeepTheirInvariants) {
-  EXPECT_GT(Replay("html_colour", &fuzz::HtmlColour), 0u);
+  EXPECT_GT(ReplayCorpus("html_colour", &fuzz::HtmlColour), 0u);
 }
 
 }  // namespace
