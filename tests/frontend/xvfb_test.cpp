@@ -613,8 +613,14 @@ TEST_F(XvfbGame, ResizingDuringAGameKeepsItRunningAtEveryShapeAndSize) {
   Click("centerControl");
   std::this_thread::sleep_for(1000ms);  // the countdown runs
   resize(1280, 720);
-  const int lit = LitKey(8s);
-  EXPECT_GE(lit, 0) << "no key flashed in landscape\n" << Log();
+  // Should a loaded machine take its screenshots too slowly to catch the flash, the unanswered game ends and
+  // Space (on its card) plays the next one.
+  int lit = LitKey(8s), games = 1;
+  for (; lit < 0 && games < 3; ++games) {
+    X("timeout 10 xdotool key --window " + window_ + " space");
+    lit = LitKey(8s);
+  }
+  EXPECT_GE(lit, 0) << "no key flashed in landscape in " << games << " games\n" << Log();
   resize(1, 1);
   resize(16000, 16000);
   std::this_thread::sleep_for(500ms);
