@@ -1,5 +1,8 @@
-// Key tones and the welcome jingle: every sounding renders the key's tone afresh and plays it on a voice of
-// its own.
+// Key tones and the welcome jingle. A key's tone is rendered when its half-cycle, the tone length, the wave
+// style or the decay switch has changed since its last sounding (or on its first), kept, and played again on
+// a voice of its own each time, so a press costs the same whatever the wave.
+#include <bit>
+#include <cstdint>
 #include <string>
 
 #include "game/game_manager.h"
@@ -26,16 +29,29 @@ void GameManager::PlayKey(int keyIndex) {
 void GameManager::PlayAudio(int index) {
   const float length = keySoundLength;
   const float halfCycle = keyFrequency[static_cast<std::size_t>(index)];
-  volumeCurve = VolumeCurve(length, PlayerPreferences::Instance->SoundDecay());
+  const bool decay = PlayerPreferences::Instance->SoundDecay();
+  volumeCurve = VolumeCurve(length, decay);
   frequencyCurve = HalfCycleCurve(halfCycle, length);
 
-  AudioClip clip;
-  clip.name = "key" + std::to_string(index);
-  clip.sampleRate = kSampleRate;
-  clip.toneKey = index;
-  clip.toneWave = waveStyle;
-  clip.samples = RenderTone(volumeCurve, frequencyCurve, waveStyle, kSampleRate);
-  GetScene().Services().audio.Play(std::make_shared<const AudioClip>(std::move(clip)), 1.0f);
+  KeptClip& kept = keptClips_[static_cast<std::size_t>(index)];
+  const auto halfCycleBits = std::bit_cast<std::uint32_t>(halfCycle);
+  const auto lengthBits = std::bit_cast<std::uint32_t>(length);
+  if (kept.clip == nullptr || kept.halfCycleBits != halfCycleBits || kept.lengthBits != lengthBits ||
+      kept.wave != waveStyle || kept.decay != decay || kept.sampleRate != kSampleRate) {
+    AudioClip clip;
+    clip.name = "key" + std::to_string(index);
+    clip.sampleRate = kSampleRate;
+    clip.toneKey = index;
+    clip.toneWave = waveStyle;
+    clip.samples = RenderTone(volumeCurve, frequencyCurve, waveStyle, kSampleRate);
+    kept = KeptClip{.halfCycleBits = halfCycleBits,
+                    .lengthBits = lengthBits,
+                    .wave = waveStyle,
+                    .decay = decay,
+                    .sampleRate = kSampleRate,
+                    .clip = std::make_shared<const AudioClip>(std::move(clip))};
+  }
+  GetScene().Services().audio.Play(kept.clip, 1.0f);
 }
 
 Sequence GameManager::PlayWelcomeSound(std::string keys, float noteSpacing, float shortPause,

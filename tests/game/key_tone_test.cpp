@@ -1,7 +1,10 @@
 // Key tones, vibration and the welcome jingle as the game controller sounds them.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game_fixture.h"
+#include "sound/tone_synth.h"
 
 namespace vorlune {
 namespace {
@@ -40,7 +43,7 @@ TEST_F(KeyTones, TheJingleReadsDigitsAsNotesAndMarksAsRests) {
   EXPECT_EQ(LinesSince(from, "show buttonShade[0]").size(), 2u);
 }
 
-TEST_F(KeyTones, EveryPressRendersAFreshFullToneAndVibratesOnlyWhenSwitchedOn) {
+TEST_F(KeyTones, EveryPressPlaysItsKeysFullToneAndVibratesOnlyWhenSwitchedOn) {
   hp.UntracedStore().SetInt("VibrationEnabled", 0);
   Boot();
   Wait(1.0);
@@ -58,6 +61,53 @@ TEST_F(KeyTones, EveryPressRendersAFreshFullToneAndVibratesOnlyWhenSwitchedOn) {
   Press(2);
   Wait(0.01);
   EXPECT_EQ(Lines("vibrate 30").size(), 1u);
+}
+
+// A key's clip is rendered once and played again until its half-cycle, the tone length, the wave or the
+// decay switch changes; every clip played holds the samples a fresh render of the current settings gives.
+TEST_F(KeyTones, AKeysClipIsKeptUntilWhatItIsRenderedFromChanges) {
+  Boot();
+  Wait(1.0);
+  const auto sound = [this](int key) {
+    gm->PlayKey(key);
+    return hp.played.back();
+  };
+  const auto fresh = [this](int key) {
+    const bool decay = hp.UntracedStore().GetInt("SoundDecay", 0) == 1;
+    return RenderTone(VolumeCurve(gm->keySoundLength, decay),
+                      HalfCycleCurve(gm->keyFrequency[static_cast<std::size_t>(key)], gm->keySoundLength),
+                      gm->waveStyle, 44100);
+  };
+  auto kept = sound(0);
+  auto other = sound(1);
+  EXPECT_EQ(kept->samples, fresh(0));
+  EXPECT_EQ(sound(0), kept);
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool everyKey;  // the change is key 1's too
+  } changes[] = {
+      {"half-cycle", [this] { gm->keyFrequency[0] *= 1.25f; }, false},
+      {"wave", [this] { gm->waveStyle = (gm->waveStyle + 1) % 4; }, true},
+      {"decay on", [this] { hp.UntracedStore().SetInt("SoundDecay", 1); }, true},
+      {"length", [this] { gm->keySoundLength = 0.2f; }, true},
+      {"decay off", [this] { hp.UntracedStore().SetInt("SoundDecay", 0); }, true},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    const auto renewed = sound(0);
+    EXPECT_NE(renewed, kept);
+    EXPECT_EQ(renewed->samples, fresh(0));
+    EXPECT_NE(renewed->samples, kept->samples);
+    EXPECT_EQ(sound(0), renewed);
+    kept = renewed;
+    const auto other1 = sound(1);
+    EXPECT_EQ(other1 != other, c.everyKey);
+    EXPECT_EQ(other1->samples, fresh(1));
+    other = other1;
+  }
 }
 
 TEST_F(KeyTones, TheStoredSoundSettingsShapeTheTone) {
