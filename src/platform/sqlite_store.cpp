@@ -143,12 +143,15 @@ SqliteStore::~SqliteStore() {
 }
 
 void SqliteStore::Close() {
-  for (sqlite3_stmt** stmt : {&select_, &upsert_, &list_}) {
+  for (sqlite3_stmt** stmt : {&select_, &upsert_, &list_, &dataVersion_}) {
     sqlite3_finalize(*stmt);
     *stmt = nullptr;
   }
   if (db_ != nullptr) sqlite3_close_v2(db_);
   db_ = nullptr;
+  cache_.clear();
+  seenDataVersion_ = -1;
+  logPages_ = 0;
 }
 
 SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, std::string& error) {
@@ -183,6 +186,12 @@ SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, st
   const bool wal = mode == "wal";
   if ((rc = Run(db_, wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL")) != SQLITE_OK)
     return classify(rc);
+  if (wal) {
+    // A checkpoint syncs the database file: it runs when the app says there is time, never inside a write.
+    // The commit hook (which replaces the automatic checkpoint's) only counts the log's pages.
+    if ((rc = Run(db_, "PRAGMA wal_autocheckpoint=0")) != SQLITE_OK) return classify(rc);
+    sqlite3_wal_hook(db_, &SqliteStore::OnCommit, this);
+  }
   std::string check;
   if ((rc = Run(db_, "PRAGMA quick_check", &check)) != SQLITE_OK) return classify(rc);
   if (check != "ok") {
@@ -202,6 +211,7 @@ SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, st
        "INSERT INTO entries(key, kind, value) VALUES(?1, ?2, ?3) "
        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
       {&list_, "SELECT key, kind, value FROM entries ORDER BY key"},
+      {&dataVersion_, "PRAGMA data_version"},
   };
   for (const auto& s : statements) {
     rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
@@ -298,16 +308,47 @@ bool SqliteStore::Decode(sqlite3_stmt* row, int kindColumn, std::string_view key
   return ok;
 }
 
-const SqliteStore::Value* SqliteStore::Lookup(std::string_view key, Value& scratch) const {
+int SqliteStore::OnCommit(void* self, sqlite3*, const char*, int pages) {
+  static_cast<SqliteStore*>(self)->logPages_ = pages;
+  return SQLITE_OK;
+}
+
+void SqliteStore::DropCacheIfChanged() const {
+  std::int64_t version = -1;
+  if (sqlite3_step(dataVersion_) == SQLITE_ROW) version = sqlite3_column_int64(dataVersion_, 0);
+  sqlite3_reset(dataVersion_);
+  // A version that cannot be read trusts nothing remembered.
+  if (version == -1 || version != seenDataVersion_) cache_.clear();
+  seenDataVersion_ = version;
+}
+
+const SqliteStore::Value* SqliteStore::Remember(std::string_view key, std::optional<Value> value) const {
+  auto it = cache_.find(key);
+  if (it == cache_.end()) {
+    it = cache_.emplace(std::string(key), std::move(value)).first;
+  } else {
+    it->second = std::move(value);
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+const SqliteStore::Value* SqliteStore::Lookup(std::string_view key) const {
   if (auto it = memoryOnly_.find(key); it != memoryOnly_.end()) return &it->second;
   if (select_ == nullptr) return nullptr;
+  DropCacheIfChanged();
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second ? &*it->second : nullptr;
   int rc = BindText(select_, 1, key);
   const bool bound = rc == SQLITE_OK;
   if (bound) rc = sqlite3_step(select_);
   const Value* found = nullptr;
   if (rc == SQLITE_ROW) {
-    if (Decode(select_, 0, key, scratch)) found = &scratch;
-  } else if (rc != SQLITE_DONE && !reportedReadError_) {
+    // An entry not of its kind reads as absent until it is written again, and is reported once.
+    Value decoded;
+    found = Remember(
+        key, Decode(select_, 0, key, decoded) ? std::optional<Value>(std::move(decoded)) : std::nullopt);
+  } else if (rc == SQLITE_DONE) {
+    Remember(key, std::nullopt);
+  } else if (!reportedReadError_) {
     reportedReadError_ = true;
     console_->Error("store: cannot read " + path_ + " (" + Message(bound ? db_ : nullptr, rc) +
                     "); using defaults");
@@ -318,29 +359,25 @@ const SqliteStore::Value* SqliteStore::Lookup(std::string_view key, Value& scrat
 }
 
 std::int32_t SqliteStore::GetInt(std::string_view key, std::int32_t fallback) const {
-  Value scratch;
-  const Value* v = Lookup(key, scratch);
+  const Value* v = Lookup(key);
   const auto* i = v != nullptr ? std::get_if<std::int32_t>(v) : nullptr;
   return i != nullptr ? *i : fallback;
 }
 
 float SqliteStore::GetFloat(std::string_view key, float fallback) const {
-  Value scratch;
-  const Value* v = Lookup(key, scratch);
+  const Value* v = Lookup(key);
   const auto* f = v != nullptr ? std::get_if<float>(v) : nullptr;
   return f != nullptr ? *f : fallback;
 }
 
 std::string SqliteStore::GetText(std::string_view key, std::string_view fallback) const {
-  Value scratch;
-  const Value* v = Lookup(key, scratch);
+  const Value* v = Lookup(key);
   const auto* s = v != nullptr ? std::get_if<std::string>(v) : nullptr;
   return s != nullptr ? *s : std::string(fallback);
 }
 
 bool SqliteStore::Has(std::string_view key) const {
-  Value scratch;
-  return Lookup(key, scratch) != nullptr;
+  return Lookup(key) != nullptr;
 }
 
 void SqliteStore::SetInt(std::string_view key, std::int32_t value) {
@@ -370,9 +407,11 @@ bool SqliteStore::Persist(std::string_view key, const Value& value) {
 void SqliteStore::Write(std::string_view key, Value value) {
   if (upsert_ != nullptr && !unwritable_ && Persist(key, value)) {
     if (auto it = memoryOnly_.find(key); it != memoryOnly_.end()) memoryOnly_.erase(it);
+    Remember(key, std::move(value));
     // The file takes writes again (space was freed, a lock was let go): save what was kept in memory
     // meanwhile.
     for (auto it = memoryOnly_.begin(); it != memoryOnly_.end() && Persist(it->first, it->second);) {
+      Remember(it->first, std::move(it->second));
       it = memoryOnly_.erase(it);
     }
     return;
@@ -414,6 +453,21 @@ bool SqliteStore::Checkpoint() {
   // TRUNCATE copies every frame of the log into the database; under synchronous=NORMAL SQLite syncs the log
   // before and the database file after the copy.
   const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    console_->Error("store: checkpoint of " + path_ + " failed (" + Message(db_, rc) + ")");
+    return false;
+  }
+  logPages_ = 0;
+  return true;
+}
+
+bool SqliteStore::CheckpointWhenIdle(bool outsideGame) {
+  if (db_ == nullptr || unwritable_ || logPages_ < kIdleCheckpointPages) return false;
+  if (!outsideGame && logPages_ < kForcedCheckpointPages) return false;
+  // PASSIVE never waits on another connection's reader or writer (a frame must not stall on a busy
+  // timeout); what it could not copy is tried again after the next commit, which recounts the log.
+  logPages_ = 0;
+  const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     console_->Error("store: checkpoint of " + path_ + " failed (" + Message(db_, rc) + ")");
     return false;
