@@ -4,11 +4,15 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/headless.h"
 
@@ -95,6 +99,72 @@ KeyValueStore::Kind KindOf(const std::variant<std::int32_t, float, std::string>&
 
 }  // namespace
 
+// Runs PASSIVE checkpoints on a connection of its own, one each time it is asked. The console is the game
+// thread's: a failure is kept for it to report.
+struct SqliteStore::Checkpointer {
+  explicit Checkpointer(std::string path) : thread([this, p = std::move(path)] { Loop(p); }) {}
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    thread.join();
+  }
+  void Ask() {
+    {
+      std::lock_guard lock(mutex);
+      wanted = true;
+    }
+    wake.notify_all();
+  }
+  std::string TakeFailure() {
+    std::lock_guard lock(mutex);
+    return std::exchange(failure, {});
+  }
+  std::string WaitDone() {
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [&] { return !wanted && !running; });
+    return std::exchange(failure, {});
+  }
+  void Loop(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return wanted || stop; });
+      if (stop) break;
+      wanted = false;
+      running = true;
+      lock.unlock();
+      int rc = SQLITE_OK;
+      if (db == nullptr) {
+        rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        // Until it has read the file a connection does not know that the file keeps a log to copy.
+        if (rc == SQLITE_OK) rc = Run(db, "PRAGMA schema_version");
+      }
+      if (rc == SQLITE_OK)
+        rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      std::string why = rc == SQLITE_OK ? std::string() : Message(db, rc);
+      if (rc != SQLITE_OK && db != nullptr) {
+        sqlite3_close_v2(db);  // opened afresh next time
+        db = nullptr;
+      }
+      lock.lock();
+      running = false;
+      if (!why.empty()) failure = std::move(why);
+      wake.notify_all();
+    }
+    lock.unlock();
+    if (db != nullptr) sqlite3_close_v2(db);
+  }
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool wanted = false, running = false, stop = false;
+  std::string failure;
+  std::thread thread;  // last: starts once the rest is set up
+};
+
 SqliteStore::SqliteStore(std::string path, ConsoleLog& console) : path_(std::move(path)), console_(&console) {
   std::string error;
   switch (OpenAt(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error)) {
@@ -139,6 +209,7 @@ SqliteStore::SqliteStore(std::string path, ConsoleLog& console) : path_(std::mov
 }
 
 SqliteStore::~SqliteStore() {
+  checkpointer_.reset();  // its connection closes before the last one, which checkpoints as it closes
   Close();
 }
 
@@ -450,6 +521,7 @@ std::vector<KeyValueStore::Entry> SqliteStore::Entries() const {
 
 bool SqliteStore::Checkpoint() {
   if (db_ == nullptr || unwritable_) return false;
+  FinishIdleCheckpoint();
   // TRUNCATE copies every frame of the log into the database; under synchronous=NORMAL SQLite syncs the log
   // before and the database file after the copy.
   const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
@@ -464,15 +536,23 @@ bool SqliteStore::Checkpoint() {
 bool SqliteStore::CheckpointWhenIdle(bool outsideGame) {
   if (db_ == nullptr || unwritable_ || logPages_ < kIdleCheckpointPages) return false;
   if (!outsideGame && logPages_ < kForcedCheckpointPages) return false;
-  // PASSIVE never waits on another connection's reader or writer (a frame must not stall on a busy
-  // timeout); what it could not copy is tried again after the next commit, which recounts the log.
+  // PASSIVE never waits on another connection's reader or writer; what it could not copy is tried again
+  // after the next commit, which recounts the log.
   logPages_ = 0;
-  const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    console_->Error("store: checkpoint of " + path_ + " failed (" + Message(db_, rc) + ")");
-    return false;
+  // One still running takes this request along with it.
+  if (checkpointer_ == nullptr) {
+    checkpointer_ = std::make_unique<Checkpointer>(path_);
+  } else if (std::string why = checkpointer_->TakeFailure(); !why.empty()) {
+    console_->Error("store: checkpoint of " + path_ + " failed (" + why + ")");
   }
+  checkpointer_->Ask();
   return true;
+}
+
+void SqliteStore::FinishIdleCheckpoint() {
+  if (checkpointer_ == nullptr) return;
+  if (std::string why = checkpointer_->WaitDone(); !why.empty())
+    console_->Error("store: checkpoint of " + path_ + " failed (" + why + ")");
 }
 
 }  // namespace vorlune

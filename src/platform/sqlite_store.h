@@ -17,8 +17,9 @@
 //
 // The log is never checkpointed inside a write (automatic checkpoints are off, so no write waits for a
 // sync). The app checkpoints on background and quit (Checkpoint) and offers idle time outside a game
-// (CheckpointWhenIdle): once the log holds kIdleCheckpointPages pages a frame outside a game copies it back,
-// and should a session somehow never leave a game, kForcedCheckpointPages bounds the log anyway.
+// (CheckpointWhenIdle): once the log holds kIdleCheckpointPages pages a frame outside a game has a thread of
+// the store's own, on a connection of its own, copy it back (the frame does not wait for the sync), and
+// should a session somehow never leave a game, kForcedCheckpointPages bounds the log anyway.
 //
 // Failures never stop the game:
 // - a file that is not a database, or is damaged, is moved aside to "<path>.damaged-YYYYMMDD-HHMMSS" (its
@@ -31,6 +32,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -76,9 +78,12 @@ class SqliteStore : public KeyValueStore {
   int LogPages() const { return logPages_; }
   // True when a call to CheckpointWhenIdle would do something in an idle frame.
   bool CheckpointDue() const { return logPages_ >= kIdleCheckpointPages; }
-  // Copies the log into the database without waiting on other connections, when the log has grown past
-  // kIdleCheckpointPages and no game runs, or past kForcedCheckpointPages. True when it checkpointed.
+  // Starts copying the log into the database on the store's checkpoint thread (never waiting on other
+  // connections), when the log has grown past kIdleCheckpointPages and no game runs, or past
+  // kForcedCheckpointPages. True when it started one. Returns at once.
   bool CheckpointWhenIdle(bool outsideGame);
+  // Waits until a checkpoint started by CheckpointWhenIdle has ended (and reports its failure, if any).
+  void FinishIdleCheckpoint();
 
   const std::string& Path() const { return path_; }
   // False while some values live only in memory (the file could not be written).
@@ -112,6 +117,8 @@ class SqliteStore : public KeyValueStore {
   // What the file holds under each key read or written so far; nullopt where it holds nothing readable.
   mutable std::map<std::string, std::optional<Value>, std::less<>> cache_;
   int logPages_ = 0;
+  struct Checkpointer;  // the thread that runs idle checkpoints, started by the first
+  std::unique_ptr<Checkpointer> checkpointer_;
   bool unwritable_ = false;                  // known before any write: opened read-only or not at all
   mutable bool reportedUnwritable_ = false;  // the one console line about it has been written
   mutable bool reportedReadError_ = false;

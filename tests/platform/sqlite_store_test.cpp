@@ -280,7 +280,7 @@ TEST(SqliteStore, TwoStoresOnOneFileReadEachOthersWrites) {
 }
 
 // No write copies the log into the database file (that would sync inside the write); an idle frame outside a
-// game does once the log has grown, and a long enough log is copied even during a game.
+// game has it copied once the log has grown, and a long enough log is copied even during a game.
 TEST(SqliteStore, OnlyIdleCheckpointsCopyTheLogIntoTheDatabase) {
   ScratchDir dir;
   RecordingConsole console;
@@ -300,6 +300,7 @@ TEST(SqliteStore, OnlyIdleCheckpointsCopyTheLogIntoTheDatabase) {
   EXPECT_FALSE(store.CheckpointWhenIdle(false));
   EXPECT_EQ(EntriesInDatabaseFile(dir, path), 0);
   EXPECT_TRUE(store.CheckpointWhenIdle(true));
+  store.FinishIdleCheckpoint();
   EXPECT_EQ(EntriesInDatabaseFile(dir, path), written + 1);
   EXPECT_FALSE(store.CheckpointDue());
 
@@ -308,6 +309,7 @@ TEST(SqliteStore, OnlyIdleCheckpointsCopyTheLogIntoTheDatabase) {
     ++written;
   }
   EXPECT_TRUE(store.CheckpointWhenIdle(false));
+  store.FinishIdleCheckpoint();
   EXPECT_EQ(EntriesInDatabaseFile(dir, path), written + 1);
   EXPECT_EQ(store.GetInt("Key_0", -1), 0);
   EXPECT_TRUE(console.errors.empty());
