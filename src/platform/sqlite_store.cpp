@@ -222,7 +222,7 @@ void SqliteStore::Close() {
   db_ = nullptr;
   cache_.clear();
   seenDataVersion_ = -1;
-  logPages_ = 0;
+  logPages_ = logFrames_ = logCopied_ = 0;
 }
 
 SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, std::string& error) {
@@ -380,7 +380,12 @@ bool SqliteStore::Decode(sqlite3_stmt* row, int kindColumn, std::string_view key
 }
 
 int SqliteStore::OnCommit(void* self, sqlite3*, const char*, int pages) {
-  static_cast<SqliteStore*>(self)->logPages_ = pages;
+  auto& store = *static_cast<SqliteStore*>(self);
+  // The log's frames are counted from its start; fewer than were already handed to the checkpoint thread
+  // means the log has started over.
+  if (pages < store.logCopied_) store.logCopied_ = 0;
+  store.logFrames_ = pages;
+  store.logPages_ = pages - store.logCopied_;
   return SQLITE_OK;
 }
 
@@ -529,15 +534,17 @@ bool SqliteStore::Checkpoint() {
     console_->Error("store: checkpoint of " + path_ + " failed (" + Message(db_, rc) + ")");
     return false;
   }
-  logPages_ = 0;
+  logPages_ = logFrames_ = logCopied_ = 0;
   return true;
 }
 
 bool SqliteStore::CheckpointWhenIdle(bool outsideGame) {
   if (db_ == nullptr || unwritable_ || logPages_ < kIdleCheckpointPages) return false;
   if (!outsideGame && logPages_ < kForcedCheckpointPages) return false;
-  // PASSIVE never waits on another connection's reader or writer; what it could not copy is tried again
-  // after the next commit, which recounts the log.
+  // PASSIVE never waits on another connection's reader or writer. Writes go on while it runs and add to
+  // the same log, which counts them from its start until a write after the checkpoint starts it over: only
+  // frames after these make the next one due.
+  logCopied_ = logFrames_;
   logPages_ = 0;
   // One still running takes this request along with it.
   if (checkpointer_ == nullptr) {

@@ -116,7 +116,9 @@ class SqliteStore : public KeyValueStore {
   mutable std::int64_t seenDataVersion_ = -1;
   // What the file holds under each key read or written so far; nullopt where it holds nothing readable.
   mutable std::map<std::string, std::optional<Value>, std::less<>> cache_;
-  int logPages_ = 0;
+  int logPages_ = 0;    // frames of the log no checkpoint was asked to copy
+  int logFrames_ = 0;   // frames in the log after the last commit
+  int logCopied_ = 0;   // frames handed to the last idle checkpoint
   struct Checkpointer;  // the thread that runs idle checkpoints, started by the first
   std::unique_ptr<Checkpointer> checkpointer_;
   bool unwritable_ = false;                  // known before any write: opened read-only or not at all
