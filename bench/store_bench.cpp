@@ -1,9 +1,13 @@
-// One write to the persistent store, as a slider drag or a game end makes it (budget: 1 ms at the 99th
+// One write to the persistent store, as a slider drag or a game end makes it (budget: 1 ms at the 99.9th
 // percentile), and the reads that every preference property makes. Each iteration is timed on its own, so the
-// counters show the mean and the tail, including the WAL's automatic checkpoints.
+// counters show the mean and the tail. The store's log is checkpointed as the app does it, in the idle frame
+// after a write (outside the timed region; the checkpoints' own times are reported beside). The reference
+// is SQLite itself in the same run: the same upsert and select, prepared once, WAL, synchronous=NORMAL,
+// automatic checkpoints off, no cache.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <sqlite3.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -42,37 +46,141 @@ class ScratchStore {
   std::unique_ptr<vorlune::SqliteStore> store_;
 };
 
-void ReportLatency(benchmark::State& state, std::vector<double>& us) {
-  if (us.empty()) return;
-  std::sort(us.begin(), us.end());
-  state.counters["mean_us"] = std::accumulate(us.begin(), us.end(), 0.0) / static_cast<double>(us.size());
-  state.counters["p50_us"] = us[us.size() / 2];
-  state.counters["p99_us"] = us[us.size() * 99 / 100];
-  state.counters["max_us"] = us.back();
+// SQLite as the store drives it, without the store: the reference.
+class RawSqlite {
+ public:
+  RawSqlite() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vorlune-bench-raw-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string(".");
+    sqlite3_open((dir_ + "/raw.db").c_str(), &db_);
+    for (const char* sql :
+         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA wal_autocheckpoint=0",
+          "CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY, kind INTEGER, value)"}) {
+      sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    }
+    sqlite3_prepare_v3(db_,
+                       "INSERT INTO entries(key, kind, value) VALUES(?1, ?2, ?3) "
+                       "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                       -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
+    sqlite3_prepare_v3(db_, "SELECT kind, value FROM entries WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT,
+                       &select_, nullptr);
+  }
+  ~RawSqlite() {
+    sqlite3_finalize(upsert_);
+    sqlite3_finalize(select_);
+    sqlite3_close_v2(db_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  template <typename Bind>
+  void Write(const std::string& key, int kind, Bind bindValue) {
+    sqlite3_bind_text(upsert_, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int(upsert_, 2, kind);
+    bindValue(upsert_, 3);
+    sqlite3_step(upsert_);
+    sqlite3_reset(upsert_);
+  }
+  std::string ReadText(const std::string& key) {
+    sqlite3_bind_text(select_, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_STATIC);
+    std::string out;
+    if (sqlite3_step(select_) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select_, 1));
+      out.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(select_, 1)));
+    }
+    sqlite3_reset(select_);
+    return out;
+  }
+  // The same policy as the store's idle checkpoint, so both logs stay the same size.
+  void CheckpointIfGrown() {
+    if (++writes_ % vorlune::SqliteStore::kIdleCheckpointPages == 0)
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+
+ private:
+  std::string dir_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* select_ = nullptr;
+  int writes_ = 0;
+};
+
+double Percentile(const std::vector<double>& sorted, double p) {
+  const auto i = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
+  return sorted[std::min(i, sorted.size() - 1)];
 }
 
-template <typename Op>
-void TimeEach(benchmark::State& state, Op op) {
-  std::vector<double> us;
+void ReportLatency(benchmark::State& state, std::vector<double>& us, const char* prefix = "") {
+  if (us.empty()) return;
+  std::sort(us.begin(), us.end());
+  const std::string p = prefix;
+  state.counters[p + "mean_us"] = std::accumulate(us.begin(), us.end(), 0.0) / static_cast<double>(us.size());
+  state.counters[p + "p50_us"] = Percentile(us, 0.50);
+  state.counters[p + "p99_us"] = Percentile(us, 0.99);
+  state.counters[p + "p99.9_us"] = Percentile(us, 0.999);
+  state.counters[p + "max_us"] = us.back();
+  const auto over = us.end() - std::upper_bound(us.begin(), us.end(), 1000.0);
+  state.counters[p + "over_1ms_%"] = 100.0 * static_cast<double>(over) / static_cast<double>(us.size());
+}
+
+double Since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Times `op` alone; `idle` runs after it, outside the timed region, and its times are reported as "idle_"
+// when it did anything.
+template <typename Op, typename Idle>
+void TimeEach(benchmark::State& state, Op op, Idle idle) {
+  std::vector<double> us, idleUs;
   us.reserve(static_cast<std::size_t>(state.max_iterations));
   std::int32_t i = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     op(i++);
+    us.push_back(Since(t0));
+    state.PauseTiming();
     const auto t1 = std::chrono::steady_clock::now();
-    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    if (idle()) idleUs.push_back(Since(t1));
+    state.ResumeTiming();
   }
   ReportLatency(state, us);
+  if (!idleUs.empty()) state.counters["idle_checkpoints"] = static_cast<double>(idleUs.size());
+  if (!idleUs.empty())
+    state.counters["idle_checkpoint_max_us"] = *std::max_element(idleUs.begin(), idleUs.end());
+}
+
+template <typename Op>
+void TimeEach(benchmark::State& state, Op op) {
+  TimeEach(state, op, [] { return false; });
 }
 
 // A tone slider being dragged: the same float key overwritten.
 void BM_StoreWriteFloat(benchmark::State& state) {
   ScratchStore s;
-  TimeEach(state, [&](std::int32_t i) {
-    s.Store().SetFloat("Button_0_Frequency", 0.001f + static_cast<float>(i) * 1e-8f);
-  });
+  TimeEach(
+      state,
+      [&](std::int32_t i) {
+        s.Store().SetFloat("Button_0_Frequency", 0.001f + static_cast<float>(i) * 1e-8f);
+      },
+      [&] { return s.Store().CheckpointWhenIdle(true); });
 }
 BENCHMARK(BM_StoreWriteFloat)->Iterations(20000);
+
+void BM_RawSqliteWriteFloat(benchmark::State& state) {
+  RawSqlite raw;
+  const std::string key = "Button_0_Frequency";
+  TimeEach(
+      state,
+      [&](std::int32_t i) {
+        raw.Write(key, 1, [&](sqlite3_stmt* stmt, int index) {
+          sqlite3_bind_double(stmt, index, static_cast<double>(0.001f + static_cast<float>(i) * 1e-8f));
+        });
+      },
+      [&] {
+        raw.CheckpointIfGrown();
+        return false;
+      });
+}
+BENCHMARK(BM_RawSqliteWriteFloat)->Iterations(20000);
 
 // Game ends: counters, records and flags under a few dozen keys.
 void BM_StoreWriteInt(benchmark::State& state) {
@@ -80,12 +188,32 @@ void BM_StoreWriteInt(benchmark::State& state) {
   std::vector<std::string> keys;
   for (int k = 0; k < 32; ++k)
     keys.push_back("HighScore_" + std::to_string(k));
-  TimeEach(state,
-           [&](std::int32_t i) { s.Store().SetInt(keys[static_cast<std::size_t>(i) % keys.size()], i); });
+  TimeEach(
+      state, [&](std::int32_t i) { s.Store().SetInt(keys[static_cast<std::size_t>(i) % keys.size()], i); },
+      [&] { return s.Store().CheckpointWhenIdle(true); });
 }
 BENCHMARK(BM_StoreWriteInt)->Iterations(20000);
 
-// A colour read (every property read goes to the database).
+void BM_RawSqliteWriteInt(benchmark::State& state) {
+  RawSqlite raw;
+  std::vector<std::string> keys;
+  for (int k = 0; k < 32; ++k)
+    keys.push_back("HighScore_" + std::to_string(k));
+  TimeEach(
+      state,
+      [&](std::int32_t i) {
+        raw.Write(keys[static_cast<std::size_t>(i) % keys.size()], 0,
+                  [&](sqlite3_stmt* stmt, int index) { sqlite3_bind_int(stmt, index, i); });
+      },
+      [&] {
+        raw.CheckpointIfGrown();
+        return false;
+      });
+}
+BENCHMARK(BM_RawSqliteWriteInt)->Iterations(20000);
+
+// A colour read, as every preference property makes it: from the store's cache (after its data_version
+// check), and from SQLite with no cache.
 void BM_StoreReadText(benchmark::State& state) {
   ScratchStore s;
   for (int k = 0; k < 32; ++k)
@@ -94,5 +222,17 @@ void BM_StoreReadText(benchmark::State& state) {
            [&](std::int32_t) { benchmark::DoNotOptimize(s.Store().GetText("Button_2_Color", "FF0000")); });
 }
 BENCHMARK(BM_StoreReadText)->Iterations(100000);
+
+void BM_RawSqliteReadText(benchmark::State& state) {
+  RawSqlite raw;
+  for (int k = 0; k < 32; ++k) {
+    raw.Write("Button_" + std::to_string(k) + "_Color", 2, [](sqlite3_stmt* stmt, int index) {
+      sqlite3_bind_text(stmt, index, "ED660D", 6, SQLITE_STATIC);
+    });
+  }
+  const std::string key = "Button_2_Color";
+  TimeEach(state, [&](std::int32_t) { benchmark::DoNotOptimize(raw.ReadText(key)); });
+}
+BENCHMARK(BM_RawSqliteReadText)->Iterations(100000);
 
 }  // namespace

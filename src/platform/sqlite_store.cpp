@@ -4,11 +4,15 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/headless.h"
 
@@ -95,6 +99,72 @@ KeyValueStore::Kind KindOf(const std::variant<std::int32_t, float, std::string>&
 
 }  // namespace
 
+// Runs PASSIVE checkpoints on a connection of its own, one each time it is asked. The console is the game
+// thread's: a failure is kept for it to report.
+struct SqliteStore::Checkpointer {
+  explicit Checkpointer(std::string path) : thread([this, p = std::move(path)] { Loop(p); }) {}
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    thread.join();
+  }
+  void Ask() {
+    {
+      std::lock_guard lock(mutex);
+      wanted = true;
+    }
+    wake.notify_all();
+  }
+  std::string TakeFailure() {
+    std::lock_guard lock(mutex);
+    return std::exchange(failure, {});
+  }
+  std::string WaitDone() {
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [&] { return !wanted && !running; });
+    return std::exchange(failure, {});
+  }
+  void Loop(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return wanted || stop; });
+      if (stop) break;
+      wanted = false;
+      running = true;
+      lock.unlock();
+      int rc = SQLITE_OK;
+      if (db == nullptr) {
+        rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        // Until it has read the file a connection does not know that the file keeps a log to copy.
+        if (rc == SQLITE_OK) rc = Run(db, "PRAGMA schema_version");
+      }
+      if (rc == SQLITE_OK)
+        rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      std::string why = rc == SQLITE_OK ? std::string() : Message(db, rc);
+      if (rc != SQLITE_OK && db != nullptr) {
+        sqlite3_close_v2(db);  // opened afresh next time
+        db = nullptr;
+      }
+      lock.lock();
+      running = false;
+      if (!why.empty()) failure = std::move(why);
+      wake.notify_all();
+    }
+    lock.unlock();
+    if (db != nullptr) sqlite3_close_v2(db);
+  }
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool wanted = false, running = false, stop = false;
+  std::string failure;
+  std::thread thread;  // last: starts once the rest is set up
+};
+
 SqliteStore::SqliteStore(std::string path, ConsoleLog& console) : path_(std::move(path)), console_(&console) {
   std::string error;
   switch (OpenAt(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error)) {
@@ -139,16 +209,20 @@ SqliteStore::SqliteStore(std::string path, ConsoleLog& console) : path_(std::mov
 }
 
 SqliteStore::~SqliteStore() {
+  checkpointer_.reset();  // its connection closes before the last one, which checkpoints as it closes
   Close();
 }
 
 void SqliteStore::Close() {
-  for (sqlite3_stmt** stmt : {&select_, &upsert_, &list_}) {
+  for (sqlite3_stmt** stmt : {&select_, &upsert_, &list_, &dataVersion_}) {
     sqlite3_finalize(*stmt);
     *stmt = nullptr;
   }
   if (db_ != nullptr) sqlite3_close_v2(db_);
   db_ = nullptr;
+  cache_.clear();
+  seenDataVersion_ = -1;
+  logPages_ = logFrames_ = logCopied_ = 0;
 }
 
 SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, std::string& error) {
@@ -183,6 +257,12 @@ SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, st
   const bool wal = mode == "wal";
   if ((rc = Run(db_, wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL")) != SQLITE_OK)
     return classify(rc);
+  if (wal) {
+    // A checkpoint syncs the database file: it runs when the app says there is time, never inside a write.
+    // The commit hook (which replaces the automatic checkpoint's) only counts the log's pages.
+    if ((rc = Run(db_, "PRAGMA wal_autocheckpoint=0")) != SQLITE_OK) return classify(rc);
+    sqlite3_wal_hook(db_, &SqliteStore::OnCommit, this);
+  }
   std::string check;
   if ((rc = Run(db_, "PRAGMA quick_check", &check)) != SQLITE_OK) return classify(rc);
   if (check != "ok") {
@@ -202,6 +282,7 @@ SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, st
        "INSERT INTO entries(key, kind, value) VALUES(?1, ?2, ?3) "
        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
       {&list_, "SELECT key, kind, value FROM entries ORDER BY key"},
+      {&dataVersion_, "PRAGMA data_version"},
   };
   for (const auto& s : statements) {
     rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
@@ -298,16 +379,52 @@ bool SqliteStore::Decode(sqlite3_stmt* row, int kindColumn, std::string_view key
   return ok;
 }
 
-const SqliteStore::Value* SqliteStore::Lookup(std::string_view key, Value& scratch) const {
+int SqliteStore::OnCommit(void* self, sqlite3*, const char*, int pages) {
+  auto& store = *static_cast<SqliteStore*>(self);
+  // The log's frames are counted from its start; fewer than were already handed to the checkpoint thread
+  // means the log has started over.
+  if (pages < store.logCopied_) store.logCopied_ = 0;
+  store.logFrames_ = pages;
+  store.logPages_ = pages - store.logCopied_;
+  return SQLITE_OK;
+}
+
+void SqliteStore::DropCacheIfChanged() const {
+  std::int64_t version = -1;
+  if (sqlite3_step(dataVersion_) == SQLITE_ROW) version = sqlite3_column_int64(dataVersion_, 0);
+  sqlite3_reset(dataVersion_);
+  // A version that cannot be read trusts nothing remembered.
+  if (version == -1 || version != seenDataVersion_) cache_.clear();
+  seenDataVersion_ = version;
+}
+
+const SqliteStore::Value* SqliteStore::Remember(std::string_view key, std::optional<Value> value) const {
+  auto it = cache_.find(key);
+  if (it == cache_.end()) {
+    it = cache_.emplace(std::string(key), std::move(value)).first;
+  } else {
+    it->second = std::move(value);
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+const SqliteStore::Value* SqliteStore::Lookup(std::string_view key) const {
   if (auto it = memoryOnly_.find(key); it != memoryOnly_.end()) return &it->second;
   if (select_ == nullptr) return nullptr;
+  DropCacheIfChanged();
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second ? &*it->second : nullptr;
   int rc = BindText(select_, 1, key);
   const bool bound = rc == SQLITE_OK;
   if (bound) rc = sqlite3_step(select_);
   const Value* found = nullptr;
   if (rc == SQLITE_ROW) {
-    if (Decode(select_, 0, key, scratch)) found = &scratch;
-  } else if (rc != SQLITE_DONE && !reportedReadError_) {
+    // An entry not of its kind reads as absent until it is written again, and is reported once.
+    Value decoded;
+    found = Remember(
+        key, Decode(select_, 0, key, decoded) ? std::optional<Value>(std::move(decoded)) : std::nullopt);
+  } else if (rc == SQLITE_DONE) {
+    Remember(key, std::nullopt);
+  } else if (!reportedReadError_) {
     reportedReadError_ = true;
     console_->Error("store: cannot read " + path_ + " (" + Message(bound ? db_ : nullptr, rc) +
                     "); using defaults");
@@ -318,29 +435,25 @@ const SqliteStore::Value* SqliteStore::Lookup(std::string_view key, Value& scrat
 }
 
 std::int32_t SqliteStore::GetInt(std::string_view key, std::int32_t fallback) const {
-  Value scratch;
-  const Value* v = Lookup(key, scratch);
+  const Value* v = Lookup(key);
   const auto* i = v != nullptr ? std::get_if<std::int32_t>(v) : nullptr;
   return i != nullptr ? *i : fallback;
 }
 
 float SqliteStore::GetFloat(std::string_view key, float fallback) const {
-  Value scratch;
-  const Value* v = Lookup(key, scratch);
+  const Value* v = Lookup(key);
   const auto* f = v != nullptr ? std::get_if<float>(v) : nullptr;
   return f != nullptr ? *f : fallback;
 }
 
 std::string SqliteStore::GetText(std::string_view key, std::string_view fallback) const {
-  Value scratch;
-  const Value* v = Lookup(key, scratch);
+  const Value* v = Lookup(key);
   const auto* s = v != nullptr ? std::get_if<std::string>(v) : nullptr;
   return s != nullptr ? *s : std::string(fallback);
 }
 
 bool SqliteStore::Has(std::string_view key) const {
-  Value scratch;
-  return Lookup(key, scratch) != nullptr;
+  return Lookup(key) != nullptr;
 }
 
 void SqliteStore::SetInt(std::string_view key, std::int32_t value) {
@@ -370,9 +483,11 @@ bool SqliteStore::Persist(std::string_view key, const Value& value) {
 void SqliteStore::Write(std::string_view key, Value value) {
   if (upsert_ != nullptr && !unwritable_ && Persist(key, value)) {
     if (auto it = memoryOnly_.find(key); it != memoryOnly_.end()) memoryOnly_.erase(it);
+    Remember(key, std::move(value));
     // The file takes writes again (space was freed, a lock was let go): save what was kept in memory
     // meanwhile.
     for (auto it = memoryOnly_.begin(); it != memoryOnly_.end() && Persist(it->first, it->second);) {
+      Remember(it->first, std::move(it->second));
       it = memoryOnly_.erase(it);
     }
     return;
@@ -411,6 +526,7 @@ std::vector<KeyValueStore::Entry> SqliteStore::Entries() const {
 
 bool SqliteStore::Checkpoint() {
   if (db_ == nullptr || unwritable_) return false;
+  FinishIdleCheckpoint();
   // TRUNCATE copies every frame of the log into the database; under synchronous=NORMAL SQLite syncs the log
   // before and the database file after the copy.
   const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
@@ -418,7 +534,32 @@ bool SqliteStore::Checkpoint() {
     console_->Error("store: checkpoint of " + path_ + " failed (" + Message(db_, rc) + ")");
     return false;
   }
+  logPages_ = logFrames_ = logCopied_ = 0;
   return true;
+}
+
+bool SqliteStore::CheckpointWhenIdle(bool outsideGame) {
+  if (db_ == nullptr || unwritable_ || logPages_ < kIdleCheckpointPages) return false;
+  if (!outsideGame && logPages_ < kForcedCheckpointPages) return false;
+  // PASSIVE never waits on another connection's reader or writer. Writes go on while it runs and add to
+  // the same log, which counts them from its start until a write after the checkpoint starts it over: only
+  // frames after these make the next one due.
+  logCopied_ = logFrames_;
+  logPages_ = 0;
+  // One still running takes this request along with it.
+  if (checkpointer_ == nullptr) {
+    checkpointer_ = std::make_unique<Checkpointer>(path_);
+  } else if (std::string why = checkpointer_->TakeFailure(); !why.empty()) {
+    console_->Error("store: checkpoint of " + path_ + " failed (" + why + ")");
+  }
+  checkpointer_->Ask();
+  return true;
+}
+
+void SqliteStore::FinishIdleCheckpoint() {
+  if (checkpointer_ == nullptr) return;
+  if (std::string why = checkpointer_->WaitDone(); !why.empty())
+    console_->Error("store: checkpoint of " + path_ + " failed (" + why + ")");
 }
 
 }  // namespace vorlune

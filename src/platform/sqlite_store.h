@@ -6,9 +6,20 @@
 // write is its own transaction and survives a crash or kill of the game once it has returned; only a power
 // loss or OS crash can lose the writes since the last Checkpoint(). Where SQLite cannot keep a write-ahead
 // log (no shared memory on the file system, an in-memory database) the store says so once and uses its
-// rollback journal with synchronous=FULL, so that a write that has returned is synced. Reads go to the
-// database every time (SQLite's page cache makes that cheap). Keys and values only ever reach SQL as bound
-// parameters of statements prepared once.
+// rollback journal with synchronous=FULL, so that a write that has returned is synced. Keys and values only
+// ever reach SQL as bound parameters of statements prepared once.
+//
+// Reads come from a write-through cache: a write goes to SQLite as its own transaction first and then to the
+// cache, a read that misses goes to SQLite and remembers what it found (an absent key too). Another
+// connection (a second copy of the game) may write the same file, so each read first asks SQLite for the
+// file's data version, which changes only when some other connection has committed, and drops the whole
+// cache when it did.
+//
+// The log is never checkpointed inside a write (automatic checkpoints are off, so no write waits for a
+// sync). The app checkpoints on background and quit (Checkpoint) and offers idle time outside a game
+// (CheckpointWhenIdle): once the log holds kIdleCheckpointPages pages a frame outside a game has a thread of
+// the store's own, on a connection of its own, copy it back (the frame does not wait for the sync), and
+// should a session somehow never leave a game, kForcedCheckpointPages bounds the log anyway.
 //
 // Failures never stop the game:
 // - a file that is not a database, or is damaged, is moved aside to "<path>.damaged-YYYYMMDD-HHMMSS" (its
@@ -21,6 +32,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -55,6 +68,23 @@ class SqliteStore : public KeyValueStore {
   // loss too. Called when the app goes to the background and when it quits. False when it could not.
   bool Checkpoint();
 
+  // About 1 MiB of log at the default page size: a game end writes a few pages, so this is many games' worth,
+  // and a checkpoint syncs at most once per that many writes.
+  static constexpr int kIdleCheckpointPages = 256;
+  // About 16 MiB: the log's bound when no idle frame comes (a checkpoint then runs even during a game).
+  static constexpr int kForcedCheckpointPages = 4096;
+  // Pages written to the log since its last checkpoint (an estimate from the commits seen by this
+  // connection).
+  int LogPages() const { return logPages_; }
+  // True when a call to CheckpointWhenIdle would do something in an idle frame.
+  bool CheckpointDue() const { return logPages_ >= kIdleCheckpointPages; }
+  // Starts copying the log into the database on the store's checkpoint thread (never waiting on other
+  // connections), when the log has grown past kIdleCheckpointPages and no game runs, or past
+  // kForcedCheckpointPages. True when it started one. Returns at once.
+  bool CheckpointWhenIdle(bool outsideGame);
+  // Waits until a checkpoint started by CheckpointWhenIdle has ended (and reports its failure, if any).
+  void FinishIdleCheckpoint();
+
   const std::string& Path() const { return path_; }
   // False while some values live only in memory (the file could not be written).
   bool AllWritesPersisted() const { return memoryOnly_.empty() && !unwritable_; }
@@ -68,10 +98,13 @@ class SqliteStore : public KeyValueStore {
   void Close();
   std::string MoveAside(std::string& error) const;
   void ReportUnwritable(std::string_view why) const;
-  const Value* Lookup(std::string_view key, Value& scratch) const;
+  const Value* Lookup(std::string_view key) const;
   bool Decode(sqlite3_stmt* row, int kindColumn, std::string_view key, Value& out) const;
   void Write(std::string_view key, Value value);
   bool Persist(std::string_view key, const Value& value);  // one upsert; false (and reported) on failure
+  void DropCacheIfChanged() const;  // another connection has written since the cache was filled
+  const Value* Remember(std::string_view key, std::optional<Value> value) const;
+  static int OnCommit(void* self, sqlite3* db, const char* name, int pages);
 
   std::string path_;
   ConsoleLog* console_;
@@ -79,6 +112,15 @@ class SqliteStore : public KeyValueStore {
   sqlite3_stmt* select_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* list_ = nullptr;
+  sqlite3_stmt* dataVersion_ = nullptr;
+  mutable std::int64_t seenDataVersion_ = -1;
+  // What the file holds under each key read or written so far; nullopt where it holds nothing readable.
+  mutable std::map<std::string, std::optional<Value>, std::less<>> cache_;
+  int logPages_ = 0;    // frames of the log no checkpoint was asked to copy
+  int logFrames_ = 0;   // frames in the log after the last commit
+  int logCopied_ = 0;   // frames handed to the last idle checkpoint
+  struct Checkpointer;  // the thread that runs idle checkpoints, started by the first
+  std::unique_ptr<Checkpointer> checkpointer_;
   bool unwritable_ = false;                  // known before any write: opened read-only or not at all
   mutable bool reportedUnwritable_ = false;  // the one console line about it has been written
   mutable bool reportedReadError_ = false;

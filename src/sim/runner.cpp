@@ -606,6 +606,8 @@ Runner::Result Runner::Step(std::optional<double> dt_sec) {
     return Bad("the script runs longer than its limit of " + std::to_string(frameLimit_) + " frames");
   ++framesRun_;
   scene_->Step(dt_sec.value_or(1.0 / frameRate_));
+  // The store's log is copied back in frames outside a game, as the app does.
+  if (fileStore_ != nullptr && fileStore_->CheckpointDue()) fileStore_->CheckpointWhenIdle(Game().gameOver);
   return std::nullopt;
 }
 

@@ -71,6 +71,7 @@
 namespace vorlune {
 
 class GameManager;
+class SqliteStore;
 
 class Runner {
  public:
@@ -151,7 +152,7 @@ class Runner {
   std::string storePath_;
   HeadlessPlatform platform_;
   ScriptedBackends backends_{platform_.trace};
-  std::unique_ptr<KeyValueStore> fileStore_;
+  std::unique_ptr<SqliteStore> fileStore_;
   std::unique_ptr<TraceObserver> observer_;
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<PlayerInput> input_;  // pointers, keys, background and the screen's shape

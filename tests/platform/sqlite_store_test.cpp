@@ -224,6 +224,97 @@ TEST(SqliteStore, CheckpointPutsEveryWriteInTheDatabaseFile) {
   EXPECT_TRUE(console.errors.empty());
 }
 
+// Entries of the database file alone, as a power loss right now would leave it (the log is not read).
+int EntriesInDatabaseFile(ScratchDir& dir, const std::string& path) {
+  const std::string copy = dir.File("alone.db");
+  std::filesystem::remove(copy);
+  std::filesystem::copy_file(path, copy);
+  sqlite3* db = nullptr;
+  sqlite3_open(copy.c_str(), &db);
+  sqlite3_stmt* count = nullptr;
+  int n = -1;
+  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM entries", -1, &count, nullptr) == SQLITE_OK &&
+      sqlite3_step(count) == SQLITE_ROW) {
+    n = sqlite3_column_int(count, 0);
+  }
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+  std::filesystem::remove(copy);
+  return n;
+}
+
+// A second copy of the game on the same file: each read sees what the other last wrote, whatever either had
+// read (and remembered) before, and a write of its own in between does not hide the other's.
+TEST(SqliteStore, TwoStoresOnOneFileReadEachOthersWrites) {
+  ScratchDir dir;
+  RecordingConsole console;
+  const std::string path = dir.File("store.db");
+  SqliteStore a(path, console);
+  SqliteStore b(path, console);
+  a.SetInt("Level", 1);
+  EXPECT_EQ(a.GetInt("Level", 0), 1);
+  EXPECT_FALSE(a.Has("Name"));
+
+  b.SetInt("Level", 2);
+  b.SetText("Name", "Ada");
+  EXPECT_EQ(a.GetInt("Level", 0), 2);
+  EXPECT_EQ(a.GetText("Name", ""), "Ada");
+
+  b.SetFloat("Level", 0.5f);
+  a.SetInt("Other", 3);
+  EXPECT_EQ(a.GetInt("Level", -1), -1);
+  EXPECT_EQ(a.GetFloat("Level", 0.0f), 0.5f);
+  EXPECT_EQ(b.GetInt("Other", 0), 3);
+
+  // A hand edit through SQLite itself, to a value not of its kind, reads as absent.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE entries SET value = 'x' WHERE key = 'Other'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_EQ(a.GetInt("Other", -1), -1);
+  EXPECT_EQ(console.errors.size(), 1u);
+  a.SetInt("Other", 4);
+  EXPECT_EQ(a.GetInt("Other", -1), 4);
+  EXPECT_EQ(b.GetInt("Other", -1), 4);
+}
+
+// No write copies the log into the database file (that would sync inside the write); an idle frame outside a
+// game has it copied once the log has grown, and a long enough log is copied even during a game.
+TEST(SqliteStore, OnlyIdleCheckpointsCopyTheLogIntoTheDatabase) {
+  ScratchDir dir;
+  RecordingConsole console;
+  const std::string path = dir.File("store.db");
+  SqliteStore store(path, console);
+  ASSERT_TRUE(store.Checkpoint());  // the empty table, in the database file
+  store.SetInt("Start", 1);
+  EXPECT_FALSE(store.CheckpointWhenIdle(true));  // a short log is not worth a sync
+
+  // Past SQLite's automatic checkpoint of 1000 pages.
+  int written = 0;
+  while (store.LogPages() < 1200) {
+    store.SetInt("Key_" + std::to_string(written), written);
+    ++written;
+  }
+  EXPECT_EQ(EntriesInDatabaseFile(dir, path), 0);
+  EXPECT_FALSE(store.CheckpointWhenIdle(false));
+  EXPECT_EQ(EntriesInDatabaseFile(dir, path), 0);
+  EXPECT_TRUE(store.CheckpointWhenIdle(true));
+  store.FinishIdleCheckpoint();
+  EXPECT_EQ(EntriesInDatabaseFile(dir, path), written + 1);
+  EXPECT_FALSE(store.CheckpointDue());
+
+  while (store.LogPages() < SqliteStore::kForcedCheckpointPages) {
+    store.SetInt("Key_" + std::to_string(written), written);
+    ++written;
+  }
+  EXPECT_TRUE(store.CheckpointWhenIdle(false));
+  store.FinishIdleCheckpoint();
+  EXPECT_EQ(EntriesInDatabaseFile(dir, path), written + 1);
+  EXPECT_EQ(store.GetInt("Key_0", -1), 0);
+  EXPECT_TRUE(console.errors.empty());
+}
+
 // Files that are not a usable store are kept, byte for byte, under a new name; the game starts on a fresh
 // store.
 TEST(SqliteStore, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {

@@ -28,7 +28,8 @@ float SettingValue(std::int32_t i) {
 }
 
 // The child: from `first` on, writes a record under a key of its own and then overwrites one setting,
-// forever, reporting through `fd` each write that has returned (the index, negated for the setting).
+// forever, reporting through `fd` each write that has returned (the index, negated for the setting). Each
+// pair is followed by the idle time an app frame outside a game offers, so some kills land in a checkpoint.
 [[noreturn]] void Writer(const std::string& path, std::int32_t first, int fd) {
   RecordingConsole console;
   SqliteStore store(path, console);
@@ -38,6 +39,7 @@ float SettingValue(std::int32_t i) {
     store.SetFloat("Button_0_Frequency", SettingValue(i));
     const std::int32_t setting = -i;
     if (write(fd, &setting, sizeof setting) != sizeof setting) _exit(1);
+    store.CheckpointWhenIdle(true);
   }
 }
 

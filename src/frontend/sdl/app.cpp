@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "frontend/sdl/resources.h"
+#include "game/game_manager.h"
 #include "platform/headless.h"
 #include "screens/layout.h"
 #include "screens/navigation.h"
@@ -273,6 +274,11 @@ bool DesktopApp::Pump() {
     }
   }
   if (!audio_->OpenAttempted() && framesShown_ > 0 && !background_) audio_->OpenDevice();
+  // The store's log is copied back (with a sync) only in frames outside a game.
+  if (sqlite_ != nullptr && sqlite_->CheckpointDue() && !background_) {
+    const auto* game = scene_->FirstActive<GameManager>();
+    sqlite_->CheckpointWhenIdle(game == nullptr || game->gameOver);
+  }
   return running_;
 }
 
