@@ -68,8 +68,55 @@ const Element* FocusedElement(const Scene& scene) {
   return keys != nullptr ? keys->Focused() : nullptr;
 }
 
-void DigestTree(const Element& e, Hasher& h) {
-  if (!e.ActiveSelf() || e.PendingRemoval()) return;
+bool Shown(const Element& e) {
+  return e.ActiveSelf() && !e.PendingRemoval();
+}
+
+// An element that hides all that is drawn before it: an opaque rectangle over the whole screen (a screen or
+// the menu laid over the board).
+bool Covers(const Element& e, Vec2 screen) {
+  const Image* image = e.Get<Image>();
+  if (image == nullptr || image->GetShape() != Image::Shape::Rectangle || image->GetColour().a < 1.0f)
+    return false;
+  const ScreenBox box = BoxOnScreen(e, screen);
+  return box.centre.x - box.half.x <= 0.0f && box.centre.y - box.half.y <= 0.0f &&
+         box.centre.x + box.half.x >= screen.x && box.centre.y + box.half.y >= screen.y;
+}
+
+bool Dims(const Element& e) {
+  const Slider* slider = e.Get<Slider>();
+  const Toggle* toggle = e.Get<Toggle>();
+  return (slider != nullptr && !slider->Interactable()) || (toggle != nullptr && !toggle->Interactable());
+}
+
+void FindCover(const Element& e, Vec2 screen, bool dimmed, const Element*& cover) {
+  if (!Shown(e)) return;
+  if (!dimmed && Covers(e, screen)) cover = &e;
+  dimmed = dimmed || Dims(e);
+  for (const auto& child : e.Children())
+    FindCover(*child, screen, dimmed, cover);
+}
+
+}  // namespace
+
+SdlRenderer::Visibility::Visibility(const Scene& scene, Vec2 screen) : screen_(screen) {
+  for (const auto& root : scene.Roots())
+    FindCover(*root, screen, false, cover_);
+  reached_ = cover_ == nullptr;
+}
+
+bool SdlRenderer::Visibility::Seen(const Element& e, const ScreenBox& box) {
+  if (&e == cover_) reached_ = true;
+  if (!reached_ || box.scale == 0.0f) return false;
+  // Sliders and toggles draw over their whole touch area, which may be larger than the box.
+  const ScreenBox drawn = box.AtLeast(kMinTouchSize * box.scale);
+  return drawn.centre.x + drawn.half.x > 0.0f && drawn.centre.x - drawn.half.x < screen_.x &&
+         drawn.centre.y + drawn.half.y > 0.0f && drawn.centre.y - drawn.half.y < screen_.y;
+}
+
+namespace {
+
+void DigestOwn(const Element& e, Hasher& h) {
   h.Add(&e);
   h.Add(e.position.x);
   h.Add(e.position.y);
@@ -109,8 +156,14 @@ void DigestTree(const Element& e, Hasher& h) {
     }
   }
   h.Add(e.Children().size());
+}
+
+// Only what is seen counts: a change hidden under a cover or outside the screen leaves the digest as it is.
+void DigestTree(const Element& e, Hasher& h, SdlRenderer::Visibility& seen, Vec2 screen) {
+  if (!Shown(e)) return;
+  if (seen.Seen(e, BoxOnScreen(e, screen))) DigestOwn(e, h);
   for (const auto& child : e.Children())
-    DigestTree(*child, h);
+    DigestTree(*child, h, seen, screen);
 }
 
 }  // namespace
@@ -120,8 +173,10 @@ std::uint64_t SdlRenderer::Digest(const Scene& scene, const Letterbox& box) {
   h.Add(box.scale);
   h.Add(box.offsetX);
   h.Add(box.offsetY);
+  const Vec2 screen{box.logicalWidth, box.logicalHeight};
+  Visibility seen(scene, screen);
   for (const auto& root : scene.Roots())
-    DigestTree(*root, h);
+    DigestTree(*root, h, seen, screen);
   h.Add(FocusedElement(scene));
   return h.Value();
 }
@@ -180,8 +235,9 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box) {
 
   for (Spans& s : spans_)
     s.used = false;
+  Visibility seen(scene, screen_);
   for (const auto& root : scene.Roots())
-    DrawTree(*root);
+    DrawTree(*root, seen);
   if (const Element* focused = FocusedElement(scene)) DrawFocusRing(BoxOnScreen(*focused, screen_));
   // Spans of shapes that moved, changed or left are dropped.
   std::erase_if(spans_, [](const Spans& s) { return !s.used; });
@@ -204,8 +260,8 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box) {
   layouts_.Retain([this](const TextLabel* label) { return texts_.contains(label); });
 }
 
-void SdlRenderer::DrawTree(const Element& element, float dim) {
-  if (!element.ActiveSelf() || element.PendingRemoval()) return;
+void SdlRenderer::DrawTree(const Element& element, Visibility& seen, float dim) {
+  if (!Shown(element)) return;
   const ScreenBox box = BoxOnScreen(element, screen_);
   const Slider* slider = element.Get<Slider>();
   const Toggle* toggle = element.Get<Toggle>();
@@ -214,7 +270,7 @@ void SdlRenderer::DrawTree(const Element& element, float dim) {
   const bool disabled =
       (slider != nullptr && !slider->Interactable()) || (toggle != nullptr && !toggle->Interactable());
   const float own = disabled ? dim * kDisabledAlpha : dim;
-  if (box.scale != 0.0f) {
+  if (seen.Seen(element, box)) {
     dim_ = own;
     if (const Image* image = element.Get<Image>()) DrawImage(*image, box);
     dim_ = dim;
@@ -224,7 +280,7 @@ void SdlRenderer::DrawTree(const Element& element, float dim) {
     if (const TextLabel* label = element.Get<TextLabel>()) DrawLabel(*label, box);
   }
   for (const auto& child : element.Children())
-    DrawTree(*child, own);
+    DrawTree(*child, seen, own);
   dim_ = dim;
 }
 

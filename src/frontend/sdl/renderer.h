@@ -1,6 +1,7 @@
 // Draws the screen tree with an SDL_Renderer, letterboxed into the output.
 //
-// Elements are drawn in tree order (parents before children, siblings in order), skipping inactive subtrees.
+// Elements are drawn in tree order (parents before children, siblings in order), skipping inactive subtrees,
+// what a full-screen layer hides and what lies outside the screen.
 // On each element: its image as a filled shape, then its slider or toggle, then its text label. Shapes are
 // filled as one span per pixel row, and the spans of a shape are kept while its place and size on the output
 // stay the same. A label's text is rasterised once, in white, at its font size for the current output scale,
@@ -47,6 +48,21 @@ class SdlRenderer {
   // same.
   static std::uint64_t Digest(const Scene& scene, const Letterbox& box);
 
+  // Which elements can be seen, asked in drawing order: none drawn before the last opaque rectangle that
+  // fills the whole screen (a screen laid over the others hides them), and none that lies wholly outside the
+  // screen.
+  class Visibility {
+   public:
+    Visibility(const Scene& scene, Vec2 screen);
+    // Whether what the element draws itself (not its children) can be seen.
+    bool Seen(const Element& e, const ScreenBox& box);
+
+   private:
+    const Element* cover_ = nullptr;
+    bool reached_ = true;
+    Vec2 screen_;
+  };
+
   // Text layouts and textures made so far, and the textures kept now.
   std::uint64_t TextLayouts() const { return layouts_.Layouts(); }
   std::size_t TextBuilds() const { return textBuilds_; }
@@ -73,7 +89,7 @@ class SdlRenderer {
   };
 
   // `dim` scales the opacity of everything drawn: a disabled slider or toggle dims what lies on it.
-  void DrawTree(const Element& element, float dim = 1.0f);
+  void DrawTree(const Element& element, Visibility& seen, float dim = 1.0f);
   void DrawImage(const Image& image, const ScreenBox& box);
   void DrawSlider(const Slider& slider, const ScreenBox& box);
   void DrawToggle(const Toggle& toggle, const ScreenBox& box);
