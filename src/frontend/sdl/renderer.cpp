@@ -168,6 +168,75 @@ void DigestTree(const Element& e, Hasher& h, SdlRenderer::Visibility& seen, Vec2
 
 }  // namespace
 
+namespace {
+
+// The pixels an element's own drawing may touch: its box (sliders and toggles: their touch area), a pixel
+// more on every side for edges that round outwards.
+SDL_Rect PlaceOf(const ScreenBox& box, const Letterbox& letterbox) {
+  const ScreenBox drawn = box.AtLeast(kMinTouchSize * box.scale);
+  const Vec2 a = letterbox.ToPixels({drawn.centre.x - drawn.half.x, drawn.centre.y - drawn.half.y});
+  const Vec2 b = letterbox.ToPixels({drawn.centre.x + drawn.half.x, drawn.centre.y + drawn.half.y});
+  const int left = static_cast<int>(std::floor(a.x)) - 2, top = static_cast<int>(std::floor(a.y)) - 2;
+  const int right = static_cast<int>(std::ceil(b.x)) + 2, bottom = static_cast<int>(std::ceil(b.y)) + 2;
+  return {left, top, right - left, bottom - top};
+}
+
+void CollectTree(const Element& e, SdlRenderer::Visibility& seen, Vec2 screen, const Letterbox& letterbox,
+                 float dim, std::vector<SdlRenderer::SeenElement>& out) {
+  if (!Shown(e)) return;
+  const ScreenBox box = BoxOnScreen(e, screen);
+  const float own = Dims(e) ? dim * kDisabledAlpha : dim;
+  if (seen.Seen(e, box)) {
+    Hasher h;
+    DigestOwn(e, h);
+    h.Add(dim);
+    out.push_back({&e, h.Value(), PlaceOf(box, letterbox)});
+  }
+  for (const auto& child : e.Children())
+    CollectTree(*child, seen, screen, letterbox, own, out);
+}
+
+}  // namespace
+
+void SdlRenderer::CollectSeen(const Scene& scene, const Letterbox& box, std::vector<SeenElement>& out) const {
+  out.clear();
+  const Vec2 screen{box.logicalWidth, box.logicalHeight};
+  Visibility seen(scene, screen);
+  for (const auto& root : scene.Roots())
+    CollectTree(*root, seen, screen, box, 1.0f, out);
+}
+
+SDL_Rect SdlRenderer::Changed(const Scene& scene, const Letterbox& box) {
+  const SDL_Rect whole{static_cast<int>(std::floor(box.offsetX)), static_cast<int>(std::floor(box.offsetY)),
+                       static_cast<int>(std::ceil(box.logicalWidth * box.scale)),
+                       static_cast<int>(std::ceil(box.logicalHeight * box.scale))};
+  CollectSeen(scene, box, next_);
+  const bool sameBox = drawnBox_.scale == box.scale && drawnBox_.offsetX == box.offsetX &&
+                       drawnBox_.offsetY == box.offsetY && drawnBox_.logicalWidth == box.logicalWidth &&
+                       drawnBox_.logicalHeight == box.logicalHeight;
+  if (!haveDrawn_ || !sameBox || FocusedElement(scene) != drawnFocus_ || next_.size() != drawn_.size())
+    return whole;
+  SDL_Rect region{0, 0, 0, 0};
+  const auto add = [&region](const SDL_Rect& r) {
+    if (SDL_RectEmpty(&region)) {
+      region = r;
+    } else {
+      SDL_UnionRect(&region, &r, &region);
+    }
+  };
+  for (std::size_t i = 0; i < next_.size(); ++i) {
+    const SeenElement& was = drawn_[i];
+    const SeenElement& is = next_[i];
+    if (was.element != is.element) return whole;
+    if (was.look == is.look && SDL_RectEquals(&was.place, &is.place)) continue;
+    add(was.place);
+    add(is.place);
+  }
+  SDL_Rect cut{0, 0, 0, 0};
+  if (!SDL_RectEmpty(&region)) SDL_IntersectRect(&region, &whole, &cut);
+  return cut;
+}
+
 std::uint64_t SdlRenderer::Digest(const Scene& scene, const Letterbox& box) {
   Hasher h;
   h.Add(box.scale);
@@ -219,18 +288,28 @@ SDL_FPoint SdlRenderer::ToPixels(Vec2 logical) const {
   return {p.x, p.y};
 }
 
-void SdlRenderer::Draw(const Scene& scene, const Letterbox& box) {
+void SdlRenderer::Draw(const Scene& scene, const Letterbox& box, const SDL_Rect* region) {
   box_ = box;
   screen_ = {box.logicalWidth, box.logicalHeight};
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  CollectSeen(scene, box, drawn_);
+  drawnFocus_ = FocusedElement(scene);
+  drawnBox_ = box;
+  haveDrawn_ = true;
+  SDL_RenderSetClipRect(renderer_, region);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  if (region != nullptr) {
+    SDL_RenderFillRect(renderer_, region);
+  } else {
+    SDL_RenderClear(renderer_);
+  }
   if (box.scale <= 0.0f) return;
 
-  // Nothing spills onto the bars.
+  // Nothing spills onto the bars (nor, drawing a region, outside it).
   clip_ = {static_cast<int>(std::floor(box.offsetX)), static_cast<int>(std::floor(box.offsetY)),
            static_cast<int>(std::ceil(box.logicalWidth * box.scale)),
            static_cast<int>(std::ceil(box.logicalHeight * box.scale))};
+  if (region != nullptr && SDL_IntersectRect(&clip_, region, &clip_) == SDL_FALSE) return;
   SDL_RenderSetClipRect(renderer_, &clip_);
 
   for (Spans& s : spans_)

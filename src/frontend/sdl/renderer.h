@@ -41,9 +41,14 @@ class SdlRenderer {
   SdlRenderer& operator=(const SdlRenderer&) = delete;
   ~SdlRenderer();
 
-  // Clears the output (the bars stay black) and draws the scene into the letterboxed screen. Does not
-  // present.
-  void Draw(const Scene& scene, const Letterbox& box);
+  // Clears the output (the bars stay black) and draws the scene into the letterboxed screen; with a region,
+  // clears and draws only inside it (what lies outside is left as the last frame drew it). Does not present.
+  void Draw(const Scene& scene, const Letterbox& box, const SDL_Rect* region = nullptr);
+  // The part of the output (in pixels) that would look different from what the last Draw drew: empty when
+  // nothing would, the whole screen when the last frame drew other elements or was drawn at another
+  // letterbox or focus. Each seen element's own look is compared, and the old and new place of the elements
+  // that changed make the region.
+  SDL_Rect Changed(const Scene& scene, const Letterbox& box);
   // A digest of everything Draw would show: when it is the same as at the last Draw, the frame would look the
   // same.
   static std::uint64_t Digest(const Scene& scene, const Letterbox& box);
@@ -61,6 +66,13 @@ class SdlRenderer {
     const Element* cover_ = nullptr;
     bool reached_ = true;
     Vec2 screen_;
+  };
+
+  // Each element seen in a frame, in drawing order: a digest of its own look and its place in pixels.
+  struct SeenElement {
+    const Element* element;
+    std::uint64_t look;
+    SDL_Rect place;
   };
 
   // Text layouts and textures made so far, and the textures kept now.
@@ -125,6 +137,12 @@ class SdlRenderer {
     bool used = false;
   };
   std::vector<Spans> spans_;  // of the shapes drawn in the last frames
+  // Each element the last Draw showed, in drawing order.
+  void CollectSeen(const Scene& scene, const Letterbox& box, std::vector<SeenElement>& out) const;
+  std::vector<SeenElement> drawn_, next_;
+  const Element* drawnFocus_ = nullptr;
+  Letterbox drawnBox_;
+  bool haveDrawn_ = false;
 };
 
 }  // namespace vorlune
