@@ -211,6 +211,7 @@ SDL_Rect SdlRenderer::Changed(const Scene& scene, const Letterbox& box) {
                        static_cast<int>(std::ceil(box.logicalWidth * box.scale)),
                        static_cast<int>(std::ceil(box.logicalHeight * box.scale))};
   CollectSeen(scene, box, next_);
+  collected_ = true;
   const bool sameBox = drawnBox_.scale == box.scale && drawnBox_.offsetX == box.offsetX &&
                        drawnBox_.offsetY == box.offsetY && drawnBox_.logicalWidth == box.logicalWidth &&
                        drawnBox_.logicalHeight == box.logicalHeight;
@@ -291,7 +292,13 @@ SDL_FPoint SdlRenderer::ToPixels(Vec2 logical) const {
 void SdlRenderer::Draw(const Scene& scene, const Letterbox& box, const SDL_Rect* region) {
   box_ = box;
   screen_ = {box.logicalWidth, box.logicalHeight};
-  CollectSeen(scene, box, drawn_);
+  // Drawing what Changed just looked at: its list is this frame's.
+  if (region != nullptr && collected_) {
+    drawn_.swap(next_);
+  } else {
+    CollectSeen(scene, box, drawn_);
+  }
+  collected_ = false;
   drawnFocus_ = FocusedElement(scene);
   drawnBox_ = box;
   haveDrawn_ = true;

@@ -42,7 +42,8 @@ class SdlRenderer {
   ~SdlRenderer();
 
   // Clears the output (the bars stay black) and draws the scene into the letterboxed screen; with a region,
-  // clears and draws only inside it (what lies outside is left as the last frame drew it). Does not present.
+  // clears and draws only inside it (what lies outside is left as the last frame drew it; called right after
+  // Changed, on the scene as Changed saw it). Does not present.
   void Draw(const Scene& scene, const Letterbox& box, const SDL_Rect* region = nullptr);
   // The part of the output (in pixels) that would look different from what the last Draw drew: empty when
   // nothing would, the whole screen when the last frame drew other elements or was drawn at another
@@ -143,6 +144,7 @@ class SdlRenderer {
   const Element* drawnFocus_ = nullptr;
   Letterbox drawnBox_;
   bool haveDrawn_ = false;
+  bool collected_ = false;  // next_ holds the frame Changed looked at, for the Draw that follows it
 };
 
 }  // namespace vorlune
