@@ -105,6 +105,9 @@ SdlRenderer::Visibility::Visibility(const Scene& scene, Vec2 screen) : screen_(s
   reached_ = cover_ == nullptr;
 }
 
+SdlRenderer::Visibility::Visibility(const Element* cover, Vec2 screen)
+    : cover_(cover), reached_(cover == nullptr), screen_(screen) {}
+
 bool SdlRenderer::Visibility::Seen(const Element& e, const ScreenBox& box) {
   if (&e == cover_) reached_ = true;
   if (!reached_ || box.scale == 0.0f) return false;
@@ -181,41 +184,63 @@ SDL_Rect PlaceOf(const ScreenBox& box, const Letterbox& letterbox) {
   return {left, top, right - left, bottom - top};
 }
 
-void CollectTree(const Element& e, SdlRenderer::Visibility& seen, Vec2 screen, const Letterbox& letterbox,
-                 float dim, std::vector<SdlRenderer::SeenElement>& out) {
+// Every shown element in drawing order; the first key navigator on the way.
+void CollectTree(const Element& e, Vec2 screen, const Letterbox& letterbox, float dim,
+                 std::vector<SdlRenderer::Collected>& out, const KeyNavigator*& keys) {
   if (!Shown(e)) return;
+  if (keys == nullptr) keys = e.Get<KeyNavigator>();
   const ScreenBox box = BoxOnScreen(e, screen);
   const float own = Dims(e) ? dim * kDisabledAlpha : dim;
-  if (seen.Seen(e, box)) {
-    Hasher h;
-    DigestOwn(e, h);
-    h.Add(dim);
-    out.push_back({&e, h.Value(), PlaceOf(box, letterbox)});
-  }
+  Hasher h;
+  DigestOwn(e, h);
+  h.Add(dim);
+  const ScreenBox drawn = box.AtLeast(kMinTouchSize * box.scale);
+  const bool onScreen = box.scale != 0.0f && drawn.centre.x + drawn.half.x > 0.0f &&
+                        drawn.centre.x - drawn.half.x < screen.x && drawn.centre.y + drawn.half.y > 0.0f &&
+                        drawn.centre.y - drawn.half.y < screen.y;
+  out.push_back({{&e, h.Value(), PlaceOf(box, letterbox)}, dim == 1.0f && Covers(e, screen), onScreen});
   for (const auto& child : e.Children())
-    CollectTree(*child, seen, screen, letterbox, own, out);
+    CollectTree(*child, screen, letterbox, own, out, keys);
 }
 
 }  // namespace
 
-void SdlRenderer::CollectSeen(const Scene& scene, const Letterbox& box, std::vector<SeenElement>& out) const {
-  out.clear();
+SdlRenderer::SeenFrame SdlRenderer::CollectSeen(const Scene& scene, const Letterbox& box,
+                                                std::vector<SeenElement>& out) {
+  // One walk: what a cover hides is dropped after it, once the last cover is known.
+  collecting_.clear();
   const Vec2 screen{box.logicalWidth, box.logicalHeight};
-  Visibility seen(scene, screen);
+  const KeyNavigator* keys = nullptr;
+  std::vector<Collected>& all = collecting_;
   for (const auto& root : scene.Roots())
-    CollectTree(*root, seen, screen, box, 1.0f, out);
+    CollectTree(*root, screen, box, 1.0f, all, keys);
+  SeenFrame frame;
+  std::size_t from = 0;
+  for (std::size_t i = all.size(); i-- > 0;) {
+    if (all[i].covers) {
+      from = i;
+      frame.cover = all[i].seen.element;
+      break;
+    }
+  }
+  out.clear();
+  for (std::size_t i = from; i < all.size(); ++i) {
+    if (all[i].onScreen) out.push_back(all[i].seen);
+  }
+  frame.focus = keys != nullptr ? keys->Focused() : nullptr;
+  return frame;
 }
 
 SDL_Rect SdlRenderer::Changed(const Scene& scene, const Letterbox& box) {
   const SDL_Rect whole{static_cast<int>(std::floor(box.offsetX)), static_cast<int>(std::floor(box.offsetY)),
                        static_cast<int>(std::ceil(box.logicalWidth * box.scale)),
                        static_cast<int>(std::ceil(box.logicalHeight * box.scale))};
-  CollectSeen(scene, box, next_);
+  nextFrame_ = CollectSeen(scene, box, next_);
   collected_ = true;
   const bool sameBox = drawnBox_.scale == box.scale && drawnBox_.offsetX == box.offsetX &&
                        drawnBox_.offsetY == box.offsetY && drawnBox_.logicalWidth == box.logicalWidth &&
                        drawnBox_.logicalHeight == box.logicalHeight;
-  if (!haveDrawn_ || !sameBox || FocusedElement(scene) != drawnFocus_ || next_.size() != drawn_.size())
+  if (!haveDrawn_ || !sameBox || nextFrame_.focus != drawnFocus_ || next_.size() != drawn_.size())
     return whole;
   SDL_Rect region{0, 0, 0, 0};
   const auto add = [&region](const SDL_Rect& r) {
@@ -293,13 +318,15 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box, const SDL_Rect*
   box_ = box;
   screen_ = {box.logicalWidth, box.logicalHeight};
   // Drawing what Changed just looked at: its list is this frame's.
+  SeenFrame frame;
   if (region != nullptr && collected_) {
     drawn_.swap(next_);
+    frame = nextFrame_;
   } else {
-    CollectSeen(scene, box, drawn_);
+    frame = CollectSeen(scene, box, drawn_);
   }
   collected_ = false;
-  drawnFocus_ = FocusedElement(scene);
+  drawnFocus_ = frame.focus;
   drawnBox_ = box;
   haveDrawn_ = true;
   SDL_RenderSetClipRect(renderer_, region);
@@ -321,10 +348,10 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box, const SDL_Rect*
 
   for (Spans& s : spans_)
     s.used = false;
-  Visibility seen(scene, screen_);
+  Visibility seen(frame.cover, screen_);
   for (const auto& root : scene.Roots())
     DrawTree(*root, seen);
-  if (const Element* focused = FocusedElement(scene)) DrawFocusRing(BoxOnScreen(*focused, screen_));
+  if (frame.focus != nullptr) DrawFocusRing(BoxOnScreen(*frame.focus, screen_));
   // Spans of shapes that moved, changed or left are dropped.
   std::erase_if(spans_, [](const Spans& s) { return !s.used; });
   // Textures of labels that have left the tree are given back; hidden labels keep theirs for when they show.

@@ -60,6 +60,8 @@ class SdlRenderer {
   class Visibility {
    public:
     Visibility(const Scene& scene, Vec2 screen);
+    // With the cover already known (none: everything on the screen is seen).
+    Visibility(const Element* cover, Vec2 screen);
     // Whether what the element draws itself (not its children) can be seen.
     bool Seen(const Element& e, const ScreenBox& box);
 
@@ -74,6 +76,12 @@ class SdlRenderer {
     const Element* element;
     std::uint64_t look;
     SDL_Rect place;
+  };
+  // An element met on the way, before what covers it is known.
+  struct Collected {
+    SeenElement seen;
+    bool covers;    // an opaque rectangle over the whole screen
+    bool onScreen;  // some of it lies on the screen
   };
 
   // Text layouts and textures made so far, and the textures kept now.
@@ -138,9 +146,15 @@ class SdlRenderer {
     bool used = false;
   };
   std::vector<Spans> spans_;  // of the shapes drawn in the last frames
-  // Each element the last Draw showed, in drawing order.
-  void CollectSeen(const Scene& scene, const Letterbox& box, std::vector<SeenElement>& out) const;
-  std::vector<SeenElement> drawn_, next_;
+  // The seen elements of the scene as it is now, in drawing order; the cover and the focus.
+  struct SeenFrame {
+    const Element* cover = nullptr;
+    const Element* focus = nullptr;
+  };
+  SeenFrame CollectSeen(const Scene& scene, const Letterbox& box, std::vector<SeenElement>& out);
+  std::vector<Collected> collecting_;
+  std::vector<SeenElement> drawn_, next_;  // of the last Draw, and of the frame Changed looked at
+  SeenFrame nextFrame_;
   const Element* drawnFocus_ = nullptr;
   Letterbox drawnBox_;
   bool haveDrawn_ = false;
