@@ -28,6 +28,7 @@
 #include "platform/headless.h"
 #include "platform/screen_geometry.h"
 #include "platform/sqlite_store.h"
+#include "screens/extras_screens.h"
 #include "screens/layout.h"
 #include "screens/navigation.h"
 #include "services/desktop_backends.h"
@@ -1147,6 +1148,48 @@ TEST_F(SdlDrawing, OnlyWhatIsSeenAndChangedIsDrawnAgainAndTheRegionMatchesAWhole
   EXPECT_TRUE(SDL_RectEmpty(&static_cast<const SDL_Rect&>(renderer->Changed(scene, box))));
   SDL_SetRenderTarget(sdl, nullptr);
   SDL_DestroyTexture(target);
+}
+
+// A colour walk changes its label on every tick, but is drawn again only when its own period has passed;
+// anything else that changes beside it is drawn at once.
+TEST_F(SdlDrawing, AColourWalkIsDrawnAtItsOwnRateAndOtherChangesAtOnce) {
+  HeadlessPlatform hp;
+  Scene scene(hp.Services(), 1);
+  Element& root = scene.AddRoot("root");
+  root.size = {kScreenWidth, kScreenHeight};
+  root.Add<Image>(Colour{0.1f, 0.1f, 0.2f, 1.0f});
+  Element& title = root.AddChild("title");
+  title.position = {0, -600, 0};
+  title.size = {800, 200};
+  AddColourFlow(title.Add<TextLabel>("Title", 90.0f, Colour{1, 1, 1, 1}), 0.95f, 1.05f, 0.1f);
+  Element& b = root.AddChild("b");
+  b.position = {0, 500, 0};
+  b.size = {300, 300};
+  Image& bImage = b.Add<Image>(Colour{0, 1, 0, 1});
+  scene.Load();
+  const Letterbox box = Letterbox::Fit(540, 960, kScreenWidth, kScreenHeight);
+  const auto drawChanged = [&] {
+    const SDL_Rect region = renderer->Changed(scene, box);
+    if (!SDL_RectEmpty(&region)) renderer->Draw(scene, box, &region);
+    return region;
+  };
+  renderer->Draw(scene, box);
+  SDL_Delay(50);
+  scene.Step(0.03);
+  EXPECT_FALSE(SDL_RectEmpty(&static_cast<const SDL_Rect&>(drawChanged())));
+  const Uint32 drawn_ms = SDL_GetTicks();
+  scene.Step(0.03);
+  const SDL_Rect soon = drawChanged();
+  if (SDL_GetTicks() - drawn_ms < 30) {
+    EXPECT_TRUE(SDL_RectEmpty(&soon));
+    bImage.SetColour(Colour{0, 0, 1, 1});
+    const SDL_Rect other = drawChanged();
+    const SDL_Point bCentre{270, 480 + static_cast<int>(500 * box.scale)};
+    EXPECT_TRUE(SDL_PointInRect(&bCentre, &other));
+  }
+  SDL_Delay(50);
+  scene.Step(0.03);
+  EXPECT_FALSE(SDL_RectEmpty(&static_cast<const SDL_Rect&>(drawChanged())));
 }
 
 // Windows of every shape, the extremes among them: each is arranged for its shape, draws, and the game goes

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/shapes.h"
+#include "screens/decorations.h"
 
 namespace vorlune {
 
@@ -184,6 +185,14 @@ SDL_Rect PlaceOf(const ScreenBox& box, const Letterbox& letterbox) {
   return {left, top, right - left, bottom - top};
 }
 
+// Moves on its own on the fixed tick, slowly enough to be shown at 25 frames a second.
+constexpr Uint32 kDecorationPeriod_ms = 40;
+
+bool Decorated(const Element& e) {
+  return e.Get<ColorsFlow>() != nullptr || e.Get<AnimateText>() != nullptr ||
+         e.Get<ColorsFlowImage>() != nullptr;
+}
+
 // Every shown element in drawing order; the first key navigator on the way.
 void CollectTree(const Element& e, Vec2 screen, const Letterbox& letterbox, float dim,
                  std::vector<SdlRenderer::Collected>& out, const KeyNavigator*& keys) {
@@ -250,11 +259,22 @@ SDL_Rect SdlRenderer::Changed(const Scene& scene, const Letterbox& box) {
       SDL_UnionRect(&region, &r, &region);
     }
   };
+  const Uint32 now_ms = SDL_GetTicks();
   for (std::size_t i = 0; i < next_.size(); ++i) {
     const SeenElement& was = drawn_[i];
-    const SeenElement& is = next_[i];
+    SeenElement& is = next_[i];
     if (was.element != is.element) return whole;
-    if (was.look == is.look && SDL_RectEquals(&was.place, &is.place)) continue;
+    if (was.look == is.look && SDL_RectEquals(&was.place, &is.place)) {
+      is.shown_ms = was.shown_ms;
+      continue;
+    }
+    // A slow decoration (a colour walk, a pulse) is shown again at its own rate, not at every tick; until
+    // then the frame keeps what it showed.
+    if (now_ms - was.shown_ms < kDecorationPeriod_ms && Decorated(*is.element)) {
+      is = was;
+      continue;
+    }
+    is.shown_ms = now_ms;
     add(was.place);
     add(is.place);
   }
@@ -324,6 +344,9 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box, const SDL_Rect*
     frame = nextFrame_;
   } else {
     frame = CollectSeen(scene, box, drawn_);
+    const Uint32 now_ms = SDL_GetTicks();
+    for (SeenElement& seen : drawn_)
+      seen.shown_ms = now_ms;
   }
   collected_ = false;
   drawnFocus_ = frame.focus;

@@ -48,7 +48,8 @@ class SdlRenderer {
   // The part of the output (in pixels) that would look different from what the last Draw drew: empty when
   // nothing would, the whole screen when the last frame drew other elements or was drawn at another
   // letterbox or focus. Each seen element's own look is compared, and the old and new place of the elements
-  // that changed make the region.
+  // that changed make the region; a decoration that moves on its own (a colour walk, a pulse) counts as
+  // changed at most 25 times a second.
   SDL_Rect Changed(const Scene& scene, const Letterbox& box);
   // A digest of everything Draw would show: when it is the same as at the last Draw, the frame would look the
   // same.
@@ -76,6 +77,7 @@ class SdlRenderer {
     const Element* element;
     std::uint64_t look;
     SDL_Rect place;
+    Uint32 shown_ms = 0;  // SDL_GetTicks when this look was last drawn
   };
   // An element met on the way, before what covers it is known.
   struct Collected {
