@@ -28,6 +28,7 @@
 #include "platform/headless.h"
 #include "platform/screen_geometry.h"
 #include "platform/sqlite_store.h"
+#include "screens/extras_screens.h"
 #include "screens/layout.h"
 #include "screens/navigation.h"
 #include "services/desktop_backends.h"
@@ -1057,6 +1058,138 @@ TEST_F(SdlDrawing, AHeldKnobAndAHeldToggleLookPressedAndAreDrawnAgain) {
   slider.LetGo();
   toggle.LetGo();
   EXPECT_EQ(SdlRenderer::Digest(scene, box), idleDigest);
+}
+
+// Only what is seen and changed is drawn again: a change under a full-screen panel or off the screen changes
+// nothing, and a region drawn over the last frame (an image recoloured, one shrunk, a label's text changed)
+// gives the same pixels as drawing the whole frame afresh.
+TEST_F(SdlDrawing, OnlyWhatIsSeenAndChangedIsDrawnAgainAndTheRegionMatchesAWholeFrame) {
+  HeadlessPlatform hp;
+  Scene scene(hp.Services(), 1);
+  Element& root = scene.AddRoot("root");
+  root.size = {kScreenWidth, kScreenHeight};
+  root.Add<Image>(Colour{0.1f, 0.1f, 0.2f, 1.0f});
+  Element& a = root.AddChild("a");
+  a.position = {-300, -500, 0};
+  a.size = {300, 300};
+  Image& aImage = a.Add<Image>(Colour{1, 0, 0, 1}, Image::Shape::Circle);
+  Element& b = root.AddChild("b");
+  b.position = {300, 500, 0};
+  b.size = {300, 300};
+  b.Add<Image>(Colour{0, 1, 0, 1});
+  Element& t = root.AddChild("label");
+  t.position = {0, 0, 0};
+  t.size = {800, 200};
+  TextLabel& label = t.Add<TextLabel>("one", 90.0f, Colour{1, 1, 1, 1});
+  Element& away = root.AddChild("away");
+  away.position = {5000, 0, 0};
+  away.size = {100, 100};
+  Image& awayImage = away.Add<Image>(Colour{1, 1, 1, 1});
+  Element& panel = root.AddChild("panel");
+  panel.size = {kScreenWidth, kScreenHeight};
+  panel.Add<Image>(Colour{0.2f, 0.2f, 0.2f, 1.0f});
+  panel.SetActive(false);
+  scene.Load();
+  const int w = 540, h = 960;
+  const Letterbox box = Letterbox::Fit(w, h, kScreenWidth, kScreenHeight);
+
+  SDL_Texture* target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  ASSERT_NE(target, nullptr) << SDL_GetError();
+  SDL_SetRenderTarget(sdl, target);
+  renderer->Draw(scene, box);
+  const auto contains = [](const SDL_Rect& region, Vec2 p) {
+    const SDL_Point point{static_cast<int>(p.x), static_cast<int>(p.y)};
+    return SDL_PointInRect(&point, &region) == SDL_TRUE;
+  };
+  const Vec2 aCentre = box.ToPixels({540 - 300, 960 - 500}), bCentre = box.ToPixels({540 + 300, 960 + 500});
+  const Vec2 labelCentre = box.ToPixels({540, 960});
+
+  awayImage.SetColour(Colour{0, 0, 0, 1});
+  EXPECT_TRUE(SDL_RectEmpty(&static_cast<const SDL_Rect&>(renderer->Changed(scene, box))));
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    Vec2 inside;
+  };
+  const std::vector<Change> changes{
+      {"recoloured",
+       [&] {
+         aImage.SetColour(Colour{0, 0, 1, 1});
+       },
+       aCentre},
+      {"shrunk", [&] { a.scale = 0.5f; }, aCentre},
+      {"new text", [&] { label.SetText("two, longer"); }, labelCentre},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.make();
+    const SDL_Rect region = renderer->Changed(scene, box);
+    EXPECT_TRUE(contains(region, change.inside));
+    EXPECT_FALSE(contains(region, bCentre));
+    SDL_SetRenderTarget(sdl, target);
+    renderer->Draw(scene, box, &region);
+    std::vector<Uint32> patched(static_cast<std::size_t>(w * h));
+    SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGBA8888, patched.data(), w * 4);
+    EXPECT_TRUE(patched == DrawAt(scene, w, h));
+    // DrawAt drew the whole frame elsewhere: the target has it too from here on.
+    SDL_SetRenderTarget(sdl, target);
+    renderer->Draw(scene, box);
+  }
+
+  panel.SetActive(true);
+  const SDL_Rect opened = renderer->Changed(scene, box);
+  EXPECT_TRUE(contains(opened, aCentre) && contains(opened, bCentre));
+  renderer->Draw(scene, box);
+  const auto covered = SdlRenderer::Digest(scene, box);
+  aImage.SetColour(Colour{1, 1, 0, 1});
+  label.SetText("three");
+  EXPECT_EQ(SdlRenderer::Digest(scene, box), covered);
+  EXPECT_TRUE(SDL_RectEmpty(&static_cast<const SDL_Rect&>(renderer->Changed(scene, box))));
+  SDL_SetRenderTarget(sdl, nullptr);
+  SDL_DestroyTexture(target);
+}
+
+// A colour walk changes its label on every tick, but is drawn again only when its own period has passed;
+// anything else that changes beside it is drawn at once.
+TEST_F(SdlDrawing, AColourWalkIsDrawnAtItsOwnRateAndOtherChangesAtOnce) {
+  HeadlessPlatform hp;
+  Scene scene(hp.Services(), 1);
+  Element& root = scene.AddRoot("root");
+  root.size = {kScreenWidth, kScreenHeight};
+  root.Add<Image>(Colour{0.1f, 0.1f, 0.2f, 1.0f});
+  Element& title = root.AddChild("title");
+  title.position = {0, -600, 0};
+  title.size = {800, 200};
+  AddColourFlow(title.Add<TextLabel>("Title", 90.0f, Colour{1, 1, 1, 1}), 0.95f, 1.05f, 0.1f);
+  Element& b = root.AddChild("b");
+  b.position = {0, 500, 0};
+  b.size = {300, 300};
+  Image& bImage = b.Add<Image>(Colour{0, 1, 0, 1});
+  scene.Load();
+  const Letterbox box = Letterbox::Fit(540, 960, kScreenWidth, kScreenHeight);
+  const auto drawChanged = [&] {
+    const SDL_Rect region = renderer->Changed(scene, box);
+    if (!SDL_RectEmpty(&region)) renderer->Draw(scene, box, &region);
+    return region;
+  };
+  renderer->Draw(scene, box);
+  SDL_Delay(50);
+  scene.Step(0.03);
+  EXPECT_FALSE(SDL_RectEmpty(&static_cast<const SDL_Rect&>(drawChanged())));
+  const Uint32 drawn_ms = SDL_GetTicks();
+  scene.Step(0.03);
+  const SDL_Rect soon = drawChanged();
+  if (SDL_GetTicks() - drawn_ms < 30) {
+    EXPECT_TRUE(SDL_RectEmpty(&soon));
+    bImage.SetColour(Colour{0, 0, 1, 1});
+    const SDL_Rect other = drawChanged();
+    const SDL_Point bCentre{270, 480 + static_cast<int>(500 * box.scale)};
+    EXPECT_TRUE(SDL_PointInRect(&bCentre, &other));
+  }
+  SDL_Delay(50);
+  scene.Step(0.03);
+  EXPECT_FALSE(SDL_RectEmpty(&static_cast<const SDL_Rect&>(drawChanged())));
 }
 
 // Windows of every shape, the extremes among them: each is arranged for its shape, draws, and the game goes

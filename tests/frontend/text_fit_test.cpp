@@ -241,6 +241,8 @@ TEST_P(TextFit, EveryTextStaysInItsBoxAndOffTheControlsAndTextsBesideIt) {
       const Element& e = label->GetElement();
       const std::string what = "[" + code + "] " + state.name + ": " + e.Name() + " \"" + text + "\"";
       const SdlRenderer::DrawnText* drawn = renderer.DrawnTextOf(*label);
+      // A label that a screen drawn over it hides is not drawn at all (what it last showed may be kept).
+      if (coveredAfter(boxOf(e), e, e)) continue;
       if (drawn == nullptr) {
         ADD_FAILURE() << what << " is not drawn (its " << Round(e.size.x) << " x " << Round(e.size.y)
                       << " box has no room)";

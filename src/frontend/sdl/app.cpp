@@ -183,7 +183,10 @@ DesktopApp::DesktopApp(const Options& options) {
     return;
   }
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) console_.Info(std::string("renderer: ") + info.name);
+  if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) {
+    console_.Info(std::string("renderer: ") + info.name);
+    partialPresent_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  }
   SDL_DisplayMode mode{};
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
     framePeriod_sec_ = 1.0 / mode.refresh_rate;
@@ -301,12 +304,22 @@ void DesktopApp::DrawFrame() {
   StepFrame();
   if (input_->Arrangement().Current() != shown) redraw_ = true;
   const Letterbox box = CurrentLetterbox();
-  const std::uint64_t digest = SdlRenderer::Digest(*scene_, box);
-  if (!redraw_ && digest == shownDigest_) return;
+  if (partialPresent_ && !redraw_) {
+    // The software renderer draws into the window's own surface, which keeps the last frame: only the part
+    // that changed is drawn again and handed to the window.
+    const SDL_Rect changed = renderer_->Changed(*scene_, box);
+    if (SDL_RectEmpty(&changed)) return;
+    renderer_->Draw(*scene_, box, &changed);
+    SDL_RenderFlush(sdlRenderer_);
+    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  } else {
+    const std::uint64_t digest = SdlRenderer::Digest(*scene_, box);
+    if (!redraw_ && digest == shownDigest_) return;
+    shownDigest_ = digest;
+    renderer_->Draw(*scene_, box);
+    SDL_RenderPresent(sdlRenderer_);
+  }
   redraw_ = false;
-  shownDigest_ = digest;
-  renderer_->Draw(*scene_, box);
-  SDL_RenderPresent(sdlRenderer_);
   if (framesShown_++ == 0) console_.Info("first frame shown");
 }
 

@@ -5,9 +5,10 @@
 // screen units) and posted to it; the game takes it in the input step of the next frame, as it takes the
 // runner's. A press or release does not wait for the frame that is due: a frame runs as soon as the events
 // that are there have been posted, so that its tone reaches the mixer at once. A frame whose picture would
-// not change is not drawn again. While the window is minimised (or the app is in the background) game time
-// stands still, audio is paused and the store is checkpointed to disk; on return everything goes on. With a
-// recording file, the session is written as a runner script.
+// not change is not drawn again; with the software renderer, only the part of it that changed is. While the
+// window is minimised (or the app is in the background) game time stands still, audio is paused and the store
+// is checkpointed to disk; on return everything goes on. With a recording file, the session is written as a
+// runner script.
 #pragma once
 
 #include <SDL.h>
@@ -109,6 +110,7 @@ class DesktopApp {
   std::uint64_t framesShown_ = 0;
   std::uint64_t shownDigest_ = 0;  // of the frame on screen
   bool redraw_ = true;             // the window's content was lost (exposed, resized)
+  bool partialPresent_ = false;    // the output keeps its last frame: only what changed is drawn again
   bool pressWaiting_ = false;      // a press or release was posted: its frame runs at once
 };
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/shapes.h"
+#include "screens/decorations.h"
 
 namespace vorlune {
 
@@ -68,8 +69,58 @@ const Element* FocusedElement(const Scene& scene) {
   return keys != nullptr ? keys->Focused() : nullptr;
 }
 
-void DigestTree(const Element& e, Hasher& h) {
-  if (!e.ActiveSelf() || e.PendingRemoval()) return;
+bool Shown(const Element& e) {
+  return e.ActiveSelf() && !e.PendingRemoval();
+}
+
+// An element that hides all that is drawn before it: an opaque rectangle over the whole screen (a screen or
+// the menu laid over the board).
+bool Covers(const Element& e, Vec2 screen) {
+  const Image* image = e.Get<Image>();
+  if (image == nullptr || image->GetShape() != Image::Shape::Rectangle || image->GetColour().a < 1.0f)
+    return false;
+  const ScreenBox box = BoxOnScreen(e, screen);
+  return box.centre.x - box.half.x <= 0.0f && box.centre.y - box.half.y <= 0.0f &&
+         box.centre.x + box.half.x >= screen.x && box.centre.y + box.half.y >= screen.y;
+}
+
+bool Dims(const Element& e) {
+  const Slider* slider = e.Get<Slider>();
+  const Toggle* toggle = e.Get<Toggle>();
+  return (slider != nullptr && !slider->Interactable()) || (toggle != nullptr && !toggle->Interactable());
+}
+
+void FindCover(const Element& e, Vec2 screen, bool dimmed, const Element*& cover) {
+  if (!Shown(e)) return;
+  if (!dimmed && Covers(e, screen)) cover = &e;
+  dimmed = dimmed || Dims(e);
+  for (const auto& child : e.Children())
+    FindCover(*child, screen, dimmed, cover);
+}
+
+}  // namespace
+
+SdlRenderer::Visibility::Visibility(const Scene& scene, Vec2 screen) : screen_(screen) {
+  for (const auto& root : scene.Roots())
+    FindCover(*root, screen, false, cover_);
+  reached_ = cover_ == nullptr;
+}
+
+SdlRenderer::Visibility::Visibility(const Element* cover, Vec2 screen)
+    : cover_(cover), reached_(cover == nullptr), screen_(screen) {}
+
+bool SdlRenderer::Visibility::Seen(const Element& e, const ScreenBox& box) {
+  if (&e == cover_) reached_ = true;
+  if (!reached_ || box.scale == 0.0f) return false;
+  // Sliders and toggles draw over their whole touch area, which may be larger than the box.
+  const ScreenBox drawn = box.AtLeast(kMinTouchSize * box.scale);
+  return drawn.centre.x + drawn.half.x > 0.0f && drawn.centre.x - drawn.half.x < screen_.x &&
+         drawn.centre.y + drawn.half.y > 0.0f && drawn.centre.y - drawn.half.y < screen_.y;
+}
+
+namespace {
+
+void DigestOwn(const Element& e, Hasher& h) {
   h.Add(&e);
   h.Add(e.position.x);
   h.Add(e.position.y);
@@ -109,19 +160,138 @@ void DigestTree(const Element& e, Hasher& h) {
     }
   }
   h.Add(e.Children().size());
+}
+
+// Only what is seen counts: a change hidden under a cover or outside the screen leaves the digest as it is.
+void DigestTree(const Element& e, Hasher& h, SdlRenderer::Visibility& seen, Vec2 screen) {
+  if (!Shown(e)) return;
+  if (seen.Seen(e, BoxOnScreen(e, screen))) DigestOwn(e, h);
   for (const auto& child : e.Children())
-    DigestTree(*child, h);
+    DigestTree(*child, h, seen, screen);
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels an element's own drawing may touch: its box (sliders and toggles: their touch area), a pixel
+// more on every side for edges that round outwards.
+SDL_Rect PlaceOf(const ScreenBox& box, const Letterbox& letterbox) {
+  const ScreenBox drawn = box.AtLeast(kMinTouchSize * box.scale);
+  const Vec2 a = letterbox.ToPixels({drawn.centre.x - drawn.half.x, drawn.centre.y - drawn.half.y});
+  const Vec2 b = letterbox.ToPixels({drawn.centre.x + drawn.half.x, drawn.centre.y + drawn.half.y});
+  const int left = static_cast<int>(std::floor(a.x)) - 2, top = static_cast<int>(std::floor(a.y)) - 2;
+  const int right = static_cast<int>(std::ceil(b.x)) + 2, bottom = static_cast<int>(std::ceil(b.y)) + 2;
+  return {left, top, right - left, bottom - top};
+}
+
+// Moves on its own on the fixed tick, slowly enough to be shown at 25 frames a second.
+constexpr Uint32 kDecorationPeriod_ms = 40;
+
+bool Decorated(const Element& e) {
+  return e.Get<ColorsFlow>() != nullptr || e.Get<AnimateText>() != nullptr ||
+         e.Get<ColorsFlowImage>() != nullptr;
+}
+
+// Every shown element in drawing order; the first key navigator on the way.
+void CollectTree(const Element& e, Vec2 screen, const Letterbox& letterbox, float dim,
+                 std::vector<SdlRenderer::Collected>& out, const KeyNavigator*& keys) {
+  if (!Shown(e)) return;
+  if (keys == nullptr) keys = e.Get<KeyNavigator>();
+  const ScreenBox box = BoxOnScreen(e, screen);
+  const float own = Dims(e) ? dim * kDisabledAlpha : dim;
+  Hasher h;
+  DigestOwn(e, h);
+  h.Add(dim);
+  const ScreenBox drawn = box.AtLeast(kMinTouchSize * box.scale);
+  const bool onScreen = box.scale != 0.0f && drawn.centre.x + drawn.half.x > 0.0f &&
+                        drawn.centre.x - drawn.half.x < screen.x && drawn.centre.y + drawn.half.y > 0.0f &&
+                        drawn.centre.y - drawn.half.y < screen.y;
+  out.push_back({{&e, h.Value(), PlaceOf(box, letterbox)}, dim == 1.0f && Covers(e, screen), onScreen});
+  for (const auto& child : e.Children())
+    CollectTree(*child, screen, letterbox, own, out, keys);
+}
+
+}  // namespace
+
+SdlRenderer::SeenFrame SdlRenderer::CollectSeen(const Scene& scene, const Letterbox& box,
+                                                std::vector<SeenElement>& out) {
+  // One walk: what a cover hides is dropped after it, once the last cover is known.
+  collecting_.clear();
+  const Vec2 screen{box.logicalWidth, box.logicalHeight};
+  const KeyNavigator* keys = nullptr;
+  std::vector<Collected>& all = collecting_;
+  for (const auto& root : scene.Roots())
+    CollectTree(*root, screen, box, 1.0f, all, keys);
+  SeenFrame frame;
+  std::size_t from = 0;
+  for (std::size_t i = all.size(); i-- > 0;) {
+    if (all[i].covers) {
+      from = i;
+      frame.cover = all[i].seen.element;
+      break;
+    }
+  }
+  out.clear();
+  for (std::size_t i = from; i < all.size(); ++i) {
+    if (all[i].onScreen) out.push_back(all[i].seen);
+  }
+  frame.focus = keys != nullptr ? keys->Focused() : nullptr;
+  return frame;
+}
+
+SDL_Rect SdlRenderer::Changed(const Scene& scene, const Letterbox& box) {
+  const SDL_Rect whole{static_cast<int>(std::floor(box.offsetX)), static_cast<int>(std::floor(box.offsetY)),
+                       static_cast<int>(std::ceil(box.logicalWidth * box.scale)),
+                       static_cast<int>(std::ceil(box.logicalHeight * box.scale))};
+  nextFrame_ = CollectSeen(scene, box, next_);
+  collected_ = true;
+  const bool sameBox = drawnBox_.scale == box.scale && drawnBox_.offsetX == box.offsetX &&
+                       drawnBox_.offsetY == box.offsetY && drawnBox_.logicalWidth == box.logicalWidth &&
+                       drawnBox_.logicalHeight == box.logicalHeight;
+  if (!haveDrawn_ || !sameBox || nextFrame_.focus != drawnFocus_ || next_.size() != drawn_.size())
+    return whole;
+  SDL_Rect region{0, 0, 0, 0};
+  const auto add = [&region](const SDL_Rect& r) {
+    if (SDL_RectEmpty(&region)) {
+      region = r;
+    } else {
+      SDL_UnionRect(&region, &r, &region);
+    }
+  };
+  const Uint32 now_ms = SDL_GetTicks();
+  for (std::size_t i = 0; i < next_.size(); ++i) {
+    const SeenElement& was = drawn_[i];
+    SeenElement& is = next_[i];
+    if (was.element != is.element) return whole;
+    if (was.look == is.look && SDL_RectEquals(&was.place, &is.place)) {
+      is.shown_ms = was.shown_ms;
+      continue;
+    }
+    // A slow decoration (a colour walk, a pulse) is shown again at its own rate, not at every tick; until
+    // then the frame keeps what it showed.
+    if (now_ms - was.shown_ms < kDecorationPeriod_ms && Decorated(*is.element)) {
+      is = was;
+      continue;
+    }
+    is.shown_ms = now_ms;
+    add(was.place);
+    add(is.place);
+  }
+  SDL_Rect cut{0, 0, 0, 0};
+  if (!SDL_RectEmpty(&region)) SDL_IntersectRect(&region, &whole, &cut);
+  return cut;
+}
 
 std::uint64_t SdlRenderer::Digest(const Scene& scene, const Letterbox& box) {
   Hasher h;
   h.Add(box.scale);
   h.Add(box.offsetX);
   h.Add(box.offsetY);
+  const Vec2 screen{box.logicalWidth, box.logicalHeight};
+  Visibility seen(scene, screen);
   for (const auto& root : scene.Roots())
-    DigestTree(*root, h);
+    DigestTree(*root, h, seen, screen);
   h.Add(FocusedElement(scene));
   return h.Value();
 }
@@ -164,25 +334,47 @@ SDL_FPoint SdlRenderer::ToPixels(Vec2 logical) const {
   return {p.x, p.y};
 }
 
-void SdlRenderer::Draw(const Scene& scene, const Letterbox& box) {
+void SdlRenderer::Draw(const Scene& scene, const Letterbox& box, const SDL_Rect* region) {
   box_ = box;
   screen_ = {box.logicalWidth, box.logicalHeight};
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  // Drawing what Changed just looked at: its list is this frame's.
+  SeenFrame frame;
+  if (region != nullptr && collected_) {
+    drawn_.swap(next_);
+    frame = nextFrame_;
+  } else {
+    frame = CollectSeen(scene, box, drawn_);
+    const Uint32 now_ms = SDL_GetTicks();
+    for (SeenElement& seen : drawn_)
+      seen.shown_ms = now_ms;
+  }
+  collected_ = false;
+  drawnFocus_ = frame.focus;
+  drawnBox_ = box;
+  haveDrawn_ = true;
+  SDL_RenderSetClipRect(renderer_, region);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  if (region != nullptr) {
+    SDL_RenderFillRect(renderer_, region);
+  } else {
+    SDL_RenderClear(renderer_);
+  }
   if (box.scale <= 0.0f) return;
 
-  // Nothing spills onto the bars.
+  // Nothing spills onto the bars (nor, drawing a region, outside it).
   clip_ = {static_cast<int>(std::floor(box.offsetX)), static_cast<int>(std::floor(box.offsetY)),
            static_cast<int>(std::ceil(box.logicalWidth * box.scale)),
            static_cast<int>(std::ceil(box.logicalHeight * box.scale))};
+  if (region != nullptr && SDL_IntersectRect(&clip_, region, &clip_) == SDL_FALSE) return;
   SDL_RenderSetClipRect(renderer_, &clip_);
 
   for (Spans& s : spans_)
     s.used = false;
+  Visibility seen(frame.cover, screen_);
   for (const auto& root : scene.Roots())
-    DrawTree(*root);
-  if (const Element* focused = FocusedElement(scene)) DrawFocusRing(BoxOnScreen(*focused, screen_));
+    DrawTree(*root, seen);
+  if (frame.focus != nullptr) DrawFocusRing(BoxOnScreen(*frame.focus, screen_));
   // Spans of shapes that moved, changed or left are dropped.
   std::erase_if(spans_, [](const Spans& s) { return !s.used; });
   // Textures of labels that have left the tree are given back; hidden labels keep theirs for when they show.
@@ -204,8 +396,8 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box) {
   layouts_.Retain([this](const TextLabel* label) { return texts_.contains(label); });
 }
 
-void SdlRenderer::DrawTree(const Element& element, float dim) {
-  if (!element.ActiveSelf() || element.PendingRemoval()) return;
+void SdlRenderer::DrawTree(const Element& element, Visibility& seen, float dim) {
+  if (!Shown(element)) return;
   const ScreenBox box = BoxOnScreen(element, screen_);
   const Slider* slider = element.Get<Slider>();
   const Toggle* toggle = element.Get<Toggle>();
@@ -214,7 +406,7 @@ void SdlRenderer::DrawTree(const Element& element, float dim) {
   const bool disabled =
       (slider != nullptr && !slider->Interactable()) || (toggle != nullptr && !toggle->Interactable());
   const float own = disabled ? dim * kDisabledAlpha : dim;
-  if (box.scale != 0.0f) {
+  if (seen.Seen(element, box)) {
     dim_ = own;
     if (const Image* image = element.Get<Image>()) DrawImage(*image, box);
     dim_ = dim;
@@ -224,7 +416,7 @@ void SdlRenderer::DrawTree(const Element& element, float dim) {
     if (const TextLabel* label = element.Get<TextLabel>()) DrawLabel(*label, box);
   }
   for (const auto& child : element.Children())
-    DrawTree(*child, own);
+    DrawTree(*child, seen, own);
   dim_ = dim;
 }
 

@@ -1,6 +1,7 @@
 // Draws the screen tree with an SDL_Renderer, letterboxed into the output.
 //
-// Elements are drawn in tree order (parents before children, siblings in order), skipping inactive subtrees.
+// Elements are drawn in tree order (parents before children, siblings in order), skipping inactive subtrees,
+// what a full-screen layer hides and what lies outside the screen.
 // On each element: its image as a filled shape, then its slider or toggle, then its text label. Shapes are
 // filled as one span per pixel row, and the spans of a shape are kept while its place and size on the output
 // stay the same. A label's text is rasterised once, in white, at its font size for the current output scale,
@@ -40,12 +41,50 @@ class SdlRenderer {
   SdlRenderer& operator=(const SdlRenderer&) = delete;
   ~SdlRenderer();
 
-  // Clears the output (the bars stay black) and draws the scene into the letterboxed screen. Does not
-  // present.
-  void Draw(const Scene& scene, const Letterbox& box);
+  // Clears the output (the bars stay black) and draws the scene into the letterboxed screen; with a region,
+  // clears and draws only inside it (what lies outside is left as the last frame drew it; called right after
+  // Changed, on the scene as Changed saw it). Does not present.
+  void Draw(const Scene& scene, const Letterbox& box, const SDL_Rect* region = nullptr);
+  // The part of the output (in pixels) that would look different from what the last Draw drew: empty when
+  // nothing would, the whole screen when the last frame drew other elements or was drawn at another
+  // letterbox or focus. Each seen element's own look is compared, and the old and new place of the elements
+  // that changed make the region; a decoration that moves on its own (a colour walk, a pulse) counts as
+  // changed at most 25 times a second.
+  SDL_Rect Changed(const Scene& scene, const Letterbox& box);
   // A digest of everything Draw would show: when it is the same as at the last Draw, the frame would look the
   // same.
   static std::uint64_t Digest(const Scene& scene, const Letterbox& box);
+
+  // Which elements can be seen, asked in drawing order: none drawn before the last opaque rectangle that
+  // fills the whole screen (a screen laid over the others hides them), and none that lies wholly outside the
+  // screen.
+  class Visibility {
+   public:
+    Visibility(const Scene& scene, Vec2 screen);
+    // With the cover already known (none: everything on the screen is seen).
+    Visibility(const Element* cover, Vec2 screen);
+    // Whether what the element draws itself (not its children) can be seen.
+    bool Seen(const Element& e, const ScreenBox& box);
+
+   private:
+    const Element* cover_ = nullptr;
+    bool reached_ = true;
+    Vec2 screen_;
+  };
+
+  // Each element seen in a frame, in drawing order: a digest of its own look and its place in pixels.
+  struct SeenElement {
+    const Element* element;
+    std::uint64_t look;
+    SDL_Rect place;
+    Uint32 shown_ms = 0;  // SDL_GetTicks when this look was last drawn
+  };
+  // An element met on the way, before what covers it is known.
+  struct Collected {
+    SeenElement seen;
+    bool covers;    // an opaque rectangle over the whole screen
+    bool onScreen;  // some of it lies on the screen
+  };
 
   // Text layouts and textures made so far, and the textures kept now.
   std::uint64_t TextLayouts() const { return layouts_.Layouts(); }
@@ -73,7 +112,7 @@ class SdlRenderer {
   };
 
   // `dim` scales the opacity of everything drawn: a disabled slider or toggle dims what lies on it.
-  void DrawTree(const Element& element, float dim = 1.0f);
+  void DrawTree(const Element& element, Visibility& seen, float dim = 1.0f);
   void DrawImage(const Image& image, const ScreenBox& box);
   void DrawSlider(const Slider& slider, const ScreenBox& box);
   void DrawToggle(const Toggle& toggle, const ScreenBox& box);
@@ -109,6 +148,19 @@ class SdlRenderer {
     bool used = false;
   };
   std::vector<Spans> spans_;  // of the shapes drawn in the last frames
+  // The seen elements of the scene as it is now, in drawing order; the cover and the focus.
+  struct SeenFrame {
+    const Element* cover = nullptr;
+    const Element* focus = nullptr;
+  };
+  SeenFrame CollectSeen(const Scene& scene, const Letterbox& box, std::vector<SeenElement>& out);
+  std::vector<Collected> collecting_;
+  std::vector<SeenElement> drawn_, next_;  // of the last Draw, and of the frame Changed looked at
+  SeenFrame nextFrame_;
+  const Element* drawnFocus_ = nullptr;
+  Letterbox drawnBox_;
+  bool haveDrawn_ = false;
+  bool collected_ = false;  // next_ holds the frame Changed looked at, for the Draw that follows it
 };
 
 }  // namespace vorlune
