@@ -136,11 +136,10 @@ DesktopApp::DesktopApp(const Options& options) {
   console_.Info("Vorlune " + app_.Version());
 
   audio_ = std::make_unique<SdlAudio>(console_);
-  SDL_InitSubSystem(SDL_INIT_HAPTIC);  // without it there is simply no vibration
-  haptics_ = std::make_unique<SdlHaptics>(console_);
+  haptics_ = std::make_unique<SdlHaptics>();  // finds its device after the first frame
 
-  // The store opens (on a first run: is created and synced to disk) on a thread of its own while the window
-  // is made; the scene waits for it below.
+  // The store opens (on a first run: is created) on a thread of its own while the window is made; the scene
+  // waits for it below.
   std::future<std::unique_ptr<SqliteStore>> opening;
   if (char* folder = SDL_GetPrefPath("", "vorlune")) {
     opening = std::async(std::launch::async, [this, path = std::string(folder) + "preferences.sqlite"] {
@@ -272,7 +271,11 @@ bool DesktopApp::Pump() {
       if (nextFrame_ < after) nextFrame_ = after + period;  // fell behind: start afresh
     }
   }
-  if (!audio_->OpenAttempted() && framesShown_ > 0 && !background_) audio_->OpenDevice();
+  // What the first frame does not need starts once it is shown.
+  if (framesShown_ > 0 && !background_) {
+    if (!audio_->OpenAttempted()) audio_->OpenDevice();
+    if (!haptics_->Searched()) haptics_->FindDevice(console_);
+  }
   return running_;
 }
 
