@@ -66,19 +66,24 @@ void ReportSpread(benchmark::State& state, const std::string& prefix, std::vecto
 }
 
 // Takes turns: the bare program with SDL's default renderer, the bare program with the renderer the game
-// picks here (SDL's software renderer when there is no graphics device), and the game on an empty store, with
-// a pause before each start so that one program's exit does not slow the next one's start. The manual time
-// is the game's; `ratio` compares its median with the like-for-like bare program's (budget: 1.3).
+// picks here (SDL's software renderer when there is no graphics device), and the game, with a pause before
+// each start so that one program's exit does not slow the next one's start. The game starts on an empty
+// store (a first run: the store is created) or, with the argument 1, on the store its first start left (a
+// returning player). The manual time is the game's; `ratio_p50` and `ratio_p99` compare it with the
+// like-for-like bare program's (budget: 1.3).
 void BM_ColdStartVsBareSdl(benchmark::State& state) {
   const std::string& display = SharedDisplay();
   if (display.empty()) {
     state.SkipWithError("Xvfb did not start");
     return;
   }
+  const bool returning = state.range(0) == 1;
   const bool software = !fs::exists("/dev/dri") && !fs::exists("/dev/nvidia0");
+  const std::string kept = FreshFolder();
+  if (returning) StartToFirstFrame_ms({VORLUNE_BINARY}, {"DISPLAY=" + display, "XDG_DATA_HOME=" + kept});
   std::vector<double> bareDefault, bare, game;
   for (auto _ : state) {
-    const std::string data = FreshFolder();
+    const std::string data = returning ? kept : FreshFolder();
     const std::vector<std::string> env{"DISPLAY=" + display, "XDG_DATA_HOME=" + data};
     std::this_thread::sleep_for(300ms);
     bareDefault.push_back(StartToFirstFrame_ms({BARE_SDL_WINDOW}, env));
@@ -87,13 +92,15 @@ void BM_ColdStartVsBareSdl(benchmark::State& state) {
                             : bareDefault.back());
     std::this_thread::sleep_for(300ms);
     game.push_back(StartToFirstFrame_ms({VORLUNE_BINARY}, env));
-    fs::remove_all(data);
+    if (!returning) fs::remove_all(data);
     if (bareDefault.back() < 0 || bare.back() < 0 || game.back() < 0) {
       state.SkipWithError("a program did not show its first frame");
+      fs::remove_all(kept);
       return;
     }
     state.SetIterationTime(game.back() / 1000.0);
   }
+  fs::remove_all(kept);
   ReportSpread(state, "bare_default", bareDefault);
   ReportSpread(state, "bare", bare);
   ReportSpread(state, "game", game);
@@ -102,7 +109,12 @@ void BM_ColdStartVsBareSdl(benchmark::State& state) {
   state.counters["ratio_p50"] = Quantile(game, 0.5) / Quantile(bare, 0.5);
   state.counters["ratio_p99"] = Quantile(game, 0.99) / Quantile(bare, 0.99);
 }
-BENCHMARK(BM_ColdStartVsBareSdl)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdStartVsBareSdl)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Key presses pushed from another thread while the game's loop runs as it does for a player; each is timed
 // from the push to the end of the audio callback that started its tone, and every press counts: the manual

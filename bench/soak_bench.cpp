@@ -13,22 +13,29 @@
 #include <streambuf>
 #include <string>
 
-#include "platform/sqlite_store.h"
 #include "sim/runner.h"
 
 namespace {
 
-class NullConsole : public vorlune::ConsoleLog {
+// The trace is made as always and dropped line by line; the games that ended are counted.
+class GameEndCounter : public std::streambuf {
  public:
-  void Info(std::string_view) override {}
-  void Error(std::string_view) override {}
-};
+  long long Ended() const { return ended_; }
 
-// The trace is made as always and thrown away.
-class NullBuffer : public std::streambuf {
  protected:
-  int overflow(int c) override { return c; }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+  int overflow(int c) override {
+    if (c == '\n') {
+      if (line_.find("diag \"GameEnded\"") != std::string::npos) ++ended_;
+      line_.clear();
+    } else if (c != traits_type::eof()) {
+      line_.push_back(static_cast<char>(c));
+    }
+    return c;
+  }
+
+ private:
+  std::string line_;
+  long long ended_ = 0;
 };
 
 double ResidentMB() {
@@ -53,12 +60,11 @@ constexpr const char* kOneGame =
 void BM_SoakTenThousandGames(benchmark::State& state) {
   std::string pattern = (std::filesystem::temp_directory_path() / "vorlune-soak-XXXXXX").string();
   const std::string folder = mkdtemp(pattern.data()) != nullptr ? pattern : std::string("/tmp");
-  const std::string storePath = folder + "/store.sqlite";
   for (auto _ : state) {
-    NullBuffer nothing;
-    std::ostream out(&nothing);
+    GameEndCounter trace;
+    std::ostream out(&trace);
     std::ostringstream err;
-    vorlune::Runner runner(out, err, storePath);
+    vorlune::Runner runner(out, err, folder + "/store.sqlite");
     std::istringstream begin("seed 11\nframe-rate 30\nstart\nwait 1\n");
     if (runner.Run(begin) != 0) {
       state.SkipWithError(("the runner did not start: " + err.str()).c_str());
@@ -76,10 +82,9 @@ void BM_SoakTenThousandGames(benchmark::State& state) {
       if (game == 10000) state.counters["rss_10k_MB"] = ResidentMB();
     }
     state.counters["growth_1k_to_10k_MB"] = state.counters["rss_10k_MB"] - state.counters["rss_1k_MB"];
+    // Every game was played to its end.
+    state.counters["games_ended"] = static_cast<double>(trace.Ended());
   }
-  // Every game counted in the store: the games were played to their end.
-  NullConsole console;
-  state.counters["games_stored"] = vorlune::SqliteStore(storePath, console).GetInt("TotalGamesPlayed", -1);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
 }
