@@ -50,45 +50,75 @@ double StartToFirstFrame_ms(const std::vector<std::string>& argv, const std::vec
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
+// The value below which `share` of the samples lie (0.5: the median), on sorted samples.
+double Quantile(const std::vector<double>& sorted, double share) {
+  if (sorted.empty()) return 0.0;
+  const auto at = static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1) + 0.5);
+  return sorted[std::min(at, sorted.size() - 1)];
+}
+
+// p50, p99 and the largest sample of one program, as counters named PREFIX_p50_ms and so on.
+void ReportSpread(benchmark::State& state, const std::string& prefix, std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  state.counters[prefix + "_p50_ms"] = Quantile(ms, 0.5);
+  state.counters[prefix + "_p99_ms"] = Quantile(ms, 0.99);
+  state.counters[prefix + "_max_ms"] = ms.empty() ? 0.0 : ms.back();
 }
 
 // Takes turns: the bare program with SDL's default renderer, the bare program with the renderer the game
-// picks here (SDL's software renderer when there is no graphics device), and the game on an empty store. The
-// manual time is the game's; `ratio` compares it with the like-for-like bare program.
+// picks here (SDL's software renderer when there is no graphics device), and the game, with a pause before
+// each start so that one program's exit does not slow the next one's start. The game starts on an empty
+// store (a first run: the store is created) or, with the argument 1, on the store its first start left (a
+// returning player). The manual time is the game's; `ratio_p50` and `ratio_p99` compare it with the
+// like-for-like bare program's (budget: 1.3).
 void BM_ColdStartVsBareSdl(benchmark::State& state) {
   const std::string& display = SharedDisplay();
   if (display.empty()) {
     state.SkipWithError("Xvfb did not start");
     return;
   }
+  const bool returning = state.range(0) == 1;
   const bool software = !fs::exists("/dev/dri") && !fs::exists("/dev/nvidia0");
+  const std::string kept = FreshFolder();
+  if (returning) StartToFirstFrame_ms({VORLUNE_BINARY}, {"DISPLAY=" + display, "XDG_DATA_HOME=" + kept});
   std::vector<double> bareDefault, bare, game;
   for (auto _ : state) {
-    const std::string data = FreshFolder();
+    const std::string data = returning ? kept : FreshFolder();
     const std::vector<std::string> env{"DISPLAY=" + display, "XDG_DATA_HOME=" + data};
+    std::this_thread::sleep_for(300ms);
     bareDefault.push_back(StartToFirstFrame_ms({BARE_SDL_WINDOW}, env));
+    if (software) std::this_thread::sleep_for(300ms);
     bare.push_back(software ? StartToFirstFrame_ms({BARE_SDL_WINDOW, "--software"}, env)
                             : bareDefault.back());
+    std::this_thread::sleep_for(300ms);
     game.push_back(StartToFirstFrame_ms({VORLUNE_BINARY}, env));
-    fs::remove_all(data);
+    if (!returning) fs::remove_all(data);
     if (bareDefault.back() < 0 || bare.back() < 0 || game.back() < 0) {
       state.SkipWithError("a program did not show its first frame");
+      fs::remove_all(kept);
       return;
     }
     state.SetIterationTime(game.back() / 1000.0);
   }
-  state.counters["bare_default_ms"] = Median(bareDefault);
-  state.counters["bare_ms"] = Median(bare);
-  state.counters["game_ms"] = Median(game);
-  state.counters["ratio"] = Median(game) / Median(bare);
+  fs::remove_all(kept);
+  ReportSpread(state, "bare_default", bareDefault);
+  ReportSpread(state, "bare", bare);
+  ReportSpread(state, "game", game);
+  std::sort(bare.begin(), bare.end());
+  std::sort(game.begin(), game.end());
+  state.counters["ratio_p50"] = Quantile(game, 0.5) / Quantile(bare, 0.5);
+  state.counters["ratio_p99"] = Quantile(game, 0.99) / Quantile(bare, 0.99);
 }
-BENCHMARK(BM_ColdStartVsBareSdl)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdStartVsBareSdl)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Key presses pushed from another thread while the game's loop runs as it does for a player; each is timed
-// from the push to the end of the audio callback that started its tone.
+// from the push to the end of the audio callback that started its tone, and every press counts: the manual
+// time is the p99; the budget is one buffer and a millisecond, for at most 1 % of the presses.
 void BM_InputToToneLatency(benchmark::State& state) {
   const std::string& display = SharedDisplay();
   const std::string data = FreshFolder();
@@ -136,12 +166,16 @@ void BM_InputToToneLatency(benchmark::State& state) {
       presser.join();
     }
     std::sort(latency_ms.begin(), latency_ms.end());
-    state.SetIterationTime(latency_ms[latency_ms.size() / 2] / 1000.0);
-    state.counters["median_ms"] = latency_ms[latency_ms.size() / 2];
-    state.counters["p99_ms"] = latency_ms[latency_ms.size() * 99 / 100];
-    state.counters["max_ms"] = latency_ms.back();
-    state.counters["buffer_ms"] = 1000.0 * bufferFrames / 44100.0;
-    state.counters["budget_ms"] = 1000.0 * bufferFrames / 44100.0 + 1.0;
+    const double buffer_ms = 1000.0 * bufferFrames / 44100.0;
+    const double budget_ms = buffer_ms + 1.0;
+    const auto over = static_cast<double>(latency_ms.end() -
+                                          std::upper_bound(latency_ms.begin(), latency_ms.end(), budget_ms));
+    state.SetIterationTime(Quantile(latency_ms, 0.99) / 1000.0);
+    ReportSpread(state, "latency", latency_ms);
+    state.counters["presses"] = static_cast<double>(latency_ms.size());
+    state.counters["over_budget_pct"] = 100.0 * over / static_cast<double>(latency_ms.size());
+    state.counters["buffer_ms"] = buffer_ms;
+    state.counters["budget_ms"] = budget_ms;
   }
   fs::remove_all(data);
 }

@@ -252,11 +252,18 @@ SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, st
   // journal mode it is in, which is not a write-ahead log where it cannot keep one (a file system without
   // shared memory, an in-memory database). There a write that has returned is only safe from a power loss
   // when every commit is synced, so it is.
+  std::string pages;
+  if ((rc = Run(db_, "PRAGMA page_count", &pages)) != SQLITE_OK) return classify(rc);
+  // A file without a page holds nothing that a power loss could take: it is made (the switch to the log and
+  // the table) without waiting for the disk, which would hold up a first start by several syncs. A file cut
+  // short by a power loss here is not a database and is started afresh on the next open.
+  const bool fresh = pages == "0" && !readOnly;
+  if (fresh && (rc = Run(db_, "PRAGMA synchronous=OFF")) != SQLITE_OK) return classify(rc);
   std::string mode;
   if ((rc = Run(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return classify(rc);
   const bool wal = mode == "wal";
-  if ((rc = Run(db_, wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL")) != SQLITE_OK)
-    return classify(rc);
+  const char* const synchronous = wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL";
+  if (!fresh && (rc = Run(db_, synchronous)) != SQLITE_OK) return classify(rc);
   if (wal) {
     // A checkpoint syncs the database file: it runs when the app says there is time, never inside a write.
     // The commit hook (which replaces the automatic checkpoint's) only counts the log's pages.
@@ -273,6 +280,7 @@ SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, st
       SQLITE_OK) {
     return classify(rc);
   }
+  if (fresh && (rc = Run(db_, synchronous)) != SQLITE_OK) return classify(rc);
   const struct {
     sqlite3_stmt** stmt;
     const char* sql;

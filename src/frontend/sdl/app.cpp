@@ -137,21 +137,36 @@ DesktopApp::DesktopApp(const Options& options) {
   console_.Info("Vorlune " + app_.Version());
 
   audio_ = std::make_unique<SdlAudio>(console_);
-  SDL_InitSubSystem(SDL_INIT_HAPTIC);  // without it there is simply no vibration
-  haptics_ = std::make_unique<SdlHaptics>(console_);
+  haptics_ = std::make_unique<SdlHaptics>();  // finds its device after the first frame
 
-  // The store opens (on a first run: is created and synced to disk) on a thread of its own while the window
-  // is made; the scene waits for it below.
-  std::future<std::unique_ptr<SqliteStore>> opening;
+  // The store opens (on a first run: is created) and the screens are built on a thread of their own while
+  // the window is made; the first frame waits for them below. A recording reads the store before the game
+  // touches it, so there the screens are built after it began.
+  const std::string resources = FindResourceDir();
+  const auto seed = static_cast<std::uint64_t>(SDL_GetPerformanceCounter()) ^
+                    static_cast<std::uint64_t>(std::time(nullptr));
+  const bool recording = !options.recordPath.empty();
+  const auto buildScene = [this, seed, resources] {
+    auto scene = std::make_unique<Scene>(Platform{*audio_, *haptics_, console_, app_, *store_}, seed);
+    BuildLayout(*scene, backends_.Backends(), resources);
+    scene->Load();
+    return scene;
+  };
+  std::future<std::unique_ptr<Scene>> building;
   if (char* folder = SDL_GetPrefPath("", "vorlune")) {
-    opening = std::async(std::launch::async, [this, path = std::string(folder) + "preferences.sqlite"] {
-      return std::make_unique<SqliteStore>(path, console_);
-    });
+    building = std::async(std::launch::async,
+                          [this, recording, buildScene, path = std::string(folder) + "preferences.sqlite"] {
+                            auto sqlite = std::make_unique<SqliteStore>(path, console_);
+                            sqlite_ = sqlite.get();
+                            store_ = std::move(sqlite);
+                            return recording ? nullptr : buildScene();
+                          });
     SDL_free(folder);
   } else {
     console_.Error(std::string("no folder for the preferences (") + SDL_GetError() +
                    "): they are kept for this run only");
     store_ = std::make_unique<MemoryStore>();
+    if (!recording) building = std::async(std::launch::async, buildScene);
   }
 
   // Portrait 9:16, as tall as most of the screen allows.
@@ -192,7 +207,6 @@ DesktopApp::DesktopApp(const Options& options) {
     framePeriod_sec_ = 1.0 / mode.refresh_rate;
 
   if (TTF_Init() != 0) console_.Error(std::string("no text rendering (") + TTF_GetError() + ")");
-  const std::string resources = FindResourceDir();
   if (resources.empty()) {
     console_.Error("the resource folder was not found: texts are not shown");
   } else {
@@ -200,21 +214,13 @@ DesktopApp::DesktopApp(const Options& options) {
   }
   renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, resources + "fonts/DejaVuSans.ttf", console_);
 
-  if (opening.valid()) {
-    auto sqlite = opening.get();
-    sqlite_ = sqlite.get();
-    store_ = std::move(sqlite);
-  }
-  const auto seed = static_cast<std::uint64_t>(SDL_GetPerformanceCounter()) ^
-                    static_cast<std::uint64_t>(std::time(nullptr));
-  if (!options.recordPath.empty()) {
+  std::unique_ptr<Scene> scene = building.valid() ? building.get() : nullptr;
+  if (recording) {
     // Before the game touches the store: the replay starts from what it holds now.
     recorder_ = std::make_unique<SessionRecorder>(options.recordPath, console_);
     recorder_->Begin(seed, *store_, app_.DeviceLanguage(), DesktopBackendsScript());
+    scene = buildScene();
   }
-  auto scene = std::make_unique<Scene>(Platform{*audio_, *haptics_, console_, app_, *store_}, seed);
-  BuildLayout(*scene, backends_.Backends(), resources);
-  scene->Load();
   input_ = std::make_unique<PlayerInput>(*scene);
   if (recorder_ && recorder_->Recording())
     input_->onDelivered = [recorder = recorder_.get()](const InputEvent& event) { recorder->Input(event); };
@@ -248,7 +254,10 @@ bool DesktopApp::Pump() {
   const std::uint64_t now = SDL_GetPerformanceCounter();
   SDL_Event event;
   bool got = false;
-  if (background_) {
+  if (framesRun_ == 0) {
+    // The first frame is drawn before the events of the window's making are read: reading them waits on the
+    // display, which the first frame does not need; they are read right after it.
+  } else if (background_) {
     // Nothing to draw: sleep until something happens.
     got = SDL_WaitEventTimeout(&event, 500) == 1;
   } else if (now < nextFrame_) {
@@ -276,7 +285,11 @@ bool DesktopApp::Pump() {
       if (nextFrame_ < after) nextFrame_ = after + period;  // fell behind: start afresh
     }
   }
-  if (!audio_->OpenAttempted() && framesShown_ > 0 && !background_) audio_->OpenDevice();
+  // What the first frame does not need starts once it is shown.
+  if (framesShown_ > 0 && !background_) {
+    if (!audio_->OpenAttempted()) audio_->OpenDevice();
+    if (!haptics_->Searched()) haptics_->FindDevice(console_);
+  }
   // The store's log is copied back (with a sync) only in frames outside a game.
   if (sqlite_ != nullptr && sqlite_->CheckpointDue() && !background_) {
     const auto* game = scene_->FirstActive<GameManager>();

@@ -5,8 +5,11 @@
 
 namespace vorlune {
 
-SdlHaptics::SdlHaptics(ConsoleLog& console) {
-  if (SDL_WasInit(SDL_INIT_HAPTIC) == 0) return;
+void SdlHaptics::FindDevice(ConsoleLog& console) {
+  if (searched_) return;
+  searched_ = true;
+  // Without the subsystem there is simply no vibration.
+  if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) return;
   for (int i = 0; i < SDL_NumHaptics() && haptic_ == nullptr; ++i) {
     SDL_Haptic* h = SDL_HapticOpen(i);
     if (h == nullptr) continue;

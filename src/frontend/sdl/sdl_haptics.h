@@ -1,5 +1,6 @@
-// Vibration through SDL's haptic API, on the first device that can rumble; nothing where there is none.
-// Needs SDL's haptic subsystem initialised (or fails quietly when it is not).
+// Vibration through SDL's haptic API, on the first device that can rumble; nothing where there is none, and
+// nothing before FindDevice (which starts SDL's haptic subsystem: the app calls it after its first frame, as
+// the scan of the devices takes a while).
 #pragma once
 
 #include <SDL.h>
@@ -10,10 +11,14 @@ namespace vorlune {
 
 class SdlHaptics : public Haptics {
  public:
-  explicit SdlHaptics(ConsoleLog& console);
+  SdlHaptics() = default;
   SdlHaptics(const SdlHaptics&) = delete;
   SdlHaptics& operator=(const SdlHaptics&) = delete;
   ~SdlHaptics() override;
+
+  // Once: looks for a device that can rumble.
+  void FindDevice(ConsoleLog& console);
+  bool Searched() const { return searched_; }
 
   void Vibrate(int milliseconds, int amplitude, bool cancelRunning) override;
   bool Available() const { return haptic_ != nullptr; }
@@ -23,6 +28,7 @@ class SdlHaptics : public Haptics {
 
  private:
   SDL_Haptic* haptic_ = nullptr;
+  bool searched_ = false;
 };
 
 }  // namespace vorlune
