@@ -8,7 +8,7 @@ set -euo pipefail
 build=${1:-build/default}
 seconds=${2:-10}
 game=${VORLUNE:-$build/src/frontend/sdl/vorlune}  # VORLUNE=path measures another build
-bare=$build/bench/idle_sdl_window
+bare=$build/bench/bare_sdl_window
 for program in "$game" "$bare"; do
   [[ -x $program ]] || { echo "missing $program: build first" >&2; exit 1; }
 done
@@ -46,7 +46,7 @@ measure() {
 
 export DISPLAY=$display SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 
-"$bare" --software 2>"$work/bare.log" &
+"$bare" --software --wait 2>"$work/bare.log" &
 pids+=($!)
 sleep 1.5
 measure "bare SDL2, waiting" "${pids[-1]}"
