@@ -189,14 +189,14 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   enum class TurnHint { None, Repeat, Add, Computer };
 
   void PlayAudio(int index);
-  // A key's clip as last rendered, with what it was rendered from; the next sounding plays it again while
-  // none of these has changed. Floats compare by their bits, so a NaN parameter is kept too.
+  // A key's clip as last rendered, with what it was rendered from (the sample rate is the game's one
+  // constant); the next sounding plays it again while none of these has changed. Floats compare by their
+  // bits, so a NaN parameter is kept too.
   struct KeptClip {
     std::uint32_t halfCycleBits = 0;
     std::uint32_t lengthBits = 0;
     int wave = 0;
     bool decay = false;
-    int sampleRate = 0;
     std::shared_ptr<const AudioClip> clip;
   };
   std::array<KeptClip, 4> keptClips_{};

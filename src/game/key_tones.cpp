@@ -37,7 +37,7 @@ void GameManager::PlayAudio(int index) {
   const auto halfCycleBits = std::bit_cast<std::uint32_t>(halfCycle);
   const auto lengthBits = std::bit_cast<std::uint32_t>(length);
   if (kept.clip == nullptr || kept.halfCycleBits != halfCycleBits || kept.lengthBits != lengthBits ||
-      kept.wave != waveStyle || kept.decay != decay || kept.sampleRate != kSampleRate) {
+      kept.wave != waveStyle || kept.decay != decay) {
     AudioClip clip;
     clip.name = "key" + std::to_string(index);
     clip.sampleRate = kSampleRate;
@@ -48,7 +48,6 @@ void GameManager::PlayAudio(int index) {
                     .lengthBits = lengthBits,
                     .wave = waveStyle,
                     .decay = decay,
-                    .sampleRate = kSampleRate,
                     .clip = std::make_shared<const AudioClip>(std::move(clip))};
   }
   GetScene().Services().audio.Play(kept.clip, 1.0f);

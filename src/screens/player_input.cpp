@@ -79,11 +79,6 @@ std::string ToScriptLine(const InputEvent& event) {
   return {};
 }
 
-bool IsInputCommand(const std::string& command) {
-  return command == "pointer" || command == "key" || command == "background" || command == "foreground" ||
-         command == "orientation";
-}
-
 std::optional<InputEvent> FromScriptWords(const std::vector<std::string>& words) {
   using Kind = InputEvent::Kind;
   if (words.empty()) return std::nullopt;

@@ -60,8 +60,6 @@ struct InputEvent {
 std::string ToScriptLine(const InputEvent& event);
 // The event of a command's words, or nullopt when the words are not one.
 std::optional<InputEvent> FromScriptWords(const std::vector<std::string>& words);
-// Whether the words name one of the commands above (so that a malformed one is reported, not unknown).
-bool IsInputCommand(const std::string& command);
 
 class PlayerInput {
  public:
