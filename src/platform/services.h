@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vorlune {
@@ -61,6 +62,8 @@ class KeyValueStore {
     Kind kind;
     std::string value;  // the value as the trace prints it: integer, %.9g float, or raw text
   };
+  // The keys a program stores and the kind of value each holds.
+  using Schema = std::vector<std::pair<std::string, Kind>>;
 
   virtual ~KeyValueStore() = default;
   virtual std::int32_t GetInt(std::string_view key, std::int32_t fallback) const = 0;

@@ -1,7 +1,10 @@
 #include "platform/sqlite_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -97,12 +100,117 @@ KeyValueStore::Kind KindOf(const std::variant<std::int32_t, float, std::string>&
   return static_cast<KeyValueStore::Kind>(v.index());
 }
 
+std::string Count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A write that fails so says the table will not take the store's rows (a constraint, a column of another
+// type, a view, a trigger), not that the disk, the folder or another connection refuses it.
+bool RefusedByTable(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_ERROR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_RANGE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <typename T>
+std::optional<T> ParseWhole(std::string_view text) {
+  T v{};
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || ec != std::errc() || stop != end) return std::nullopt;
+  return v;
+}
+
+// Column `col` of `row` read as a value of `kind`, however another program stored it: a number for a number
+// (also as its text, and a whole REAL for an integer), text for text.
+std::optional<std::variant<std::int32_t, float, std::string>> ReadAs(KeyValueStore::Kind kind,
+                                                                     sqlite3_stmt* row, int col) {
+  using Kind = KeyValueStore::Kind;
+  const int type = sqlite3_column_type(row, col);
+  const auto text = [&] {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(row, col));
+    return std::string_view(t != nullptr ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(row, col)));
+  };
+  constexpr double kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr double kMax = std::numeric_limits<std::int32_t>::max();
+  switch (kind) {
+    case Kind::Int:
+      if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        const double v = sqlite3_column_double(row, col);
+        if (v >= kMin && v <= kMax && v == std::trunc(v)) return static_cast<std::int32_t>(v);
+      } else if (type == SQLITE_TEXT) {
+        if (auto v = ParseWhole<std::int32_t>(text())) return *v;
+      }
+      break;
+    case Kind::Float:
+      if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        return static_cast<float>(sqlite3_column_double(row, col));
+      } else if (type == SQLITE_BLOB && sqlite3_column_bytes(row, col) == sizeof(float)) {
+        float f;
+        std::memcpy(&f, sqlite3_column_blob(row, col), sizeof f);
+        return f;
+      } else if (type == SQLITE_TEXT) {
+        if (auto v = ParseWhole<float>(text())) return *v;
+      }
+      break;
+    case Kind::Text:
+      if (type == SQLITE_TEXT) return std::string(text());
+      break;
+  }
+  return std::nullopt;
+}
+
+bool SyncFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
+// Copies the database that `db` holds into `backup`: written under a temporary name, synced, and renamed
+// over the last copy (the folder synced after), so that a crash at any moment leaves one whole copy. The
+// empty result means it worked.
+std::string WriteBackup(sqlite3* db, const std::string& backup) {
+  namespace fs = std::filesystem;
+  const std::string temp = backup + ".tmp";
+  std::error_code ec;
+  fs::remove(temp, ec);  // left by a run that ended halfway: VACUUM INTO writes only a new file
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_text(stmt, 1, temp.c_str(), -1, SQLITE_TRANSIENT);
+  if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) {
+    fs::remove(temp, ec);
+    return Message(db, rc);
+  }
+  if (!SyncFile(temp)) {
+    fs::remove(temp, ec);
+    return "cannot sync " + temp;
+  }
+  fs::rename(temp, backup, ec);
+  if (ec) return ec.message();
+  const fs::path folder = fs::path(backup).parent_path();
+  SyncFile(folder.empty() ? std::string(".") : folder.string());
+  return {};
+}
+
 }  // namespace
 
 // Runs PASSIVE checkpoints on a connection of its own, one each time it is asked. The console is the game
 // thread's: a failure is kept for it to report.
 struct SqliteStore::Checkpointer {
-  explicit Checkpointer(std::string path) : thread([this, p = std::move(path)] { Loop(p); }) {}
+  Checkpointer(std::string path, std::string backup)
+      : thread([this, p = std::move(path), b = std::move(backup)] { Loop(p, b); }) {}
   ~Checkpointer() {
     {
       std::lock_guard lock(mutex);
@@ -127,7 +235,7 @@ struct SqliteStore::Checkpointer {
     wake.wait(lock, [&] { return !wanted && !running; });
     return std::exchange(failure, {});
   }
-  void Loop(const std::string& path) {
+  void Loop(const std::string& path, const std::string& backup) {
     sqlite3* db = nullptr;
     std::unique_lock lock(mutex);
     for (;;) {
@@ -144,7 +252,12 @@ struct SqliteStore::Checkpointer {
       }
       if (rc == SQLITE_OK)
         rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-      std::string why = rc == SQLITE_OK ? std::string() : Message(db, rc);
+      std::string why =
+          rc == SQLITE_OK ? std::string() : "checkpoint of " + path + " failed (" + Message(db, rc) + ")";
+      if (rc == SQLITE_OK && !backup.empty()) {
+        if (std::string error = WriteBackup(db, backup); !error.empty())
+          why = "copy of " + path + " to " + backup + " failed (" + error + ")";
+      }
       if (rc != SQLITE_OK && db != nullptr) {
         sqlite3_close_v2(db);  // opened afresh next time
         db = nullptr;
@@ -165,10 +278,16 @@ struct SqliteStore::Checkpointer {
   std::thread thread;  // last: starts once the rest is set up
 };
 
-SqliteStore::SqliteStore(std::string path, ConsoleLog& console) : path_(std::move(path)), console_(&console) {
+SqliteStore::SqliteStore(std::string path, ConsoleLog& console, const Schema& schema)
+    : path_(std::move(path)), console_(&console), schema_(schema.begin(), schema.end()) {
   std::string error;
-  switch (OpenAt(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error)) {
+  const Opened opened = OpenAt(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+  // A database in memory (or in a temporary file) has no last good copy.
+  if (const char* file = db_ != nullptr ? sqlite3_db_filename(db_, "main") : nullptr; file && *file)
+    backup_ = BackupPath(path_);
+  switch (opened) {
     case Opened::Ok:
+      if (CameUpEmpty()) Replace(false, error);
       return;
     case Opened::ReadOnly:
       unwritable_ = true;
@@ -183,29 +302,145 @@ SqliteStore::SqliteStore(std::string path, ConsoleLog& console) : path_(std::mov
       return;
     }
     case Opened::Damaged:
-      break;
+      Replace(true, error);
+      return;
   }
+}
 
+bool SqliteStore::CameUpEmpty() const {
+  if (fresh_ || backup_.empty()) return false;
+  std::string any;
+  return Run(db_, "SELECT EXISTS(SELECT 1 FROM entries)", &any) == SQLITE_OK && any == "0";
+}
+
+int SqliteStore::BackupEntries() const {
+  std::error_code ec;
+  if (backup_.empty() || !std::filesystem::exists(backup_, ec)) return -1;
+  // Nothing writes the copy but the rename that replaces it whole: it is read as it stands.
+  sqlite3* db = nullptr;
+  int entries = -1;
+  if (sqlite3_open_v2((FileUri(backup_) + "?mode=ro&immutable=1").c_str(), &db,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    std::string check, count;
+    if (Run(db, "PRAGMA quick_check", &check) == SQLITE_OK && check == "ok" &&
+        Run(db, "SELECT count(*) FROM (SELECT key, kind, value FROM entries)", &count) == SQLITE_OK) {
+      entries = ParseWhole<int>(count).value_or(-1);
+    }
+  }
+  sqlite3_close_v2(db);
+  return entries;
+}
+
+SqliteStore::Rows SqliteStore::Salvage() const {
+  Rows rows;
+  sqlite3_stmt* stmt = nullptr;
+  if (db_ == nullptr || schema_.empty() ||
+      sqlite3_prepare_v2(db_, "SELECT * FROM entries", -1, &stmt, nullptr) != SQLITE_OK) {
+    return rows;
+  }
+  int keyColumn = -1, valueColumn = -1;
+  for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+    const char* name = sqlite3_column_name(stmt, i);
+    if (sqlite3_stricmp(name, "key") == 0) keyColumn = i;
+    if (sqlite3_stricmp(name, "value") == 0) valueColumn = i;
+  }
+  // Rows in table order, up to the first that cannot be read. A table without a primary key may hold a key
+  // more than once: the last row that reads as its kind wins, as the last write would have.
+  while (keyColumn >= 0 && valueColumn >= 0 && sqlite3_step(stmt) == SQLITE_ROW) {
+    if (sqlite3_column_type(stmt, keyColumn) != SQLITE_TEXT) continue;
+    const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(stmt, keyColumn));
+    const std::string_view key(k, static_cast<std::size_t>(sqlite3_column_bytes(stmt, keyColumn)));
+    const auto kind = schema_.find(key);
+    if (kind == schema_.end()) continue;
+    if (auto value = ReadAs(kind->second, stmt, valueColumn))
+      rows.insert_or_assign(std::string(key), std::move(*value));
+  }
+  sqlite3_finalize(stmt);
+  return rows;
+}
+
+void SqliteStore::Replace(bool damaged, const std::string& why) {
+  const int backedUp = BackupEntries();
+  if (!damaged && backedUp <= 0) return;  // empty, and so is its last good copy: nothing to restore
+  Rows carried = damaged ? Salvage() : Rows{};
+  const std::string what = damaged ? path_ + " is not a usable store (" + why + ")"
+                                   : path_ + " came up empty but its last good copy did not";
+  // The file goes aside as it is: closing must not copy its log into it first.
+  if (db_ != nullptr) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   Close();
   std::string moveError;
   const std::string aside = MoveAside(moveError);
   if (aside.empty()) {
     // Leave the file as it is: nothing stored may be lost.
-    console_->Error("store: " + path_ + " is not a readable database (" + error +
-                    ") and could not be moved aside (" + moveError +
-                    "); playing on defaults, changes are kept in memory for this run");
+    if (!damaged) {
+      console_->Error("store: " + what + " and could not be moved aside (" + moveError +
+                      "); playing on what it holds");
+      std::string reopenError;
+      if (OpenAt(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, reopenError) != Opened::Ok) {
+        Close();
+        unwritable_ = true;
+        ReportUnwritable(reopenError);
+      }
+      return;
+    }
+    console_->Error("store: " + what + " and could not be moved aside (" + moveError + "); playing on " +
+                    (carried.empty() ? std::string("defaults")
+                                     : Count(carried.size(), "entry", "entries") + " read from it") +
+                    ", changes are kept in memory for this run");
     unwritable_ = true;
     reportedUnwritable_ = true;
+    memoryOnly_.insert(std::make_move_iterator(carried.begin()), std::make_move_iterator(carried.end()));
     return;
   }
-  console_->Error("store: " + path_ + " is not a readable database (" + error + "); moved it to " + aside +
-                  " and started an empty store");
+
+  std::string tail;
+  if (backedUp > 0) {
+    namespace fs = std::filesystem;
+    const std::string temp = path_ + ".restoring";
+    std::error_code ec;
+    fs::copy_file(backup_, temp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(temp, path_, ec);
+    if (ec) {
+      fs::remove(temp, ec);
+      tail = "could not restore its last good copy " + backup_ + " (" + ec.message() + ")";
+    } else {
+      tail = "restored " + Count(static_cast<std::size_t>(backedUp), "entry", "entries") + " from " + backup_;
+    }
+  }
   std::string reopenError;
   if (OpenAt(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, reopenError) != Opened::Ok) {
     Close();
     unwritable_ = true;
-    ReportUnwritable(reopenError);
+    reportedUnwritable_ = true;
+    memoryOnly_.insert(std::make_move_iterator(carried.begin()), std::make_move_iterator(carried.end()));
+    console_->Error("store: " + what + "; moved it to " + aside + " but cannot open a fresh store there (" +
+                    reopenError + "); changes are kept in memory for this run");
+    return;
   }
+  // One transaction: the fresh store holds all of them or none.
+  std::size_t saved = 0;
+  if (!carried.empty() && Run(db_, "BEGIN IMMEDIATE") == SQLITE_OK) {
+    for (const auto& [key, value] : carried) {
+      if (!Persist(key, value)) break;
+      ++saved;
+    }
+    if (saved == carried.size() && Run(db_, "COMMIT") == SQLITE_OK) {
+      cache_.clear();
+    } else {
+      Run(db_, "ROLLBACK");
+      saved = 0;
+    }
+  }
+  if (saved != carried.size()) {
+    memoryOnly_.insert(std::make_move_iterator(carried.begin()), std::make_move_iterator(carried.end()));
+  }
+  if (!carried.empty()) {
+    tail += (tail.empty() ? "" : " and ") + std::string("carried over ") +
+            Count(carried.size(), "entry", "entries") +
+            (tail.empty() ? " into a fresh store" : " from the old file");
+  }
+  if (tail.empty()) tail = "started an empty store";
+  console_->Error("store: " + what + "; moved it to " + aside + " and " + tail);
 }
 
 SqliteStore::~SqliteStore() {
@@ -258,6 +493,7 @@ SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, st
   // the table) without waiting for the disk, which would hold up a first start by several syncs. A file cut
   // short by a power loss here is not a database and is started afresh on the next open.
   const bool fresh = pages == "0" && !readOnly;
+  fresh_ = fresh;
   if (fresh && (rc = Run(db_, "PRAGMA synchronous=OFF")) != SQLITE_OK) return classify(rc);
   std::string mode;
   if ((rc = Run(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return classify(rc);
@@ -300,11 +536,46 @@ SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, st
     error = "the file is read-only";
     return Opened::ReadOnly;
   }
+  if (const Opened probed = ProbeWrites(error); probed != Opened::Ok) return probed;
   if (!wal) {
     console_->Error("store: " + path_ + " cannot keep a write-ahead log (the journal mode is \"" + mode +
                     "\"); every write is synced to disk in full instead");
   }
   return Opened::Ok;
+}
+
+SqliteStore::Opened SqliteStore::ProbeWrites(std::string& error) {
+  int rc = Run(db_, "BEGIN IMMEDIATE");
+  // Another copy of the game writing just now holds the lock: the probe waits for no one.
+  if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) return Opened::Ok;
+  if (rc != SQLITE_OK) {
+    error = Message(db_, rc);
+    return RefusedByTable(rc) ? Opened::Damaged : Opened::Unwritable;
+  }
+  Opened result = Opened::Ok;
+  for (const Value& probe : {Value(std::int32_t{0}), Value(0.5f), Value(std::string())}) {
+    // A key of the probe's kind, as the game writes it; the empty key without a schema.
+    std::string key;
+    for (const auto& [k, kind] : schema_) {
+      if (kind == KindOf(probe)) {
+        key = k;
+        break;
+      }
+    }
+    rc = BindText(upsert_, 1, key);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert_, 2, static_cast<int>(probe.index()));
+    if (rc == SQLITE_OK) rc = BindValue(upsert_, 3, probe);
+    if (rc == SQLITE_OK) rc = sqlite3_step(upsert_);
+    sqlite3_reset(upsert_);
+    sqlite3_clear_bindings(upsert_);
+    if (rc != SQLITE_DONE) {
+      error = "a write of \"" + key + "\" fails: " + Message(db_, rc);
+      result = RefusedByTable(rc) ? Opened::Damaged : Opened::Unwritable;
+      break;
+    }
+  }
+  Run(db_, "ROLLBACK");
+  return result;
 }
 
 bool SqliteStore::OpenForReading(std::string& error) {
@@ -330,9 +601,15 @@ std::string SqliteStore::MoveAside(std::string& error) const {
     error = ec.message();
     return {};
   }
-  // The write-ahead log belongs to the damaged file: keep it beside it. The shared-memory index is rebuilt.
+  // The write-ahead log belongs to the damaged file: keep it beside it (an empty one holds nothing). The
+  // shared-memory index is rebuilt.
   for (const char* suffix : {"-wal", "-journal"}) {
-    if (fs::exists(path_ + suffix, ec)) fs::rename(path_ + suffix, aside + suffix, ec);
+    if (!fs::exists(path_ + suffix, ec)) continue;
+    if (fs::file_size(path_ + suffix, ec) == 0 && !ec) {
+      fs::remove(path_ + suffix, ec);
+    } else {
+      fs::rename(path_ + suffix, aside + suffix, ec);
+    }
   }
   fs::remove(path_ + "-shm", ec);
   return aside;
@@ -543,6 +820,10 @@ bool SqliteStore::Checkpoint() {
     return false;
   }
   logPages_ = logFrames_ = logCopied_ = 0;
+  if (!backup_.empty()) {
+    if (std::string why = WriteBackup(db_, backup_); !why.empty())
+      console_->Error("store: copy of " + path_ + " to " + backup_ + " failed (" + why + ")");
+  }
   return true;
 }
 
@@ -556,9 +837,9 @@ bool SqliteStore::CheckpointWhenIdle(bool outsideGame) {
   logPages_ = 0;
   // One still running takes this request along with it.
   if (checkpointer_ == nullptr) {
-    checkpointer_ = std::make_unique<Checkpointer>(path_);
+    checkpointer_ = std::make_unique<Checkpointer>(path_, backup_);
   } else if (std::string why = checkpointer_->TakeFailure(); !why.empty()) {
-    console_->Error("store: checkpoint of " + path_ + " failed (" + why + ")");
+    console_->Error("store: " + why);
   }
   checkpointer_->Ask();
   return true;
@@ -566,8 +847,7 @@ bool SqliteStore::CheckpointWhenIdle(bool outsideGame) {
 
 void SqliteStore::FinishIdleCheckpoint() {
   if (checkpointer_ == nullptr) return;
-  if (std::string why = checkpointer_->WaitDone(); !why.empty())
-    console_->Error("store: checkpoint of " + path_ + " failed (" + why + ")");
+  if (std::string why = checkpointer_->WaitDone(); !why.empty()) console_->Error("store: " + why);
 }
 
 }  // namespace vorlune

@@ -21,9 +21,18 @@
 // the store's own, on a connection of its own, copy it back (the frame does not wait for the sync), and
 // should a session somehow never leave a game, kForcedCheckpointPages bounds the log anyway.
 //
+// Each checkpoint that succeeds leaves a copy of the whole database beside it, "<path>-backup" (written to a
+// temporary name, synced and renamed over the last one): the last known-good store.
+//
 // Failures never stop the game:
-// - a file that is not a database, or is damaged, is moved aside to "<path>.damaged-YYYYMMDD-HHMMSS" (its
-//   write-ahead log with it), one console error line says so, and the store starts empty on a fresh file;
+// - a file that is not a database, is damaged, or cannot take a write of a known key (an `entries` table of
+//   another shape, a view, a constraint the store's rows break: a write inside a transaction that is rolled
+//   back tries it at open) is moved aside to "<path>.damaged-YYYYMMDD-HHMMSS" (its write-ahead log with it)
+//   and a fresh file takes its place. Every row of the old file that reads as one of the schema's keys with a
+//   value of its kind is carried over into it, over the last known-good copy when there is one; one console
+//   error line says what was moved, restored and carried over;
+// - a file that was there before but comes up empty (a write-ahead log of another database replayed over it)
+//   while its last known-good copy holds entries is moved aside the same way and the copy restored;
 // - a store that cannot be written (read-only file or folder, full disk, a value longer than SQLite takes)
 //   serves what it could read, keeps later values in memory so the game still sees its own writes, and says
 //   so once on the console;
@@ -49,8 +58,9 @@ namespace vorlune {
 
 class SqliteStore : public KeyValueStore {
  public:
-  // Opens the database at `path`, creating it when absent. Problems are reported to `console`.
-  SqliteStore(std::string path, ConsoleLog& console);
+  // Opens the database at `path`, creating it when absent. Problems are reported to `console`. `schema`
+  // names the keys whose rows are worth carrying over from a damaged file, and how each is read.
+  SqliteStore(std::string path, ConsoleLog& console, const Schema& schema = {});
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
   ~SqliteStore() override;
@@ -86,6 +96,8 @@ class SqliteStore : public KeyValueStore {
   void FinishIdleCheckpoint();
 
   const std::string& Path() const { return path_; }
+  // Where the last known-good copy lives.
+  static std::string BackupPath(const std::string& path) { return path + "-backup"; }
   // False while some values live only in memory (the file could not be written).
   bool AllWritesPersisted() const { return memoryOnly_.empty() && !unwritable_; }
 
@@ -93,9 +105,20 @@ class SqliteStore : public KeyValueStore {
   using Value = std::variant<std::int32_t, float, std::string>;
   enum class Opened { Ok, ReadOnly, Damaged, Unwritable };
 
+  using Rows = std::map<std::string, Value, std::less<>>;
+
   Opened OpenAt(const std::string& target, int flags, std::string& error);
   bool OpenForReading(std::string& error);
   void Close();
+  // Tries a write of each kind inside a transaction that is rolled back; Damaged when the table refuses it.
+  Opened ProbeWrites(std::string& error);
+  bool CameUpEmpty() const;   // a file that held pages before it was opened has no entry
+  int BackupEntries() const;  // entries of a sound last good copy; -1 when there is none
+  // Rows of the open file that read as schema keys with a value of their kind.
+  Rows Salvage() const;
+  // Moves the open file (damaged, or come up empty) aside and starts a fresh one: the last good copy when
+  // it holds entries, with the damaged file's salvaged rows written over it. Says so in one console line.
+  void Replace(bool damaged, const std::string& why);
   std::string MoveAside(std::string& error) const;
   void ReportUnwritable(std::string_view why) const;
   const Value* Lookup(std::string_view key) const;
@@ -108,6 +131,9 @@ class SqliteStore : public KeyValueStore {
 
   std::string path_;
   ConsoleLog* console_;
+  std::map<std::string, Kind, std::less<>> schema_;
+  bool fresh_ = false;  // the file held no page when it was opened
+  std::string backup_;  // the last good copy's path; empty for a database without a file
   sqlite3* db_ = nullptr;
   sqlite3_stmt* select_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;

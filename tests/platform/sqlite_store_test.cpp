@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store_test_support.h"
@@ -361,7 +363,8 @@ TEST(SqliteStore, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {
     }
     ASSERT_EQ(console.errors.size(), 1u);
     EXPECT_NE(console.errors[0].find("moved it to"), std::string::npos) << console.errors[0];
-    const auto aside = dir.Matching("store.db.damaged-");
+    auto aside = dir.Matching("store.db.damaged-");
+    std::erase_if(aside, [](const std::string& name) { return name.ends_with("-wal"); });
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_NE(console.errors[0].find(aside[0]), std::string::npos);
     EXPECT_EQ(ReadBytes(dir.File(aside[0])), original);
@@ -369,6 +372,230 @@ TEST(SqliteStore, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {
     SqliteStore reopened(path, console);
     EXPECT_EQ(reopened.GetInt("GameMode", 0), 2);
     EXPECT_EQ(console.errors.size(), 1u);
+  }
+}
+
+// Runs SQL on the database at `path` with SQLite alone, as another program would.
+void Exec(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+// Rows in `table` of the database at `path`, read with SQLite alone; -1 when it cannot be read.
+int CountRows(const std::string& path, const char* table = "entries") {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* count = nullptr;
+  int n = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, (std::string("SELECT count(*) FROM ") + table).c_str(), -1, &count, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_step(count) == SQLITE_ROW) {
+    n = sqlite3_column_int(count, 0);
+  }
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+  return n;
+}
+
+// A store with `n` entries ("Key_0" = 0, …) and the game's high score 10, checkpointed: its last good copy
+// is beside it.
+void MakeCheckpointedStore(const std::string& path, int n) {
+  RecordingConsole quiet;
+  SqliteStore store(path, quiet);
+  store.SetInt("HighScore_Classic", 10);
+  for (int i = 0; i < n; ++i)
+    store.SetInt("Key_" + std::to_string(i), i);
+  ASSERT_TRUE(store.Checkpoint());
+  ASSERT_TRUE(std::filesystem::exists(SqliteStore::BackupPath(path)));
+}
+
+// A file the store cannot use as it stands is moved aside whole and a fresh one takes its place: every row
+// that reads as a key of the schema with a value of its kind is carried over, on top of the last good copy
+// where the file came up damaged or empty and that copy holds entries. The fresh store takes writes. Damage
+// the store can live with leaves everything where it is.
+TEST(SqliteStore, UnusableStoresAreSalvagedIntoAFreshOne) {
+  using Kind = KeyValueStore::Kind;
+  const KeyValueStore::Schema schema = {{"HighScore_Classic", Kind::Int},
+                                        {"GameMode", Kind::Int},
+                                        {"Button_0_Frequency", Kind::Float},
+                                        {"Button_0_Color", Kind::Text},
+                                        {"TotalGamesPlayed", Kind::Int}};
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchDir& dir, const std::string& path)> make;
+    std::vector<std::pair<std::string, std::string>> reads;  // key, value as Entries() prints it
+    std::size_t entries;                                     // how many the store holds
+    const char* console;    // what its one error line says; null: no line, and nothing is moved aside
+    int asideRows;          // rows of `entries` in the moved-aside file (-1: not a database)
+    bool asideLog = false;  // the file's write-ahead log is moved beside it
+  };
+  const std::vector<Case> cases = {
+      {"plain key-value table",
+       [](const ScratchDir&, const std::string& p) {
+         Exec(p,
+              "CREATE TABLE entries(key, value);"
+              "INSERT INTO entries VALUES('HighScore_Classic', 17), ('Button_0_Color', 'ED660D'),"
+              "('Button_0_Frequency', 0.0022), ('GameMode', '3'), ('Unknown', 5), ('TotalGamesPlayed', "
+              "'many'),"
+              "('Button_0_Color', 12)");
+       },
+       {{"HighScore_Classic", "17"},
+        {"Button_0_Color", "ED660D"},
+        {"Button_0_Frequency", "0.00219999999"},
+        {"GameMode", "3"}},
+       4,
+       "carried over 4 entries",
+       7},
+      // No primary key: a key may have several rows, and the last one that reads wins.
+      {"the store's columns without a primary key",
+       [](const ScratchDir&, const std::string& p) {
+         Exec(p,
+              "CREATE TABLE entries(key TEXT, kind INTEGER, value);"
+              "INSERT INTO entries VALUES('HighScore_Classic', 0, 12), ('HighScore_Classic', 0, 17),"
+              "('GameMode', 0, 2), ('GameMode', 2, 'two'), ('Button_0_Frequency', 1, 0.5)");
+       },
+       {{"HighScore_Classic", "17"}, {"GameMode", "2"}, {"Button_0_Frequency", "0.5"}},
+       3,
+       "carried over 3 entries",
+       5},
+      {"a view",
+       [](const ScratchDir&, const std::string& p) {
+         Exec(p,
+              "CREATE TABLE kv(k TEXT, v); INSERT INTO kv VALUES('HighScore_Classic', 17), ('GameMode', 1);"
+              "CREATE VIEW entries AS SELECT k AS key, 0 AS kind, v AS value FROM kv");
+       },
+       {{"HighScore_Classic", "17"}, {"GameMode", "1"}},
+       2,
+       "carried over 2 entries",
+       2},
+      // Reads work, every write fails.
+      {"an extra NOT NULL column",
+       [](const ScratchDir&, const std::string& p) {
+         Exec(p,
+              "CREATE TABLE entries(key TEXT PRIMARY KEY, kind INTEGER, value, owner TEXT NOT NULL);"
+              "INSERT INTO entries VALUES('HighScore_Classic', 0, 17, 'me'), ('Button_0_Frequency', 1, 0.5, "
+              "'me')");
+       },
+       {{"HighScore_Classic", "17"}, {"Button_0_Frequency", "0.5"}},
+       2,
+       "carried over 2 entries",
+       2},
+      // Only writes of one kind fail.
+      {"a check that only whole numbers pass",
+       [](const ScratchDir&, const std::string& p) {
+         Exec(p,
+              "CREATE TABLE entries(key TEXT PRIMARY KEY, kind INTEGER CHECK(kind = 0), value);"
+              "INSERT INTO entries VALUES('HighScore_Classic', 0, 17)");
+       },
+       {{"HighScore_Classic", "17"}},
+       1,
+       "carried over 1 entry",
+       1},
+      {"a plain table over a good copy",
+       [](const ScratchDir&, const std::string& p) {
+         MakeCheckpointedStore(p, 3);
+         for (const char* suffix : {"", "-wal", "-shm"})
+           std::filesystem::remove(p + suffix);
+         Exec(p, "CREATE TABLE entries(key, value); INSERT INTO entries VALUES('HighScore_Classic', 17)");
+       },
+       {{"HighScore_Classic", "17"}, {"Key_2", "2"}},
+       4,
+       "restored 4 entries",
+       1},
+      // SQLite replays a log that is not the file's own: the store comes up empty.
+      {"a write-ahead log of another database",
+       [](const ScratchDir& dir, const std::string& p) {
+         MakeCheckpointedStore(p, 303);
+         const std::string other = dir.File("other.db");
+         sqlite3* db = nullptr;
+         ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+         ASSERT_EQ(sqlite3_exec(db,
+                                "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                                "CREATE TABLE entries(key TEXT PRIMARY KEY, kind INTEGER, value)",
+                                nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         std::filesystem::copy_file(other + "-wal", p + "-wal");
+         sqlite3_close(db);
+       },
+       {{"HighScore_Classic", "10"}, {"Key_302", "302"}},
+       304,
+       "restored 304 entries",
+       0,  // with the log replayed over it again
+       true},
+      {"not a database, with a good copy",
+       [](const ScratchDir&, const std::string& p) {
+         MakeCheckpointedStore(p, 5);
+         {
+           RecordingConsole quiet;
+           SqliteStore store(p, quiet);
+           store.SetInt("Key_9", 9);  // after the copy was made: lost with the file
+         }
+         WriteBytes(p, "GameMode=3\n");
+       },
+       {{"HighScore_Classic", "10"}, {"Key_4", "4"}},
+       6,
+       "restored 6 entries",
+       -1},
+      // Damage the store can live with.
+      {"a garbage write-ahead log",
+       [](const ScratchDir&, const std::string& p) {
+         MakeCheckpointedStore(p, 5);
+         WriteBytes(p + "-wal", std::string(5000, 'x'));
+       },
+       {{"HighScore_Classic", "10"}, {"Key_4", "4"}},
+       6,
+       nullptr,
+       0},
+      {"an empty store with no good copy",
+       [](const ScratchDir&, const std::string& p) {
+         Exec(p, "CREATE TABLE entries(key TEXT PRIMARY KEY, kind INTEGER, value)");
+       },
+       {},
+       0,
+       nullptr,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string path = dir.File("store.db");
+    c.make(dir, path);
+    RecordingConsole console;
+    {
+      SqliteStore store(path, console, schema);
+      for (const auto& [key, value] : c.reads) {
+        const auto entries = store.Entries();
+        const auto it =
+            std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.key == key; });
+        EXPECT_EQ(it != entries.end() ? it->value : "(absent)", value) << key;
+      }
+      EXPECT_EQ(store.Entries().size(), c.entries);
+      store.SetInt("TotalGamesPlayed", 5);
+      EXPECT_TRUE(store.AllWritesPersisted());
+    }
+    auto aside = dir.Matching("store.db.damaged-");
+    std::erase_if(aside, [](const std::string& name) { return name.ends_with("-wal"); });
+    if (c.console == nullptr) {
+      EXPECT_TRUE(console.errors.empty()) << console.errors.front();
+      EXPECT_TRUE(aside.empty());
+    } else {
+      const std::string line = console.errors.size() == 1 ? console.errors[0] : "(not one line)";
+      EXPECT_NE(line.find(c.console), std::string::npos) << line;
+      EXPECT_EQ(aside.size(), 1u);
+      if (aside.size() != 1) continue;
+      EXPECT_NE(line.find(aside[0]), std::string::npos) << line;
+      EXPECT_EQ(std::filesystem::exists(dir.File(aside[0]) + "-wal"), c.asideLog);
+      EXPECT_EQ(CountRows(dir.File(aside[0])), c.asideRows);
+    }
+    RecordingConsole later;
+    SqliteStore reopened(path, later, schema);
+    EXPECT_EQ(reopened.GetInt("TotalGamesPlayed", 0), 5);
+    EXPECT_EQ(reopened.Entries().size(), c.entries + 1);
+    EXPECT_TRUE(later.errors.empty());
   }
 }
 
