@@ -32,6 +32,28 @@ void PlayerPreferences::Awake() {
   GetElement().KeepAcrossLoads();
 }
 
+KeyValueStore::Schema PlayerPreferences::StoredKeys() {
+  using Kind = KeyValueStore::Kind;
+  KeyValueStore::Schema keys;
+  const auto add = [&](Kind kind, auto... names) { (keys.emplace_back(std::string(names), kind), ...); };
+  const auto addAll = [&](Kind kind, const auto& names) {
+    for (std::string_view name : names)
+      add(kind, name);
+  };
+  // Flags are whole numbers, 1 or 0.
+  add(Kind::Int, kFirstGameplayTick, kTotalGamesPlayed, kSoundWaveStyle, kSoundDecay, kGameMode,
+      kGameLanguage, kVibrationEnabled, kButtonSymbols, kHighScore_Classic, kHighScore_Reverse,
+      kHighScore_Speed);
+  addAll(Kind::Int, kHighScore_Challenge);
+  addAll(Kind::Int, kHighScore_Shift);
+  addAll(Kind::Int, kPlayedMode);
+  addAll(Kind::Int, kAchievementIds);
+  addAll(Kind::Text, kButtonColor);
+  add(Kind::Text, kDebugModeCode);
+  addAll(Kind::Float, kButtonFrequency);
+  return keys;
+}
+
 KeyValueStore& PlayerPreferences::Store() const {
   return GetScene().Services().store;
 }

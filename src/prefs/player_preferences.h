@@ -24,11 +24,10 @@
 
 #include "platform/colour.h"
 #include "platform/element.h"
+#include "platform/services.h"
 #include "prefs/service_ids.h"
 
 namespace vorlune {
-
-class KeyValueStore;
 
 // Live objects that PlayerPreferences refreshes after a reset. Each is looked up as the first active
 // component of its kind; when none is active the refresh is skipped.
@@ -110,6 +109,10 @@ class PlayerPreferences : public ComponentOf<PlayerPreferences> {
   static constexpr std::string_view kHighScore_Speed = "HighScore_Speed";
   static constexpr std::array<std::string_view, 6> kPlayedMode = {
       "PlayedMode_0", "PlayedMode_1", "PlayedMode_2", "PlayedMode_3", "PlayedMode_4", "PlayedMode_5"};
+
+  // Every key above and each achievement's flag, with the kind of value stored under it: what the store
+  // carries over from a file it cannot use as it stands.
+  static KeyValueStore::Schema StoredKeys();
 
   // First-run values (what a read returns from an empty store).
   static constexpr std::array<Colour, 4> kFirstRunColor = {

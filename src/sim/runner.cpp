@@ -155,7 +155,7 @@ Runner::Runner(std::ostream& out, std::ostream& err, std::string storePath, long
   };
   platform_.trace.SetKeepLines(false);
   if (!storePath_.empty()) {
-    fileStore_ = std::make_unique<SqliteStore>(storePath_, platform_);
+    fileStore_ = std::make_unique<SqliteStore>(storePath_, platform_, PlayerPreferences::StoredKeys());
     platform_.UseStore(*fileStore_);
   }
 }

@@ -127,6 +127,14 @@ TEST_F(PlayerPreferencesTest, EachPropertyWritesItsKeyInItsEncoding) {
     EXPECT_EQ(writes[0], std::string("0.000 store ") + c.written);
     EXPECT_TRUE(c.readBack(*prefs)) << c.written;
   }
+  // What a damaged store file is salvaged by: each key written is there, with the kind it was written as.
+  const KeyValueStore::Schema schema = P::StoredKeys();
+  for (const auto& entry : Store().Entries()) {
+    const auto it =
+        std::find_if(schema.begin(), schema.end(), [&](const auto& k) { return k.first == entry.key; });
+    ASSERT_NE(it, schema.end()) << entry.key;
+    EXPECT_EQ(it->second, entry.kind) << entry.key;
+  }
 }
 
 TEST_F(PlayerPreferencesTest, ColourSurvivesOnlyToEightBitsAndOpaque) {

@@ -14,6 +14,7 @@
 #include "frontend/sdl/resources.h"
 #include "game/game_manager.h"
 #include "platform/headless.h"
+#include "prefs/player_preferences.h"
 #include "screens/layout.h"
 #include "screens/navigation.h"
 
@@ -154,13 +155,13 @@ DesktopApp::DesktopApp(const Options& options) {
   };
   std::future<std::unique_ptr<Scene>> building;
   if (char* folder = SDL_GetPrefPath("", "vorlune")) {
-    building = std::async(std::launch::async,
-                          [this, recording, buildScene, path = std::string(folder) + "preferences.sqlite"] {
-                            auto sqlite = std::make_unique<SqliteStore>(path, console_);
-                            sqlite_ = sqlite.get();
-                            store_ = std::move(sqlite);
-                            return recording ? nullptr : buildScene();
-                          });
+    building = std::async(
+        std::launch::async, [this, recording, buildScene, path = std::string(folder) + "preferences.sqlite"] {
+          auto sqlite = std::make_unique<SqliteStore>(path, console_, PlayerPreferences::StoredKeys());
+          sqlite_ = sqlite.get();
+          store_ = std::move(sqlite);
+          return recording ? nullptr : buildScene();
+        });
     SDL_free(folder);
   } else {
     console_.Error(std::string("no folder for the preferences (") + SDL_GetError() +
