@@ -1,5 +1,6 @@
 // One write to the persistent store, as a slider drag or a game end makes it (budget: 1 ms at the 99.9th
-// percentile), and the reads that every preference property makes. Each iteration is timed on its own, so the
+// percentile), the reads that every preference property makes, and a checkpoint with the known-good copy
+// that follows it. Each iteration is timed on its own, so the
 // counters show the mean and the tail. The store's log is checkpointed as the app does it, in the idle frame
 // after a write (outside the timed region; the checkpoints' own times are reported beside). The reference
 // is SQLite itself in the same run: the same upsert and select, prepared once, WAL, synchronous=NORMAL,
@@ -90,6 +91,8 @@ class RawSqlite {
     sqlite3_reset(select_);
     return out;
   }
+  // A checkpoint as the store's Checkpoint() makes it, without the copy that follows it there.
+  void Checkpoint() { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr); }
   // The same policy as the store's idle checkpoint, so both logs stay the same size.
   void CheckpointIfGrown() {
     if (++writes_ % vorlune::SqliteStore::kIdleCheckpointPages == 0)
@@ -234,5 +237,70 @@ void BM_RawSqliteReadText(benchmark::State& state) {
   TimeEach(state, [&](std::int32_t) { benchmark::DoNotOptimize(raw.ReadText(key)); });
 }
 BENCHMARK(BM_RawSqliteReadText)->Iterations(100000);
+
+// A checkpoint on background or quit, after a game end's writes (untimed) to a store holding the game's 60
+// or so keys: the store's Checkpoint(), which copies the database to its known-good sibling after the
+// checkpoint, beside SQLite's checkpoint alone.
+constexpr int kStoreKeys = 60;
+constexpr int kGameEndWrites = 8;
+
+void BM_StoreCheckpointWithBackup(benchmark::State& state) {
+  ScratchStore s;
+  for (int k = 0; k < kStoreKeys; ++k)
+    s.Store().SetInt("Key_" + std::to_string(k), k);
+  std::int32_t n = 0;
+  TimeEach(
+      state, [&](std::int32_t) { s.Store().Checkpoint(); },
+      [&] {
+        for (int w = 0; w < kGameEndWrites; ++w, ++n)
+          s.Store().SetInt("Key_" + std::to_string(n % kStoreKeys), n);
+        return false;
+      });
+}
+BENCHMARK(BM_StoreCheckpointWithBackup)->Iterations(300);
+
+void BM_RawSqliteCheckpoint(benchmark::State& state) {
+  RawSqlite raw;
+  const auto write = [&](std::int32_t n) {
+    raw.Write("Key_" + std::to_string(n % kStoreKeys), 0,
+              [&](sqlite3_stmt* stmt, int index) { sqlite3_bind_int(stmt, index, n); });
+  };
+  for (int k = 0; k < kStoreKeys; ++k)
+    write(k);
+  std::int32_t n = 0;
+  TimeEach(
+      state, [&](std::int32_t) { raw.Checkpoint(); },
+      [&] {
+        for (int w = 0; w < kGameEndWrites; ++w)
+          write(n++);
+        return false;
+      });
+}
+BENCHMARK(BM_RawSqliteCheckpoint)->Iterations(300);
+
+// An idle checkpoint: what the frame that asks for it spends (frame_*), and how long the store's thread then
+// takes for the checkpoint and the copy (thread_*), after a log of kIdleCheckpointPages pages (untimed).
+void BM_StoreIdleCheckpoint(benchmark::State& state) {
+  ScratchStore s;
+  std::vector<double> frameUs, threadUs;
+  std::int32_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (; !s.Store().CheckpointDue(); ++n)
+      s.Store().SetInt("Key_" + std::to_string(n % kStoreKeys), n);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    s.Store().CheckpointWhenIdle(true);
+    frameUs.push_back(Since(t0));
+    state.PauseTiming();
+    const auto t1 = std::chrono::steady_clock::now();
+    s.Store().FinishIdleCheckpoint();
+    threadUs.push_back(Since(t1));
+    state.ResumeTiming();
+  }
+  ReportLatency(state, frameUs, "frame_");
+  ReportLatency(state, threadUs, "thread_");
+}
+BENCHMARK(BM_StoreIdleCheckpoint)->Iterations(100);
 
 }  // namespace
