@@ -550,6 +550,31 @@ TEST(SqliteStore, UnusableStoresAreSalvagedIntoAFreshOne) {
        6,
        nullptr,
        0},
+      {"a garbage shared-memory index",
+       [](const ScratchDir&, const std::string& p) {
+         MakeCheckpointedStore(p, 5);
+         WriteBytes(p + "-shm", std::string(40000, '\xAB'));
+       },
+       {{"HighScore_Classic", "10"}, {"Key_4", "4"}},
+       6,
+       nullptr,
+       0},
+      // A kill leaves the store's own log beside it, with writes newer than the last good copy.
+      {"its own log, left by a kill",
+       [](const ScratchDir& dir, const std::string& p) {
+         const std::string live = dir.File("live.db");
+         MakeCheckpointedStore(live, 0);
+         RecordingConsole quiet;
+         SqliteStore store(live, quiet);
+         for (int i = 0; i < 5; ++i)
+           store.SetInt("Key_" + std::to_string(i), i);
+         for (const char* suffix : {"", "-wal", "-backup"})
+           std::filesystem::copy_file(live + suffix, p + suffix);
+       },
+       {{"HighScore_Classic", "10"}, {"Key_4", "4"}},
+       6,
+       nullptr,
+       0},
       {"an empty store with no good copy",
        [](const ScratchDir&, const std::string& p) {
          Exec(p, "CREATE TABLE entries(key TEXT PRIMARY KEY, kind INTEGER, value)");
