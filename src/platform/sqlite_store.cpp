@@ -256,7 +256,12 @@ struct SqliteStore::Checkpointer {
           rc == SQLITE_OK ? std::string() : "checkpoint of " + path + " failed (" + Message(db, rc) + ")";
       if (rc == SQLITE_OK && !backup.empty()) {
         if (std::string error = WriteBackup(db, backup); !error.empty())
-          why = "copy of " + path + " to " + backup + " failed (" + error + ")";
+          why.append("copy of ")
+              .append(path)
+              .append(" to ")
+              .append(backup)
+              .append(" failed (")
+              .append(error) += ')';
       }
       if (rc != SQLITE_OK && db != nullptr) {
         sqlite3_close_v2(db);  // opened afresh next time
