@@ -130,8 +130,7 @@ std::optional<T> ParseWhole(std::string_view text) {
 }
 
 // Column `col` of `row` read as a value of `kind`, however another program stored it: a number for a number
-// (also as its text, and a whole REAL for an integer), text for text (also a whole number, which a column of
-// a numeric type makes of a text of digits).
+// (also as its text, and a whole REAL for an integer), text for text.
 std::optional<std::variant<std::int32_t, float, std::string>> ReadAs(KeyValueStore::Kind kind,
                                                                      sqlite3_stmt* row, int col) {
   using Kind = KeyValueStore::Kind;
@@ -163,7 +162,7 @@ std::optional<std::variant<std::int32_t, float, std::string>> ReadAs(KeyValueSto
       }
       break;
     case Kind::Text:
-      if (type == SQLITE_TEXT || type == SQLITE_INTEGER) return std::string(text());
+      if (type == SQLITE_TEXT) return std::string(text());
       break;
   }
   return std::nullopt;
