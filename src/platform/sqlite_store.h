@@ -32,7 +32,8 @@
 //   value of its kind is carried over into it, over the last known-good copy when there is one; one console
 //   error line says what was moved, restored and carried over;
 // - a file that was there before but comes up empty (a write-ahead log of another database replayed over it)
-//   while its last known-good copy holds entries is moved aside the same way and the copy restored;
+//   while its last known-good copy holds entries is moved aside the same way and the copy restored (a file
+//   that is not there at all starts empty: that is how a player starts afresh);
 // - a store that cannot be written (read-only file or folder, full disk, a value longer than SQLite takes)
 //   serves what it could read, keeps later values in memory so the game still sees its own writes, and says
 //   so once on the console;
