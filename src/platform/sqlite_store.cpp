@@ -825,9 +825,14 @@ bool SqliteStore::Checkpoint() {
     return false;
   }
   logPages_ = logFrames_ = logCopied_ = 0;
-  if (!backup_.empty()) {
-    if (std::string why = WriteBackup(db_, backup_); !why.empty())
+  // Nothing written since the last copy (a quit right after going to the background): it stands.
+  const std::int64_t changes = sqlite3_total_changes64(db_);
+  if (!backup_.empty() && changes != copiedChanges_) {
+    if (std::string why = WriteBackup(db_, backup_); !why.empty()) {
       console_->Error("store: copy of " + path_ + " to " + backup_ + " failed (" + why + ")");
+    } else {
+      copiedChanges_ = changes;
+    }
   }
   return true;
 }
@@ -846,13 +851,17 @@ bool SqliteStore::CheckpointWhenIdle(bool outsideGame) {
   } else if (std::string why = checkpointer_->TakeFailure(); !why.empty()) {
     console_->Error("store: " + why);
   }
+  copiedChanges_ = sqlite3_total_changes64(db_);  // the thread copies at least this much
   checkpointer_->Ask();
   return true;
 }
 
 void SqliteStore::FinishIdleCheckpoint() {
   if (checkpointer_ == nullptr) return;
-  if (std::string why = checkpointer_->WaitDone(); !why.empty()) console_->Error("store: " + why);
+  if (std::string why = checkpointer_->WaitDone(); !why.empty()) {
+    console_->Error("store: " + why);
+    copiedChanges_ = -1;
+  }
 }
 
 }  // namespace vorlune

@@ -22,7 +22,8 @@
 // should a session somehow never leave a game, kForcedCheckpointPages bounds the log anyway.
 //
 // Each checkpoint that succeeds leaves a copy of the whole database beside it, "<path>-backup" (written to a
-// temporary name, synced and renamed over the last one): the last known-good store.
+// temporary name, synced and renamed over the last one): the last known-good store. An idle checkpoint writes
+// it on its thread; Checkpoint() writes it unless nothing was written since the last copy.
 //
 // Failures never stop the game:
 // - a file that is not a database, is damaged, or cannot take a write of a known key (an `entries` table of
@@ -135,6 +136,9 @@ class SqliteStore : public KeyValueStore {
   std::map<std::string, Kind, std::less<>> schema_;
   bool fresh_ = false;  // the file held no page when it was opened
   std::string backup_;  // the last good copy's path; empty for a database without a file
+  // This connection's count of changed rows when the last copy was written or handed to the checkpoint
+  // thread; -1 before the first.
+  std::int64_t copiedChanges_ = -1;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* select_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;

@@ -304,6 +304,7 @@ TEST(SqliteStore, OnlyIdleCheckpointsCopyTheLogIntoTheDatabase) {
   EXPECT_TRUE(store.CheckpointWhenIdle(true));
   store.FinishIdleCheckpoint();
   EXPECT_EQ(EntriesInDatabaseFile(dir, path), written + 1);
+  EXPECT_EQ(EntriesInDatabaseFile(dir, SqliteStore::BackupPath(path)), written + 1);  // the last good copy
   EXPECT_FALSE(store.CheckpointDue());
 
   while (store.LogPages() < SqliteStore::kForcedCheckpointPages) {
@@ -314,6 +315,10 @@ TEST(SqliteStore, OnlyIdleCheckpointsCopyTheLogIntoTheDatabase) {
   store.FinishIdleCheckpoint();
   EXPECT_EQ(EntriesInDatabaseFile(dir, path), written + 1);
   EXPECT_EQ(store.GetInt("Key_0", -1), 0);
+  // A checkpoint on background or quit renews the copy too, when something was written since.
+  store.SetInt("Last", 1);
+  ASSERT_TRUE(store.Checkpoint());
+  EXPECT_EQ(EntriesInDatabaseFile(dir, SqliteStore::BackupPath(path)), written + 2);
   EXPECT_TRUE(console.errors.empty());
 }
 
