@@ -373,9 +373,17 @@ void SqliteStore::Replace(bool damaged, const std::string& why) {
   // The file goes aside as it is: closing must not copy its log into it first.
   if (db_ != nullptr) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   Close();
+  // The copy to restore is made before the file goes aside, so that a kill in between leaves the file or the
+  // copy in its place (and the last good copy where it was).
+  namespace fs = std::filesystem;
+  const std::string restoring = path_ + ".restoring";
+  std::error_code copyError;
+  if (backedUp > 0) fs::copy_file(backup_, restoring, fs::copy_options::overwrite_existing, copyError);
   std::string moveError;
   const std::string aside = MoveAside(moveError);
   if (aside.empty()) {
+    std::error_code ec;
+    fs::remove(restoring, ec);
     // Leave the file as it is: nothing stored may be lost.
     if (!damaged) {
       console_->Error("store: " + what + " and could not be moved aside (" + moveError +
@@ -400,14 +408,11 @@ void SqliteStore::Replace(bool damaged, const std::string& why) {
 
   std::string tail;
   if (backedUp > 0) {
-    namespace fs = std::filesystem;
-    const std::string temp = path_ + ".restoring";
-    std::error_code ec;
-    fs::copy_file(backup_, temp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(temp, path_, ec);
-    if (ec) {
-      fs::remove(temp, ec);
-      tail = "could not restore its last good copy " + backup_ + " (" + ec.message() + ")";
+    if (!copyError) fs::rename(restoring, path_, copyError);
+    if (copyError) {
+      std::error_code ec;
+      fs::remove(restoring, ec);
+      tail = "could not restore its last good copy " + backup_ + " (" + copyError.message() + ")";
     } else {
       tail = "restored " + Count(static_cast<std::size_t>(backedUp), "entry", "entries") + " from " + backup_;
     }
