@@ -2,9 +2,10 @@
 # The Debian package as a user gets it: built by cpack from the install rules, unpacked into a scratch root,
 # and its program started from there under a private Xvfb, with a fresh home and the source tree out of its
 # reach. It must find its resources under the scratch root, show its first screen and quit cleanly.
-# Usage: package_test.sh BUILD_DIR SOURCE_DIR VERSION
+# Usage: package_test.sh BUILD_DIR SOURCE_DIR VERSION [release|instrumented]
+# (instrumented: a sanitizer build, whose checks keep their source locations in the program)
 set -euo pipefail
-build=$1 source=$2 version=$3
+build=$1 source=$2 version=$3 kind=${4:-release}
 
 scratch=$(mktemp -d)
 xvfb=""
@@ -47,7 +48,7 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$shape" = "${size}x${size}" ] || fail "no ${size}x${size} PNG at $icon (${shape:-none})"
 done
 gzip -t "$root/usr/share/man/man6/vorlune.6.gz" || fail "the manual page is not gzipped"
-if grep -a -q -F "$source" "$root/usr/bin/vorlune"; then
+if [ "$kind" = release ] && grep -a -q -F "$source" "$root/usr/bin/vorlune"; then
   fail "the installed program holds the source tree's path $source"
 fi
 if command -v appstreamcli >/dev/null; then

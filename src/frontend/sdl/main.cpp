@@ -25,7 +25,7 @@ constexpr const char* kHelp =
     "                 preferences.sqlite in the data folder ($XDG_DATA_HOME/vorlune/, by default\n"
     "                 ~/.local/share/vorlune/)\n"
     "  --record FILE  write the session to FILE as a script that vorlune-sim plays again\n"
-    "  --help         print this help and exit\n"
+    "  -h, --help     print this help and exit\n"
     "  --version      print the version and exit\n"
     "\n"
     "Exit status: 0 when the game ends normally, 1 when it cannot start, 2 for a wrong command line.\n";
