@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
-          xvfb xauth xdotool imagemagick clang-tidy
+          xvfb xauth xdotool imagemagick clang-tidy dpkg-dev
           "$@")
 
 missing=()

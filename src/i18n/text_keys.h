@@ -37,6 +37,7 @@ inline constexpr std::string_view kVibration = "Sound.Vibration";
 inline constexpr std::string_view kResetSounds = "Sound.Reset";
 inline constexpr std::string_view kResetColours = "Colours.Reset";
 inline constexpr std::string_view kAboutText = "About.Text";
+inline constexpr std::string_view kDataFolder = "About.DataFolder";  // the heading over the store's folder
 // The sound and colour settings screens.
 inline constexpr std::string_view kSettingOff = "Settings.Off";
 inline constexpr std::string_view kSettingOn = "Settings.On";
@@ -71,7 +72,7 @@ inline constexpr std::array<std::string_view, 4> kWaveNames = {"Sound.Wave0", "S
 inline constexpr std::array<std::string_view, 6> kLanguageNames = {"Lang.1", "Lang.2", "Lang.3",
                                                                    "Lang.4", "Lang.5", "Lang.6"};
 
-inline constexpr std::array<std::string_view, 50> kCaptions = {kStart,
+inline constexpr std::array<std::string_view, 51> kCaptions = {kStart,
                                                                kStop,
                                                                kClose,
                                                                kQuit,
@@ -96,6 +97,7 @@ inline constexpr std::array<std::string_view, 50> kCaptions = {kStart,
                                                                kResetSounds,
                                                                kResetColours,
                                                                kAboutText,
+                                                               kDataFolder,
                                                                kDiagnostics,
                                                                kSettingOff,
                                                                kSettingOn,

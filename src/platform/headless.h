@@ -106,6 +106,7 @@ class HeadlessPlatform : public AudioDevice, public Haptics, public ConsoleLog, 
   std::string Version() const override { return version; }
   void Quit() override;
   std::optional<std::string> DeviceLanguage() const override { return deviceLanguage; }
+  std::string DataFolder() const override { return dataFolder; }
 
   KeyValueStore& Store() { return tracingStore_; }
   // The store behind the trace: writes here are not traced (for presets).
@@ -116,6 +117,7 @@ class HeadlessPlatform : public AudioDevice, public Haptics, public ConsoleLog, 
   Trace trace;
   std::string version = "0.1.0";
   std::optional<std::string> deviceLanguage = "en";
+  std::string dataFolder;  // empty: the store is in memory
   bool quitRequested = false;
   // The last clips played, newest last (a short history, for tests that look at samples).
   std::vector<std::shared_ptr<const AudioClip>> played;

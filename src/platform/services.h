@@ -50,6 +50,8 @@ class AppInfo {
   virtual void Quit() = 0;
   // The system language as an ISO 639 code ("en", "de"), or nothing when it cannot be read.
   virtual std::optional<std::string> DeviceLanguage() const = 0;
+  // The folder that holds the store's file, with a trailing slash; empty while the store is kept in memory.
+  virtual std::string DataFolder() const { return {}; }
 };
 
 // A persistent store of int32, float32 and text values under text keys. Every read names the default that is

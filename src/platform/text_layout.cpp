@@ -15,8 +15,27 @@ bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r';
 }
 
-// Paragraphs (split at newlines) of words (split at spaces).
-using Paragraphs = std::vector<std::vector<std::string_view>>;
+// A piece of a word: a word is split after each slash that no other slash follows, so that a long path can
+// wrap at its folders. A glued piece continues the one before it on a line without a space.
+struct Piece {
+  std::string_view text;
+  bool glued = false;
+};
+// Paragraphs (split at newlines) of pieces of words (split at spaces).
+using Paragraphs = std::vector<std::vector<Piece>>;
+
+void AddWord(std::vector<Piece>& pieces, std::string_view word) {
+  bool glued = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i + 1 < word.size(); ++i) {
+    if (word[i] == '/' && word[i + 1] != '/') {
+      pieces.push_back({word.substr(start, i + 1 - start), glued});
+      start = i + 1;
+      glued = true;
+    }
+  }
+  pieces.push_back({word.substr(start), glued});
+}
 
 Paragraphs SplitWords(std::string_view text) {
   Paragraphs paragraphs(1);
@@ -31,7 +50,7 @@ Paragraphs SplitWords(std::string_view text) {
       std::size_t end = i;
       while (end < text.size() && text[end] != '\n' && !IsSpace(text[end]))
         ++end;
-      paragraphs.back().push_back(text.substr(i, end - i));
+      AddWord(paragraphs.back(), text.substr(i, end - i));
       i = end;
     }
   }
@@ -47,7 +66,7 @@ struct Wrapped {
   bool tooWide = false;  // a line (a single word) is wider than the box
 };
 
-// Greedy wrap: as many words on a line as fit, at most maxLines lines.
+// Greedy wrap: as many words (and pieces of a word) on a line as fit, at most maxLines lines.
 Wrapped Wrap(const Paragraphs& paragraphs, float width, float size, std::size_t maxLines,
              const TextMeasure& measure) {
   Wrapped out;
@@ -60,19 +79,21 @@ Wrapped Wrap(const Paragraphs& paragraphs, float width, float size, std::size_t 
     out.lines.push_back(std::move(line));
     return true;
   };
-  for (const auto& words : paragraphs) {
+  for (const auto& pieces : paragraphs) {
     std::string line;
-    for (std::string_view word : words) {
+    for (const Piece& piece : pieces) {
       if (line.empty()) {
-        line = word;
+        line = piece.text;
         continue;
       }
-      std::string longer = line + ' ' + std::string(word);
+      std::string longer = line;
+      if (!piece.glued) longer += ' ';
+      longer += piece.text;
       if (measure.Width(longer, size) <= width) {
         line = std::move(longer);
       } else {
         if (!push(std::move(line))) return out;
-        line = word;
+        line = piece.text;
       }
     }
     if (!push(std::move(line))) return out;

@@ -1,9 +1,10 @@
 // Text layout: fits a label's text into its box. Every front end lays out with this code and only measures.
 //
-// The text wraps at spaces (a newline always breaks); while it does not fit, the font size steps down to a
-// floor of kShrinkFloor of the asked size; at the floor, what still does not fit is cut with an ellipsis, so
-// that the lines never leave the box. A text longer than kMaxDrawnTextBytes is cut to that length first: a
-// huge text costs no more than a long one.
+// The text wraps at spaces, and after a slash inside a word (a path wraps at its folders; "//" stays whole);
+// a newline always breaks. While it does not fit, the font size steps down to a floor of kShrinkFloor of the
+// asked size; at the floor, what still does not fit is cut with an ellipsis, so that the lines never leave
+// the box. A text longer than kMaxDrawnTextBytes is cut to that length first: a huge text costs no more than
+// a long one.
 #pragma once
 
 #include <cstddef>

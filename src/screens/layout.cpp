@@ -124,6 +124,16 @@ Element& BuildAbout(Element& parent, GameManager& gm) {
   Label(screen, "txtVersion", {0, -300, 0}, kHeadingFont).GetElement().Add<GetVersion>();
   Caption(screen, "txtAboutText", {0, -60, 0}, kBodyFont, text_keys::kAboutText).GetElement().size = {960,
                                                                                                       360};
+  // Where the store lives, for a player who wants to back it up: only in the debug mode.
+  Element& data = Box(screen, "goDataFolder", {0, 300, 0}, {960, 200});
+  Caption(data, "txtDataFolderHeading", {0, -50, 0}, kSmallFont, text_keys::kDataFolder, kDim)
+      .GetElement()
+      .size = {960, 70};
+  TextLabel& folder = Label(data, "txtDataFolder", {0, 40, 0}, kSmallFont);
+  folder.GetElement().size = {960, 100};
+  folder.GetElement().Add<DataFolderLabel>();
+  data.SetActive(false);
+  gm.debugModeGO.push_back(&data);
   BuildCodeEntry(screen, gm);
   return screen;
 }

@@ -35,4 +35,11 @@ void GetVersion::OnEnable() {
   if (auto* label = GetElement().Get<TextLabel>()) label->SetText("v" + GetScene().Services().app.Version());
 }
 
+void DataFolderLabel::OnEnable() {
+  if (auto* label = GetElement().Get<TextLabel>()) {
+    const std::string folder = GetScene().Services().app.DataFolder();
+    label->SetText(folder.empty() ? "-" : folder);
+  }
+}
+
 }  // namespace vorlune

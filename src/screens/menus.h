@@ -52,6 +52,13 @@ class GetVersion : public ComponentOf<GetVersion> {
   void OnEnable() override;
 };
 
+// Writes the folder that holds the store into its own element's label whenever it is shown ("-" while the
+// store is kept in memory).
+class DataFolderLabel : public ComponentOf<DataFolderLabel> {
+ protected:
+  void OnEnable() override;
+};
+
 // Marks the About screen.
 class Screen_About : public ComponentOf<Screen_About> {};
 

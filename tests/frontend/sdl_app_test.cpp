@@ -568,6 +568,35 @@ TEST_F(SdlApp, TouchesAndClicksInALandscapeWindowReachTheRightControlsOnce) {
   app.GetScene().SetObserver(nullptr);
 }
 
+// The store is preferences.sqlite in the user's data folder, or the file the command line names; either way
+// the game reports the folder it lives in (the About screen shows it in the debug mode).
+TEST_F(SdlApp, TheStoreLivesInTheDataFolderOrInTheFileGivenAndItsFolderIsReported) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const fs::path usual = dir.Path() / "vorlune" / "preferences.sqlite";
+  struct Case {
+    fs::path storePath;  // empty: the usual place
+    fs::path file;       // where the store must be
+  };
+  const Case cases[] = {{dir.Path() / "elsewhere" / "mine.sqlite", dir.Path() / "elsewhere" / "mine.sqlite"},
+                        {{}, usual}};
+  fs::create_directories(dir.Path() / "elsewhere");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    {
+      DesktopApp::Options options;
+      options.storePath = c.storePath.string();
+      DesktopApp app(options);
+      ASSERT_TRUE(app.Ready());
+      EXPECT_EQ(app.GetScene().Services().app.DataFolder(), c.file.parent_path().string() + "/");
+      PumpFor(app, 0.1);
+    }
+    EXPECT_TRUE(fs::is_regular_file(c.file));
+    if (!c.storePath.empty()) {
+      EXPECT_FALSE(fs::exists(usual)) << "the file given is the only store";
+    }
+  }
+}
+
 // The window's input goes to the game as events, each delivered in a frame: a recording holds each one before
 // the frame that took it, and the runner, fed the file, presses what the window's game pressed and ends on
 // its store.

@@ -70,6 +70,7 @@ std::vector<State> States() {
       {"achievements", menu + "call ShowAchievementsScreen\nwait 0.1\n", "screen_Achievements"},
       {"high scores", menu + "call ShowHighScores\nwait 0.1\n", "screen_HighScores"},
       {"about", menu + "call ShowAbout\nwait 0.1\n", "screen_About"},
+      {"about in the debug mode", menu + "call ShowAbout\nwait 0.1\n" + debugOn, "goDataFolder"},
       {"diagnostics", debugOn + menu + "call ShowDiagnostics\nwait 0.1\n", "screen_Diagnostics"},
       {"menu during a game", game + menu, "btnEndGame"},
       {"tune", "set gameMode 2\ntap center\nwait 0.8\n", "btnEndTune"},

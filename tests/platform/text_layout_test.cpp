@@ -47,6 +47,12 @@ TEST(TextLayout, WrapsAtSpacesThenShrinksThenCutsWithAnEllipsis) {
       {"one two three", 55, 10, 10, {"one two three"}, 8, false},
       // A long word shrinks rather than breaking.
       {"Counter-clockwise", 80, 10, 10, {"Counter-clockwise"}, 9, false},
+      // A path wraps after a slash (one that no slash follows), and only where it must.
+      {"/home/player/data/", 65, 20, 10, {"/home/player/", "data/"}, 10, false},
+      {"/home/player/data/", 100, 20, 10, {"/home/player/data/"}, 10, false},
+      {"see a/b", 20, 20, 10, {"see", "a/b"}, 10, false},
+      {"ab://cd", 25, 20, 10, {"ab://", "cd"}, 10, false},
+      {"ab://cd", 20, 20, 10, {"ab://", "cd"}, 8, false},
       // Below the floor (60 %): cut at the floor with an ellipsis, trailing spaces dropped.
       {"one two three four", 30, 6, 10, {"one two\xE2\x80\xA6"}, 6, true},
       {"one two three four five six", 30, 12, 10, {"one two", "three fou\xE2\x80\xA6"}, 6, true},

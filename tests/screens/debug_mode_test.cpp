@@ -165,5 +165,30 @@ TEST_F(DebugMode, TheResetsClearEveryAchievementStateAndPlayedModeFlagLocally) {
     EXPECT_FALSE(Prefs().PlayedMode(m)) << m;
 }
 
+TEST_F(DebugMode, TheAboutScreenShowsTheStoresFolderOnlyWhileTheModeIsOn) {
+  Boot();
+  Element& about = Named("screen_About");
+  Element& data = Named("goDataFolder");
+  about.SetActive(true);
+  EXPECT_FALSE(data.ActiveInTree());
+  Enter("8064");
+  ASSERT_TRUE(On());
+  EXPECT_TRUE(data.ActiveInTree());
+  struct Case {
+    std::string folder;  // as the platform reports it
+    std::string shown;
+  };
+  const Case cases[] = {{"/home/player/.local/share/vorlune/", "/home/player/.local/share/vorlune/"},
+                        {"", "-"}};  // a store kept in memory
+  for (const Case& c : cases) {
+    hp.dataFolder = c.folder;
+    about.SetActive(false);
+    about.SetActive(true);  // read again each time the screen opens
+    EXPECT_EQ(Named("txtDataFolder").Get<TextLabel>()->GetText(), c.shown);
+  }
+  gm->DebugModeOff();
+  EXPECT_FALSE(data.ActiveInTree());
+}
+
 }  // namespace
 }  // namespace vorlune

@@ -29,6 +29,16 @@ using Kind = InputEvent::Kind;
 // size with bars, so that a frame never costs more than one of that display.
 constexpr float kMaxScale = 4.0f;
 
+// The absolute folder of the store's file, with a trailing slash (as SDL_GetPrefPath gives its folders).
+std::string StoreFolder(const std::string& storePath) {
+  std::error_code error;
+  std::filesystem::path file = std::filesystem::absolute(storePath, error);
+  if (error) file = storePath;
+  std::string folder = file.lexically_normal().parent_path().string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
 std::optional<NavKey> KeyOf(SDL_Scancode code) {
   // The game keys sit on the keyboard as the buttons on the screen.
   switch (code) {
@@ -154,15 +164,21 @@ DesktopApp::DesktopApp(const Options& options) {
     return scene;
   };
   std::future<std::unique_ptr<Scene>> building;
-  if (char* folder = SDL_GetPrefPath("", "vorlune")) {
-    building = std::async(
-        std::launch::async, [this, recording, buildScene, path = std::string(folder) + "preferences.sqlite"] {
-          auto sqlite = std::make_unique<SqliteStore>(path, console_, PlayerPreferences::StoredKeys());
-          sqlite_ = sqlite.get();
-          store_ = std::move(sqlite);
-          return recording ? nullptr : buildScene();
-        });
-    SDL_free(folder);
+  std::string storePath = options.storePath;
+  if (storePath.empty()) {
+    if (char* folder = SDL_GetPrefPath("", "vorlune")) {
+      storePath = std::string(folder) + "preferences.sqlite";
+      SDL_free(folder);
+    }
+  }
+  if (!storePath.empty()) {
+    app_.SetDataFolder(StoreFolder(storePath));
+    building = std::async(std::launch::async, [this, recording, buildScene, storePath] {
+      auto sqlite = std::make_unique<SqliteStore>(storePath, console_, PlayerPreferences::StoredKeys());
+      sqlite_ = sqlite.get();
+      store_ = std::move(sqlite);
+      return recording ? nullptr : buildScene();
+    });
   } else {
     console_.Error(std::string("no folder for the preferences (") + SDL_GetError() +
                    "): they are kept for this run only");

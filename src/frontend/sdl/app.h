@@ -37,6 +37,7 @@ class DesktopApp {
  public:
   struct Options {
     std::string recordPath;  // the session is recorded here as a runner script; empty: not recorded
+    std::string storePath;   // the store's file; empty: preferences.sqlite in the user's data folder
   };
 
   // Sets everything up and loads the game screen. Check Ready() before running.

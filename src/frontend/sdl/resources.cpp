@@ -8,9 +8,6 @@
 #ifndef VORLUNE_RESOURCES_FROM_BINARY
 #error "VORLUNE_RESOURCES_FROM_BINARY must give the resource folder relative to the installed binary"
 #endif
-#ifndef VORLUNE_BUILD_RESOURCES
-#error "VORLUNE_BUILD_RESOURCES must give the source tree's resource folder"
-#endif
 
 namespace vorlune {
 
@@ -33,8 +30,6 @@ std::string FindResourceDir() {
     SDL_free(base);
     if (HasResources(installed)) return AsDir(installed);
   }
-  const std::filesystem::path build = VORLUNE_BUILD_RESOURCES;
-  if (HasResources(build)) return AsDir(build);
   return {};
 }
 

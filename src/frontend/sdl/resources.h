@@ -1,5 +1,6 @@
 // Where the game's resources (font, localisation sheets) are: beside the install prefix of the running binary
-// (<prefix>/bin/vorlune -> <prefix>/share/vorlune), else the source tree the build came from.
+// (<prefix>/bin/vorlune -> <prefix>/share/vorlune). A program run from the build tree finds them the same
+// way, through a link that the build puts at that place beside it.
 #pragma once
 
 #include <string>

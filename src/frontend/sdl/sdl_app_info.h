@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/services.h"
 
@@ -18,6 +19,9 @@ class SdlAppInfo : public AppInfo {
   // Asks the main loop to end (it sees an SDL_QUIT event).
   void Quit() override;
   std::optional<std::string> DeviceLanguage() const override { return language_; }
+  std::string DataFolder() const override { return dataFolder_; }
+  // The folder of the store's file, set once the store's place is known.
+  void SetDataFolder(std::string folder) { dataFolder_ = std::move(folder); }
 
   bool QuitRequested() const { return quitRequested_; }
 
@@ -27,6 +31,7 @@ class SdlAppInfo : public AppInfo {
 
  private:
   std::optional<std::string> language_;
+  std::string dataFolder_;
   bool quitRequested_ = false;
 };
 

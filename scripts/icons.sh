@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Renders resources/icons/vorlune.svg into the hicolor bitmap sizes that the package installs
+# (resources/icons/hicolor/NxN/vorlune.png). Run it after a change to the SVG and commit the PNGs.
+# Needs rsvg-convert (Debian package librsvg2-bin).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+command -v rsvg-convert >/dev/null || { echo "rsvg-convert is missing: apt-get install librsvg2-bin" >&2; exit 1; }
+for size in 16 22 24 32 48 64 128 256; do
+  out=resources/icons/hicolor/${size}x${size}/vorlune.png
+  mkdir -p "$(dirname "$out")"
+  rsvg-convert -w "$size" -h "$size" resources/icons/vorlune.svg -o "$out"
+  echo "$out"
+done
