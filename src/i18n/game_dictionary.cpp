@@ -93,8 +93,13 @@ std::string WithArgument(std::string text, std::string_view argument) {
 // The sheets are read once per run, even when they held nothing, so each fault is reported once.
 void GameDictionary::LoadSheets() {
   if (table_.LoadAttempted()) return;
-  table_.SetResourceRoot(resourceRoot);
-  table_.Load(kResourcePath);
+  if (!givenSheets.empty()) {
+    table_.LoadGiven(kResourcePath, std::move(givenSheets));
+    givenSheets.clear();
+  } else {
+    table_.SetResourceRoot(resourceRoot);
+    table_.Load(kResourcePath);
+  }
   ReportFaults();
 }
 
