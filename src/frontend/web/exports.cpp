@@ -169,3 +169,13 @@ VORLUNE_EXPORT(vorlune_place) const float* vorlune_place(const char* name, std::
 VORLUNE_EXPORT(vorlune_game_time) double vorlune_game_time() {
   return app && app->Started() ? app->GetScene().Time() : 0.0;
 }
+// For the page's test hook: a named label's text (its length through vorlune_text_length), or null.
+VORLUNE_EXPORT(vorlune_label_text) const char* vorlune_label_text(const char* name, std::size_t length) {
+  static std::string text;
+  if (!app || !app->Started()) return nullptr;
+  const vorlune::Element* e = app->GetScene().FindByName(vorlune::Text(name, length));
+  const vorlune::TextLabel* label = e != nullptr ? e->Get<vorlune::TextLabel>() : nullptr;
+  if (label == nullptr) return nullptr;
+  text = label->GetText();
+  return text.c_str();
+}

@@ -1,0 +1,85 @@
+// The game's sound through WebAudio: each clip the game hands over becomes an AudioBuffer once; a play
+// starts a buffer source at once, through the mix's headroom and a limiter (a compressor with a hard knee
+// high up), as the desktop mixer has them. Browsers keep sound locked until the player first touches the
+// page: the clips asked for until then are not played, except the first (the welcome jingle), which plays
+// as soon as sound is possible.
+
+const kMasterGain = 0.4;  // headroom for several voices at once
+const kFade_sec = 0.002;  // each voice fades in and out over a few milliseconds
+
+export class Sound {
+  constructor(say) {
+    this.buffers = new Map();
+    this.context = null;
+    this.waiting = null;  // the first clip asked for while locked
+    this.unlocked = false;
+    this.onStart = null;  // told of every buffer source started (the benchmarks listen)
+    const Context = globalThis.AudioContext ?? globalThis.webkitAudioContext;
+    if (!Context) {
+      say('no WebAudio in this browser: the game plays without sound');
+      return;
+    }
+    try {
+      this.context = new Context({ latencyHint: 'interactive' });
+    } catch (error) {
+      say(`no sound (${error.message}): the game plays without sound`);
+      return;
+    }
+    const c = this.context;
+    this.master = c.createGain();
+    this.master.gain.value = kMasterGain;
+    this.limiter = c.createDynamicsCompressor();
+    this.limiter.threshold.value = -6;
+    this.limiter.knee.value = 3;
+    this.limiter.ratio.value = 20;
+    this.limiter.attack.value = 0.001;
+    this.limiter.release.value = 0.05;
+    this.master.connect(this.limiter).connect(c.destination);
+  }
+
+  // Called from the first touch or key: the context may start only from inside one.
+  unlock() {
+    if (!this.context || this.unlocked) return;
+    this.unlocked = true;
+    this.context.resume().then(() => {
+      if (this.waiting !== null) this.play(this.waiting.id, this.waiting.volume);
+      this.waiting = null;
+    }, () => {});
+  }
+
+  upload(id, samples, rate) {
+    if (!this.context) return;
+    const buffer = this.context.createBuffer(1, samples.length, rate);
+    buffer.copyToChannel(samples, 0);
+    this.buffers.set(id, buffer);
+  }
+
+  release(id) { this.buffers.delete(id); }
+
+  play(id, volume) {
+    const buffer = this.buffers.get(id);
+    if (!this.context || !buffer) return;
+    if (this.context.state !== 'running') {
+      if (!this.unlocked && this.waiting === null) this.waiting = { id, volume };
+      if (!this.unlocked) return;
+    }
+    const c = this.context;
+    const source = c.createBufferSource();
+    source.buffer = buffer;
+    const gain = c.createGain();
+    const now = c.currentTime;
+    gain.gain.setValueAtTime(0, now);
+    gain.gain.linearRampToValueAtTime(volume, now + kFade_sec);
+    const end = now + buffer.duration;
+    gain.gain.setValueAtTime(volume, Math.max(now + kFade_sec, end - kFade_sec));
+    gain.gain.linearRampToValueAtTime(0, end);
+    source.connect(gain).connect(this.master);
+    source.start();
+    if (this.onStart) this.onStart(performance.now());
+  }
+
+  pause(paused) {
+    if (!this.context || !this.unlocked) return;
+    (paused ? this.context.suspend() : this.context.resume()).catch(() => {});
+  }
+}
