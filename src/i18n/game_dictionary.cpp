@@ -61,7 +61,13 @@ void GameDictionary::ReplaceAllText(std::int32_t thisLanguageID) {
 }
 
 std::optional<std::string> GameDictionary::TryGetLocalizedText(std::string_view thisItemKey) {
-  if (!table_.LoadAttempted()) table_.SetResourceRoot(resourceRoot);
+  if (!table_.LoadAttempted()) {
+    if (!givenSheets.empty()) {
+      LoadSheets();
+    } else {
+      table_.SetResourceRoot(resourceRoot);
+    }
+  }
   const std::string* text = table_.LookUp(thisItemKey);
   ReportFaults();
   if (text == nullptr) return std::nullopt;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <utility>
 
-#include "i18n/game_dictionary.h"
 #include "platform/shapes.h"
 #include "screens/layout.h"
 
@@ -111,8 +110,7 @@ void WebApp::Start() {
   services_->Info("Vorlune " + services_->Version());
   auto scene =
       std::make_unique<Scene>(Platform{*services_, *services_, *services_, *services_, store_}, seed_);
-  BuildLayout(*scene, backends_.Backends(), {});
-  if (GameDictionary::Instance != nullptr) GameDictionary::Instance->givenSheets = std::move(sheets_);
+  BuildLayout(*scene, backends_.Backends(), std::move(sheets_));
   scene->Load();
   input_ = std::make_unique<PlayerInput>(*scene);
   scene_ = std::move(scene);
