@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, or says exactly what to install.
-# Usage: scripts/deps.sh [extra-package ...]
+# Usage: scripts/deps.sh [--web] [extra-package ...]
+#   --web: also what the WebAssembly build (preset `web`) and its tests in node need.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
-          xvfb xauth xdotool imagemagick clang-tidy
-          "$@")
+          xvfb xauth xdotool imagemagick clang-tidy)
+if [ "${1:-}" = "--web" ]; then
+  shift
+  packages+=(clang-16 lld-16 llvm-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32
+             libclang-rt-16-dev-wasm32 nodejs)
+fi
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,10 +1,13 @@
 #include "i18n/localization_table.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <system_error>
 #include <utility>
 
 namespace vorlune {
@@ -165,6 +168,47 @@ std::string JoinNames(const std::vector<std::string_view>& names) {
   return out;
 }
 
+// `path` under `root`, unless it is absolute or there is no root.
+std::string JoinPath(const std::string& root, std::string_view path) {
+  if (root.empty() || path.starts_with('/')) return std::string(path);
+  return root.ends_with('/') ? root + std::string(path) : root + "/" + std::string(path);
+}
+
+// The names of the regular files in `dir` whose extension is ".csv" in any case, sorted; on failure none, and
+// `error` says why. Plain POSIX calls, which the WebAssembly system interface has too.
+std::vector<std::string> SheetFiles(const std::string& dir, std::string& error) {
+  std::vector<std::string> names;
+  DIR* folder = opendir(dir.c_str());
+  if (folder == nullptr) {
+    error = std::strerror(errno);
+    return names;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(folder);
+    if (entry == nullptr) {
+      if (errno != 0) {
+        error = std::strerror(errno);
+        names.clear();
+      }
+      break;
+    }
+    std::string name = entry->d_name;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) continue;
+    std::string extension = name.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; });
+    struct stat info {};
+    if (extension != ".csv" || stat((dir + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+      continue;
+    names.push_back(std::move(name));
+  }
+  closedir(folder);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
 
 std::string SheetFault::Describe() const {
@@ -181,30 +225,18 @@ void LocalizationTable::Load(std::string_view resourcePath) {
   if (!languages_.empty()) return;
   loadAttempted_ = true;
 
-  namespace fs = std::filesystem;
-  const fs::path dir =
-      resourceRoot_.empty() ? fs::path(resourcePath) : fs::path(resourceRoot_) / resourcePath;
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code fileError;
-    if (!it->is_regular_file(fileError)) continue;
-    std::string extension = it->path().extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; });
-    if (extension == ".csv") files.push_back(it->path());
-  }
-  if (ec) {
-    Fault(resourcePath, 0, {}, "cannot read the folder " + dir.string() + " (" + ec.message() + ")");
+  const std::string dir = JoinPath(resourceRoot_, resourcePath);
+  std::string error;
+  std::vector<std::string> files = SheetFiles(dir, error);
+  if (!error.empty()) {
+    Fault(resourcePath, 0, {}, "cannot read the folder " + dir + " (" + error + ")");
   } else if (files.empty()) {
-    Fault(resourcePath, 0, {}, "no sheets (*.csv) in " + dir.string());
+    Fault(resourcePath, 0, {}, "no sheets (*.csv) in " + dir);
   }
-  std::sort(files.begin(), files.end(),
-            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
 
-  for (const fs::path& file : files) {
-    const std::string sheetName = std::string(resourcePath) + "/" + file.filename().string();
-    std::ifstream in(file, std::ios::binary);
+  for (const std::string& file : files) {
+    const std::string sheetName = std::string(resourcePath) + "/" + file;
+    std::ifstream in(dir + "/" + file, std::ios::binary);
     std::string content;
     if (in) content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (!in && !in.eof()) {

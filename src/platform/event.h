@@ -7,11 +7,12 @@
 // list it loaded.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/threads.h"
 
 namespace vorlune {
 
@@ -63,14 +64,14 @@ class StaticEvent {
   }
 
   void Raise(Args... args) const {
-    const auto list = std::atomic_load(&handlers_);
+    const auto list = AtomicLoad(handlers_);
     if (!list) return;
     for (const Handler& h : *list)
       h(args...);
   }
 
   std::size_t HandlerCount() const {
-    const auto list = std::atomic_load(&handlers_);
+    const auto list = AtomicLoad(handlers_);
     return list ? list->size() : 0;
   }
 
@@ -79,12 +80,12 @@ class StaticEvent {
 
   template <typename Edit>
   void Update(Edit edit) {
-    auto current = std::atomic_load(&handlers_);
+    auto current = AtomicLoad(handlers_);
     for (;;) {
       auto next = current ? std::make_shared<List>(*current) : std::make_shared<List>();
       edit(*next);
       std::shared_ptr<const List> replacement = std::move(next);
-      if (std::atomic_compare_exchange_weak(&handlers_, &current, replacement)) return;
+      if (AtomicCompareExchange(handlers_, current, std::move(replacement))) return;
     }
   }
 

@@ -11,10 +11,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/threads.h"
 
 namespace vorlune {
 
@@ -37,7 +37,7 @@ class CallbackInbox {
     if (!state_->pending.load(std::memory_order_acquire)) return;
     std::vector<std::function<void()>> batch;
     {
-      std::lock_guard lock(state_->mutex);
+      ScopedLock lock(state_->mutex);
       batch.swap(state_->queue);
       state_->pending.store(false, std::memory_order_release);
     }
@@ -49,25 +49,25 @@ class CallbackInbox {
 
  private:
   struct State {
-    std::mutex mutex;
+    PlainLock mutex;
     std::vector<std::function<void()>> queue;
-    const std::thread::id mainThread = std::this_thread::get_id();
+    const OwnerThread mainThread;
     bool open = true;  // written under the mutex, on the main thread only
     std::atomic<bool> pending{false};
 
     void Deliver(std::function<void()> call) {
-      if (std::this_thread::get_id() == mainThread) {
+      if (mainThread.IsCurrent()) {
         if (open) call();
         return;
       }
-      std::lock_guard lock(mutex);
+      ScopedLock lock(mutex);
       if (!open) return;
       queue.push_back(std::move(call));
       pending.store(true, std::memory_order_release);
     }
 
     void Close() {
-      std::lock_guard lock(mutex);
+      ScopedLock lock(mutex);
       open = false;
       queue.clear();
       pending.store(false, std::memory_order_release);

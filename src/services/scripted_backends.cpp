@@ -26,7 +26,7 @@ std::string QuotedList(const std::vector<std::string>& texts) {
 // --- ScriptedAnswers ---
 
 std::size_t ScriptedAnswers::PendingCount() const {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   return pending_.size();
 }
 
@@ -35,14 +35,14 @@ void ScriptedAnswers::Answer(std::function<void()> answer) {
     answer();
     return;
   }
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   pending_.push_back(std::move(answer));
 }
 
 bool ScriptedAnswers::DeliverNext() {
   std::function<void()> answer;
   {
-    std::lock_guard lock(mutex_);
+    ScopedLock lock(mutex_);
     if (pending_.empty()) return false;
     answer = std::move(pending_.front());
     pending_.pop_front();
@@ -54,7 +54,7 @@ bool ScriptedAnswers::DeliverNext() {
 std::size_t ScriptedAnswers::DeliverPending() {
   std::deque<std::function<void()>> batch;
   {
-    std::lock_guard lock(mutex_);
+    ScopedLock lock(mutex_);
     batch.swap(pending_);
   }
   for (auto& answer : batch)

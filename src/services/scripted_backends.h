@@ -31,12 +31,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/headless.h"
+#include "platform/threads.h"
 #include "services/backends.h"
 
 namespace vorlune {
@@ -58,7 +58,7 @@ class ScriptedAnswers {
   void Answer(std::function<void()> answer);
 
  private:
-  mutable std::mutex mutex_;
+  mutable PlainLock mutex_;
   std::deque<std::function<void()>> pending_;
 };
 

@@ -19,6 +19,12 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+#ifndef VORLUNE_HAS_SQLITE_STORE
+  if (!storePath.empty()) {
+    std::cerr << "vorlune-sim: --store needs the store on disk, which this build does not have\n";
+    return 2;
+  }
+#endif
   std::ifstream file;
   if (scriptPath != nullptr) {
     file.open(scriptPath);

@@ -1,6 +1,7 @@
 #include "sim/runner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <climits>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -19,7 +19,9 @@
 #include "game/game_manager.h"
 #include "platform/colour_picker.h"
 #include "platform/components.h"
+#ifdef VORLUNE_HAS_SQLITE_STORE
 #include "platform/sqlite_store.h"
+#endif
 #include "prefs/player_preferences.h"
 #include "screens/layout.h"
 #include "screens/player_input.h"
@@ -44,12 +46,43 @@ std::string Trim(const std::string& s) {
 // Longest stretch of game time one `wait` or `until` may cover: a day.
 constexpr double kMaxSeconds = 86400.0;
 
-// A decimal number, read whole (no sign '+', no hexadecimal, nothing after it), finite and in [lo, hi].
+// Whether `text` is a decimal number as std::from_chars reads one in the general format: an optional '-',
+// digits with an optional '.', and an optional exponent; "inf" and "nan" are not finite and so never wanted.
+bool IsDecimalText(std::string_view text) {
+  std::size_t at = 0;
+  const auto digits = [&] {
+    const std::size_t from = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+      ++at;
+    return at - from;
+  };
+  if (at < text.size() && text[at] == '-') ++at;
+  std::size_t mantissa = digits();
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (digits() == 0) return false;
+  }
+  return at == text.size();
+}
+
+// A decimal number, read whole (no sign '+', no hexadecimal, nothing after it), finite and in [lo, hi]. The
+// text is checked first and then read by strtod, which rounds as from_chars does (and exists on every target,
+// where from_chars for floating point does not).
 std::optional<double> Decimal(const std::string& text, double lo, double hi) {
-  double v = 0.0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, v, std::chars_format::general);
-  if (error != std::errc() || stop != end || !std::isfinite(v) || v < lo || v > hi) return std::nullopt;
+  if (!IsDecimalText(text)) return std::nullopt;
+  errno = 0;
+  char* stop = nullptr;
+  const double v = std::strtod(text.c_str(), &stop);
+  // Out of range: too large, or too small to be told from zero.
+  const bool outOfRange = errno == ERANGE && (v == 0.0 || std::isinf(v));
+  if (outOfRange || stop != text.c_str() + text.size() || !std::isfinite(v) || v < lo || v > hi)
+    return std::nullopt;
   return v;
 }
 
@@ -154,10 +187,12 @@ Runner::Runner(std::ostream& out, std::ostream& err, std::string storePath, long
     Watch(line);
   };
   platform_.trace.SetKeepLines(false);
+#ifdef VORLUNE_HAS_SQLITE_STORE
   if (!storePath_.empty()) {
     fileStore_ = std::make_unique<SqliteStore>(storePath_, platform_);
     platform_.UseStore(*fileStore_);
   }
+#endif
 }
 
 Runner::~Runner() {
@@ -189,13 +224,7 @@ int Runner::Run(std::istream& script) {
     }
     if (line.words.empty()) continue;
     line.text = std::move(text);
-    Result failure;
-    try {
-      failure = Execute(line);
-    } catch (const std::exception& e) {
-      // A fault of the runner or of the game; still a line of the script that could not run.
-      failure = Failure{2, std::string("the game failed: ") + e.what()};
-    }
+    const Result failure = Execute(line);
     if (failure) {
       err_ << "line " << lineNo << ": " << failure->message << '\n';
       out_.flush();
@@ -607,7 +636,9 @@ Runner::Result Runner::Step(std::optional<double> dt_sec) {
   ++framesRun_;
   scene_->Step(dt_sec.value_or(1.0 / frameRate_));
   // The store's log is copied back in frames outside a game, as the app does.
+#ifdef VORLUNE_HAS_SQLITE_STORE
   if (fileStore_ != nullptr && fileStore_->CheckpointDue()) fileStore_->CheckpointWhenIdle(Game().gameOver);
+#endif
   return std::nullopt;
 }
 

@@ -75,8 +75,9 @@ class SqliteStore;
 
 class Runner {
  public:
-  // An empty store path runs on a store in memory. A script that would step more than `frameLimit` frames
-  // stops with a bad line (zero: no limit), so that tools that run untrusted scripts stay quick.
+  // An empty store path runs on a store in memory; a build without the store on disk always does. A script
+  // that would step more than `frameLimit` frames stops with a bad line (zero: no limit), so that tools that
+  // run untrusted scripts stay quick.
   Runner(std::ostream& out, std::ostream& err, std::string storePath = {}, long long frameLimit = 0);
   ~Runner();
 
@@ -152,7 +153,9 @@ class Runner {
   std::string storePath_;
   HeadlessPlatform platform_;
   ScriptedBackends backends_{platform_.trace};
+#ifdef VORLUNE_HAS_SQLITE_STORE
   std::unique_ptr<SqliteStore> fileStore_;
+#endif
   std::unique_ptr<TraceObserver> observer_;
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<PlayerInput> input_;  // pointers, keys, background and the screen's shape

@@ -1,6 +1,7 @@
 # Runs one runner script and compares the trace lines it is about with the expected ones, byte for byte.
 #   cmake -DSIM=<vorlune-sim> -DFILTER=<scenario-filter> -DSCRIPT=<x.vsim> -DEXPECTED=<x.trace> -DWORK=<dir>
 #         [-DUPDATE=1] -P run_scenario.cmake
+# SIM and FILTER may be lists, an emulator and its arguments before the program (the WebAssembly build).
 # A script starts with a comment line that says what it shows, and says in "# checks: ..." lines which trace lines
 # it is about (see trace_filter.h); only those are compared, so a change elsewhere in the game leaves its expected
 # trace alone. It may say which exit status it expects with a line "# exit: N" (default 0), and a text that
@@ -26,7 +27,7 @@ get_filename_component(script_dir "${SCRIPT}" DIRECTORY)
 file(MAKE_DIRECTORY "${WORK}")
 set(full_trace "${WORK}/${name}.full.trace")
 execute_process(
-  COMMAND "${SIM}" "${SCRIPT}"
+  COMMAND ${SIM} "${SCRIPT}"
   WORKING_DIRECTORY "${script_dir}"
   OUTPUT_FILE "${full_trace}"
   ERROR_VARIABLE errors
@@ -43,7 +44,7 @@ if(expected_error)
 endif()
 
 execute_process(
-  COMMAND "${FILTER}" "${SCRIPT}"
+  COMMAND ${FILTER} "${SCRIPT}"
   INPUT_FILE "${full_trace}"
   OUTPUT_VARIABLE actual
   ERROR_VARIABLE filter_errors
