@@ -84,7 +84,9 @@ async function start() {
     clip_play: (id, volume) => sound.play(id, volume),
     clip_release: (id) => sound.release(id),
     vibrate(ms) {
-      if (typeof navigator.vibrate === 'function') navigator.vibrate(ms);
+      // Browsers refuse (and complain of) a vibration before the player first touched the page.
+      const touched = navigator.userActivation ? navigator.userActivation.hasBeenActive : true;
+      if (typeof navigator.vibrate === 'function' && touched) navigator.vibrate(ms);
     },
     quit() {
       window.close();
@@ -148,9 +150,9 @@ async function start() {
     const resized = fit();
     if (game.vorlune_frame(dt) === 1 || resized || force) view.draw();
   };
-  const tick = (now) => {
-    if (!hidden) runFrame(performance.now(), false);
+  const tick = () => {
     requestAnimationFrame(tick);
+    if (!hidden) runFrame(performance.now(), false);
   };
   runFrame(performance.now(), true);
   requestAnimationFrame(tick);

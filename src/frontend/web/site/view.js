@@ -27,7 +27,7 @@ export class View {
     if (path) return path;
     const g = this.game;
     const at = g.vorlune_outline(shape, hx, hy, rows);
-    const points = new Float32Array(g.memory.buffer, at, g.vorlune_outline_length());
+    const points = new Float32Array(g.memory.buffer, at, g.vorlune_outline_length());  // read at once
     path = new Path2D();
     for (let i = 0; i < points.length; i += 2) {
       if (i === 0) path.moveTo(points[i], points[i + 1]); else path.lineTo(points[i], points[i + 1]);
@@ -40,15 +40,15 @@ export class View {
 
   draw() {
     const g = this.game, ctx = this.context;
-    const box = new Float32Array(g.memory.buffer, g.vorlune_letterbox(), 5);
-    const [scale, offsetX, offsetY, width, height] = box;
+    const [scale, offsetX, offsetY, width, height] = new Float32Array(g.memory.buffer, g.vorlune_letterbox(), 5);
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.fillStyle = '#000';
     ctx.fillRect(0, 0, this.canvas.width, this.canvas.height);
     if (!(scale > 0)) return;
     const count = g.vorlune_record_count();
-    const records = new Float32Array(g.memory.buffer, g.vorlune_records(), count * kRecordFloats);
-    const texts = new Uint8Array(g.memory.buffer, g.vorlune_texts(), g.vorlune_texts_length());
+    // Copies: drawing asks the module for outlines, which may grow its memory and so move it.
+    const records = new Float32Array(g.memory.buffer, g.vorlune_records(), count * kRecordFloats).slice();
+    const texts = new Uint8Array(g.memory.buffer, g.vorlune_texts(), g.vorlune_texts_length()).slice();
     ctx.save();
     ctx.beginPath();
     ctx.rect(offsetX, offsetY, width * scale, height * scale);
