@@ -86,6 +86,11 @@ async function nextFlash(page, timeout = 8000) {
                              { polling: 'raf', timeout });
   return k;
 }
+// Waits for the answer time to begin (the clock's tick, a fifth of a second after the last flash).
+async function answerTime(page) {
+  const at = await gameTime(page);
+  await page.waitForFunction((t) => window.vorluneTest.gameTime() > t + 0.3, at, { polling: 'raf' });
+}
 // Starts a game by touch, past its countdown.
 async function startGame(page) {
   // The buttons' greeting walk comes first.
@@ -135,11 +140,13 @@ describe('the browser game', () => {
     const page = await openGame(context);
     await startGame(page);
     const first = await nextFlash(page);
+    await answerTime(page);
     await tap(page, `gameButtons[${first}]`);
     await page.waitForFunction(() => window.vorluneTest.label('tIterationNumber[0]') === '1');
     // Round 2 plays two keys; the first answer is wrong.
     const again = await nextFlash(page);
     await nextFlash(page);
+    await answerTime(page);
     await tap(page, `gameButtons[${(again + 1) % 4}]`);
     await page.waitForFunction(() => /1/.test(window.vorluneTest.label('tLastScore') ?? ''));
     assert.equal(await page.evaluate(() => localStorage.getItem('vorlune:HighScore_Classic')), 'i1');
@@ -232,6 +239,7 @@ describe('the browser game', () => {
     await page.waitForFunction(() => window.vorluneReady === true && window.vorluneTest);
     await startGame(page);
     const first = await nextFlash(page);
+    await answerTime(page);
     await tap(page, `gameButtons[${first}]`);
     await page.waitForFunction(() => window.vorluneTest.label('tIterationNumber[0]') === '1');
     const count = (re) => warnings.filter((w) => re.test(w)).length;
