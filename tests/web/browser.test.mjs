@@ -1,7 +1,7 @@
 // The browser game in headless Chromium: the site served over HTTP as scripts/web.sh serves it, a phone's
-// viewport with touch, one browser for every test. Usage: node --test browser.test.mjs [SITE_DIR]
-// (default build/web/site); screenshots of the board and the menu go to docs/ (VORLUNE_WEB_SHOTS=folder
-// moves them, VORLUNE_WEB_SHOTS= with nothing after it leaves them out).
+// viewport with touch, one browser for every test. Usage: node --test tests/web/ with the site in
+// build/web/site (scripts/web.sh --build; VORLUNE_SITE=folder for another). Screenshots of the board and the
+// menu go to build/web/shots, or to VORLUNE_WEB_SHOTS=folder (VORLUNE_WEB_SHOTS=docs renews the README's).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -14,7 +14,7 @@ import { chromium } from 'playwright-core';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
 const site = path.resolve(process.env.VORLUNE_SITE ?? path.join(root, 'build/web/site'));
-const shots = process.env.VORLUNE_WEB_SHOTS ?? path.join(root, 'docs');
+const shots = path.resolve(root, process.env.VORLUNE_WEB_SHOTS ?? 'build/web/shots');
 const phone = { viewport: { width: 390, height: 780 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
 let server, browser, base;
@@ -100,7 +100,6 @@ async function startGame(page) {
                              null, { polling: 'raf' });
 }
 const shot = async (page, name) => {
-  if (!shots) return;
   mkdirSync(shots, { recursive: true });
   await page.screenshot({ path: path.join(shots, name) });
 };
