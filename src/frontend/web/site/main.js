@@ -144,11 +144,15 @@ async function start() {
 
   let last = performance.now();
   let hidden = document.hidden;
+  let firstFrameAt = null;
   const runFrame = (now, force) => {
     const dt = Math.min(kLongestStep_sec, Math.max(0, (now - last) / 1000));
     last = now;
     const resized = fit();
-    if (game.vorlune_frame(dt) === 1 || resized || force) view.draw();
+    if (game.vorlune_frame(dt) === 1 || resized || force) {
+      view.draw();
+      firstFrameAt ??= performance.now();
+    }
   };
   const tick = () => {
     requestAnimationFrame(tick);
@@ -163,9 +167,11 @@ async function start() {
     const ratio = canvas.width / Math.max(1, rect.width);
     return [(e.clientX - rect.left) * ratio, (e.clientY - rect.top) * ratio];
   };
+  let pressAt = null;  // when the last pointerdown reached the page and its event time, until its sound starts
   const pointer = (kind) => (e) => {
     e.preventDefault();
     if (kind === 0) {
+      pressAt = [performance.now(), e.timeStamp];
       sound.unlock();
       try { canvas.setPointerCapture(e.pointerId); } catch (error) { /* the pointer is gone already */ }
     }
@@ -181,7 +187,7 @@ async function start() {
   for (const name of ['contextmenu', 'selectstart', 'dragstart', 'gesturestart', 'dblclick']) {
     canvas.addEventListener(name, (e) => e.preventDefault());
   }
-  document.addEventListener('touchmove', (e) => e.preventDefault(), { passive: false });
+  // (touch-action: none on the canvas keeps the page from scrolling and zooming.)
   const key = (down) => (e) => {
     const k = KEYS[e.code];
     if (k === undefined || e.ctrlKey || e.metaKey || e.altKey) return;
@@ -209,6 +215,16 @@ async function start() {
 
   if (new URLSearchParams(location.search).has('test')) {
     const ratio = () => canvas.width / Math.max(1, canvas.getBoundingClientRect().width);
+    // From each pointerdown to the start of the buffer source it made (milliseconds): from the handler's
+    // call, and from the event's time (which adds the browser's delivery).
+    const pressToSound = [], eventToSound = [];
+    sound.onStart = (t) => {
+      if (pressAt !== null) {
+        pressToSound.push(t - pressAt[0]);
+        eventToSound.push(t - pressAt[1]);
+      }
+      pressAt = null;
+    };
     window.vorluneTest = {
       place(name) {
         const at = withText(name, (p, l) => game.vorlune_place(p, l));
@@ -224,6 +240,10 @@ async function start() {
         return decoder.decode(bytes.subarray(0, bytes.indexOf(0)));
       },
       gameTime: () => game.vorlune_game_time(),
+      firstFrame: () => firstFrameAt,
+      pressToSound,
+      eventToSound,
+      audioState: () => sound.context?.state ?? "none",
       sound,
     };
   }
