@@ -142,6 +142,9 @@ describe('the browser game', () => {
     await answerTime(page);
     await tap(page, `gameButtons[${first}]`);
     await page.waitForFunction(() => window.vorluneTest.label('tIterationNumber[0]') === '1');
+    // The first touch let the sound start; the press started its tone in its own event.
+    assert.equal(await page.evaluate(() => window.vorluneTest.audioState()), 'running');
+    assert.ok(await page.evaluate(() => window.vorluneTest.pressToSound.length) >= 1);
     // Round 2 plays two keys; the first answer is wrong.
     const again = await nextFlash(page);
     await nextFlash(page);

@@ -118,6 +118,11 @@ VORLUNE_EXPORT(vorlune_frame) int vorlune_frame(double dt) {
   return app && app->Frame(dt) ? 1 : 0;
 }
 
+// 1 when no game is running: the page may step a screen that stands still less often.
+VORLUNE_EXPORT(vorlune_resting) int vorlune_resting() {
+  return app && app->Resting() ? 1 : 0;
+}
+
 // The draw list: records, their count, the texts' bytes and the letterbox (scale, offset x, offset y,
 // logical width, logical height).
 VORLUNE_EXPORT(vorlune_records) const float* vorlune_records() {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "game/game_manager.h"
 #include "platform/shapes.h"
 #include "screens/layout.h"
 
@@ -181,6 +182,11 @@ bool WebApp::Frame(double dt_sec) {
   return true;
 }
 
+bool WebApp::Resting() const {
+  const GameManager* game = scene_ ? scene_->FirstActive<GameManager>() : nullptr;
+  return game == nullptr || game->gameOver;
+}
+
 void WebApp::BuildRecords() {
   records_.clear();
   texts_.clear();
@@ -208,14 +214,17 @@ void WebApp::BuildRecords() {
         c.y = box.centre.y - box.half.y + halfH - 2.0f * overflow * label.ScrollFraction();
       }
       const Colour base = label.GetColour().WithAlpha(label.GetColour().a * item.dim);
-      const std::string joined = layout.Joined();
       records_.insert(records_.end(), {1.0f, layout.fontSize * fit * box.scale, c.x, c.y, halfW, halfH});
       Put(records_, base);
+      const std::size_t from = texts_.size();
+      for (std::size_t line = 0; line < layout.lines.size(); ++line) {
+        if (line > 0) texts_ += '\n';
+        texts_ += layout.lines[line];
+      }
       records_.insert(records_.end(),
-                      {static_cast<float>(texts_.size()), static_cast<float>(joined.size()),
+                      {static_cast<float>(from), static_cast<float>(texts_.size() - from),
                        host_->LineHeight(layout.fontSize) * fit * box.scale, label.Scrolled() ? 1.0f : 0.0f,
                        box.centre.x, box.centre.y, box.half.x, box.half.y});
-      texts_ += joined;
       if (const auto& g = label.GetGradient()) {
         records_.push_back(1.0f);
         for (const Colour& corner : {g->topLeft, g->topRight, g->bottomRight, g->bottomLeft})

@@ -79,6 +79,9 @@ class WebApp {
   // frame last drawn, and the draw list then holds it.
   bool Frame(double dt_sec);
 
+  // No game is running: a screen that has not changed for a while may be stepped less often.
+  bool Resting() const;
+
   const std::vector<float>& Records() const { return records_; }
   const std::string& Texts() const { return texts_; }
   const Letterbox& Box() const { return box_; }

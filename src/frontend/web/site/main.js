@@ -5,6 +5,7 @@
 import { loadModule } from './module.js';
 import { Measure, View, kFontFamily } from './view.js';
 import { Sound } from './sound.js';
+import { sheets } from './sheets.js';
 
 const kStorePrefix = 'vorlune:';
 const kLongestStep_sec = 0.1;
@@ -38,12 +39,16 @@ const KEYS = {
 };
 const REPEATING = new Set([6, 7, 8, 9]);
 
+// The module is fetched and compiled first: it takes longest.
+const compiling = WebAssembly.compileStreaming(fetch('vorlune.wasm')).catch(
+  async () => WebAssembly.compile(await (await fetch('vorlune.wasm')).arrayBuffer()));
+
 async function start() {
   const font = new FontFace(kFontFamily, 'url(fonts/DejaVuSans.ttf)');
   const fontLoaded = font.load().then((f) => document.fonts.add(f), (error) => {
     sayOnce(`the font could not be loaded (${error.message ?? error}): texts use the browser's own`);
   });
-  const sheetsLoaded = fetch('sheets.json').then((r) => r.json()).then((names) => Promise.all(names.map(
+  const sheetsLoaded = Promise.resolve(sheets).then((names) => Promise.all(names.map(
     (name) => fetch(`Localization/${name}`).then((r) => {
       if (!r.ok) throw new Error(`${r.status}`);
       return r.text();
@@ -62,7 +67,8 @@ async function start() {
   let game = null;
   const text = (at, length) => decoder.decode(new Uint8Array(game.memory.buffer, at, length));
 
-  game = await loadModule('vorlune.wasm', (memory) => ({
+  performance.mark('vorlune-fetching');
+  game = await loadModule(compiling, (memory) => ({
     console(level, at, length) {
       const line = decoder.decode(new Uint8Array(memory().buffer, at, length));
       (level === 1 ? console.warn : console.info)(`Vorlune: ${line}`);
@@ -94,6 +100,7 @@ async function start() {
     },
   }));
 
+  performance.mark('vorlune-module');
   // Hands a text to the game: room in its memory, written, and given back after the call.
   const withText = (value, call) => {
     const bytes = encoder.encode(value);
@@ -124,8 +131,11 @@ async function start() {
   for (const sheet of await sheetsLoaded) {
     if (sheet) withTexts(sheet[0], sheet[1], (n, nl, t, tl) => game.vorlune_add_sheet(n, nl, t, tl));
   }
+  performance.mark('vorlune-sheets');
   await fontLoaded;
+  performance.mark('vorlune-font');
   game.vorlune_start();
+  performance.mark('vorlune-started');
 
   const view = new View(canvas, game);
   let width = 0, height = 0;
@@ -142,6 +152,8 @@ async function start() {
     return true;
   };
 
+  // Frames run on every animation frame; a screen outside a game that has not changed for half a second is
+  // stepped ten times a second instead, until it changes or input comes (which runs its frame at once).
   let last = performance.now();
   let hidden = document.hidden;
   let firstFrameAt = null;
@@ -149,17 +161,41 @@ async function start() {
     const dt = Math.min(kLongestStep_sec, Math.max(0, (now - last) / 1000));
     last = now;
     const resized = fit();
-    if (game.vorlune_frame(dt) === 1 || resized || force) {
+    const changed = game.vorlune_frame(dt) === 1 || resized || force;
+    if (changed) {
       view.draw();
       firstFrameAt ??= performance.now();
     }
+    return changed;
   };
-  const tick = () => {
-    requestAnimationFrame(tick);
-    if (!hidden) runFrame(performance.now(), false);
+  const kRestAfter = 30, kRestStep_ms = 100;
+  let still = 0, animating = false, resting = null;
+  const step = () => {
+    animating = false;
+    resting = null;
+    if (hidden) return;
+    still = runFrame(performance.now(), false) ? 0 : still + 1;
+    schedule();
+  };
+  const schedule = () => {
+    if (hidden || animating || resting !== null) return;
+    if (still >= kRestAfter && game.vorlune_resting() === 1) {
+      resting = setTimeout(step, kRestStep_ms);
+    } else {
+      animating = true;
+      requestAnimationFrame(step);
+    }
+  };
+  const wake = () => {
+    still = 0;
+    if (resting !== null) {
+      clearTimeout(resting);
+      resting = null;
+    }
+    schedule();
   };
   runFrame(performance.now(), true);
-  requestAnimationFrame(tick);
+  schedule();
 
   // Input: a press runs its frame at once, so that its tone starts in the same event.
   const point = (e) => {
@@ -179,6 +215,7 @@ async function start() {
     const [x, y] = point(e);
     game.vorlune_pointer(kind, e.pointerId, x, y);
     if (kind !== 1) runFrame(performance.now(), false);
+    wake();
   };
   canvas.addEventListener('pointerdown', pointer(0));
   canvas.addEventListener('pointermove', pointer(1));
@@ -196,10 +233,12 @@ async function start() {
     if (down && e.repeat && !REPEATING.has(k)) return;
     game.vorlune_key(down ? 1 : 0, k);
     runFrame(performance.now(), false);
+    wake();
   };
   window.addEventListener('keydown', key(true));
   window.addEventListener('keyup', key(false));
   window.addEventListener('blur', () => game.vorlune_pointer(3, 0, 0, 0));
+  window.addEventListener('resize', wake);
 
   // A hidden page is the app in the background: game time stands still and the sound pauses. The store
   // needs no flush: every write reached the storage as it was made.
@@ -210,6 +249,7 @@ async function start() {
     if (!hidden) {
       last = performance.now();
       runFrame(last, true);
+      wake();
     }
   });
 
@@ -250,9 +290,11 @@ async function start() {
   window.vorluneReady = true;
 }
 
-if ('serviceWorker' in navigator) {
-  navigator.serviceWorker.register('sw.js').catch((error) => sayOnce(`no offline copy (${error.message})`));
-}
-start().catch((error) => {
+start().then(() => {
+  // The offline copy is made once the game shows, so that it does not hold back the first frame.
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js', { type: 'module' }).catch((error) => sayOnce(`no offline copy (${error.message})`));
+  }
+}, (error) => {
   console.error(`Vorlune could not start: ${error.message ?? error}`);
 });

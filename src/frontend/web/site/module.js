@@ -73,21 +73,12 @@ function systemCalls(memory) {
   return new Proxy(known, { get: (target, name) => target[name] ?? (() => ERRNO_NOSYS) });
 }
 
-// Instantiates the module; `imports(memory)` gives the game's imports, with a getter for its memory.
-export async function loadModule(url, imports) {
+// Instantiates the compiled module; `imports(memory)` gives the game's imports, with a getter for its memory.
+export async function loadModule(compiling, imports) {
   let instance = null;
   const memory = () => instance.exports.memory;
   const importObject = { vorlune: imports(memory), wasi_snapshot_preview1: systemCalls(memory) };
-  let result;
-  const response = fetch(url);
-  try {
-    result = await WebAssembly.instantiateStreaming(response, importObject);
-  } catch (error) {
-    // A server that does not send application/wasm: read it whole instead.
-    const bytes = await (await fetch(url)).arrayBuffer();
-    result = await WebAssembly.instantiate(bytes, importObject);
-  }
-  instance = result.instance;
+  instance = await WebAssembly.instantiate(await compiling, importObject);
   if (instance.exports._initialize) instance.exports._initialize();
   return instance.exports;
 }

@@ -1,28 +1,32 @@
 // The game's sound through WebAudio: each clip the game hands over becomes an AudioBuffer once; a play
 // starts a buffer source at once, through the mix's headroom and a limiter (a compressor with a hard knee
 // high up), as the desktop mixer has them. Browsers keep sound locked until the player first touches the
-// page: the clips asked for until then are not played, except the first (the welcome jingle), which plays
-// as soon as sound is possible.
+// page, so the audio context is made then (making it costs the first frame time otherwise): the clips
+// asked for until then are not played, except the first (the welcome jingle), which plays as soon as sound
+// is possible.
 
 const kMasterGain = 0.4;  // headroom for several voices at once
 const kFade_sec = 0.002;  // each voice fades in and out over a few milliseconds
 
 export class Sound {
   constructor(say) {
-    this.buffers = new Map();
+    this.say = say;
+    this.samples = new Map();  // clips handed over, by id
+    this.buffers = new Map();  // and their AudioBuffers, once there is a context
     this.context = null;
     this.waiting = null;  // the first clip asked for while locked
     this.unlocked = false;
     this.onStart = null;  // told of every buffer source started (the benchmarks listen)
-    const Context = globalThis.AudioContext ?? globalThis.webkitAudioContext;
-    if (!Context) {
-      say('no WebAudio in this browser: the game plays without sound');
-      return;
-    }
+    this.Context = globalThis.AudioContext ?? globalThis.webkitAudioContext;
+    if (!this.Context) say('no WebAudio in this browser: the game plays without sound');
+  }
+
+  makeContext() {
     try {
-      this.context = new Context({ latencyHint: 'interactive' });
+      this.context = new this.Context({ latencyHint: 'interactive' });
     } catch (error) {
-      say(`no sound (${error.message}): the game plays without sound`);
+      this.say(`no sound (${error.message}): the game plays without sound`);
+      this.Context = null;
       return;
     }
     const c = this.context;
@@ -39,8 +43,10 @@ export class Sound {
 
   // Called from the first touch or key: the context may start only from inside one.
   unlock() {
-    if (!this.context || this.unlocked) return;
+    if (!this.Context || this.unlocked) return;
     this.unlocked = true;
+    this.makeContext();
+    if (!this.context) return;
     this.context.resume().then(() => {
       if (this.waiting !== null) this.play(this.waiting.id, this.waiting.volume);
       this.waiting = null;
@@ -48,21 +54,34 @@ export class Sound {
   }
 
   upload(id, samples, rate) {
-    if (!this.context) return;
-    const buffer = this.context.createBuffer(1, samples.length, rate);
-    buffer.copyToChannel(samples, 0);
-    this.buffers.set(id, buffer);
+    if (!this.Context) return;
+    this.samples.set(id, { samples, rate });
   }
 
-  release(id) { this.buffers.delete(id); }
+  release(id) {
+    this.samples.delete(id);
+    this.buffers.delete(id);
+  }
+
+  // The clip's AudioBuffer, made the first time it plays with a context.
+  buffer(id) {
+    let buffer = this.buffers.get(id);
+    if (buffer) return buffer;
+    const clip = this.samples.get(id);
+    if (!clip) return null;
+    buffer = this.context.createBuffer(1, clip.samples.length, clip.rate);
+    buffer.copyToChannel(clip.samples, 0);
+    this.buffers.set(id, buffer);
+    return buffer;
+  }
 
   play(id, volume) {
-    const buffer = this.buffers.get(id);
-    if (!this.context || !buffer) return;
-    if (this.context.state !== 'running') {
+    if (!this.Context || !this.samples.has(id)) return;
+    if (!this.context || this.context.state !== 'running') {
       if (!this.unlocked && this.waiting === null) this.waiting = { id, volume };
-      if (!this.unlocked) return;
+      if (!this.context) return;
     }
+    const buffer = this.buffer(id);
     const c = this.context;
     const source = c.createBufferSource();
     source.buffer = buffer;

@@ -1,13 +1,14 @@
 // Keeps a copy of the whole site, so that a second visit plays with the network off. Each request goes to
 // the network first (a new version shows at once) and falls back to the copy; every answer refreshes it.
+import { sheets } from './sheets.js';
+
 const CACHE = 'vorlune-site';
 const SITE = ['./', 'index.html', 'main.js', 'module.js', 'view.js', 'sound.js',
-  'manifest.webmanifest', 'vorlune.wasm', 'fonts/DejaVuSans.ttf', 'icons/vorlune.svg', 'sheets.json'];
+  'manifest.webmanifest', 'vorlune.wasm', 'fonts/DejaVuSans.ttf', 'icons/vorlune.svg', 'sheets.js'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    const sheets = await (await fetch('sheets.json')).json();
     await cache.addAll([...SITE, ...sheets.map((name) => `Localization/${name}`)]);
     await self.skipWaiting();
   })());
