@@ -171,7 +171,10 @@ std::string JoinNames(const std::vector<std::string_view>& names) {
 // `path` under `root`, unless it is absolute or there is no root.
 std::string JoinPath(const std::string& root, std::string_view path) {
   if (root.empty() || path.starts_with('/')) return std::string(path);
-  return root.ends_with('/') ? root + std::string(path) : root + "/" + std::string(path);
+  std::string joined = root;
+  if (!joined.ends_with('/')) joined += '/';
+  joined += path;
+  return joined;
 }
 
 // The names of the regular files in `dir` whose extension is ".csv" in any case, sorted; on failure none, and
@@ -200,7 +203,7 @@ std::vector<std::string> SheetFiles(const std::string& dir, std::string& error) 
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; });
     struct stat info {};
-    if (extension != ".csv" || stat((dir + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (extension != ".csv" || stat(JoinPath(dir, name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
       continue;
     names.push_back(std::move(name));
   }
@@ -236,7 +239,7 @@ void LocalizationTable::Load(std::string_view resourcePath) {
 
   for (const std::string& file : files) {
     const std::string sheetName = std::string(resourcePath) + "/" + file;
-    std::ifstream in(dir + "/" + file, std::ios::binary);
+    std::ifstream in(JoinPath(dir, file), std::ios::binary);
     std::string content;
     if (in) content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (!in && !in.eof()) {

@@ -64,10 +64,11 @@ using ScopedLock = std::lock_guard<std::mutex>;
 // Remembers the thread that made it.
 class OwnerThread {
  public:
+  OwnerThread() : owner_(std::this_thread::get_id()) {}
   bool IsCurrent() const { return std::this_thread::get_id() == owner_; }
 
  private:
-  std::thread::id owner_ = std::this_thread::get_id();
+  std::thread::id owner_;
 };
 
 template <typename T>

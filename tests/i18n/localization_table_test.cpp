@@ -152,6 +152,10 @@ TEST(LocalizationTableTest, LoadsEveryCsvSheetOfTheFolderInFileNameOrder) {
   root.Write("Localization/b.csv", "Key,English\nk,from b\nonly.b,B\n");
   root.Write("Localization/a.csv", "Key,English\nk,from a\n");
   root.Write("Localization/notes.txt", "Key,English\nnotes,not a sheet\n");
+  // The extension in any case counts; a name that is all extension, and a folder, are not sheets.
+  root.Write("Localization/C.CSV", "Key,English\nupper,Upper\n");
+  root.Write("Localization/.csv", "Key,English\nhidden,not a sheet\n");
+  root.Write("Localization/folder.csv/inner.csv", "Key,English\ninner,not a sheet\n");
 
   LocalizationTable table(root.Path());
   table.SelectLanguage("Spanish");
@@ -159,7 +163,9 @@ TEST(LocalizationTableTest, LoadsEveryCsvSheetOfTheFolderInFileNameOrder) {
   EXPECT_EQ(table.CurrentLanguage(), "English");
   EXPECT_EQ(TextOf(table, "English", "k"), "from a");
   EXPECT_EQ(TextOf(table, "English", "only.b"), "B");
-  EXPECT_EQ(TextOf(table, "English", "notes"), "<none>");
+  EXPECT_EQ(TextOf(table, "English", "upper"), "Upper");
+  for (const char* key : {"notes", "hidden", "inner"})
+    EXPECT_EQ(TextOf(table, "English", key), "<none>") << key;
   const std::vector<SheetFault> faults = table.TakeFaults();
   ASSERT_EQ(faults.size(), 1u);
   EXPECT_EQ(faults[0].Describe(),
