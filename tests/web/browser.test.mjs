@@ -214,6 +214,13 @@ describe('the browser game', () => {
         await new Promise((r) => navigator.serviceWorker.addEventListener('controllerchange', r, { once: true }));
       }
     });
+    // Installable: the manifest reads without errors and the browser finds nothing missing (but that a test's
+    // browser context is a private one).
+    const cdp = await context.newCDPSession(page);
+    const manifest = await cdp.send('Page.getAppManifest');
+    assert.deepEqual(manifest.errors, []);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors.map((e) => e.errorId).filter((id) => id !== 'in-incognito'), []);
     await context.setOffline(true);
     await page.reload();
     await page.waitForFunction(() => window.vorluneReady === true && window.vorluneTest);

@@ -4,7 +4,8 @@ import { sheets } from './sheets.js';
 
 const CACHE = 'vorlune-site';
 const SITE = ['./', 'index.html', 'main.js', 'module.js', 'view.js', 'sound.js',
-  'manifest.webmanifest', 'vorlune.wasm', 'fonts/DejaVuSans.ttf', 'icons/vorlune.svg', 'sheets.js'];
+  'manifest.webmanifest', 'vorlune.wasm', 'fonts/DejaVuSans.ttf', 'icons/vorlune.svg', 'icons/vorlune-192.png',
+  'icons/vorlune-512.png', 'sheets.js'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
