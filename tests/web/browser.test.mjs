@@ -137,7 +137,10 @@ describe('the browser game', () => {
        async () => {
     const context = await browser.newContext(phone);
     const page = await openGame(context);
+    assert.equal(await page.evaluate(() => window.vorluneTest.sourcesStarted()), 0, 'sound waits for a touch');
     await startGame(page);
+    // The first touch makes sound possible: the welcome the board played meanwhile (four tones) plays then.
+    await page.waitForFunction(() => window.vorluneTest.sourcesStarted() >= 4);
     const first = await nextFlash(page);
     await answerTime(page);
     await tap(page, `gameButtons[${first}]`);

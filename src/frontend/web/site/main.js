@@ -258,7 +258,9 @@ async function start() {
     // From each pointerdown to the start of the buffer source it made (milliseconds): from the handler's
     // call, and from the event's time (which adds the browser's delivery).
     const pressToSound = [], eventToSound = [];
+    let started = 0;
     sound.onStart = (t) => {
+      ++started;
       if (pressAt !== null) {
         pressToSound.push(t - pressAt[0]);
         eventToSound.push(t - pressAt[1]);
@@ -283,6 +285,7 @@ async function start() {
       firstFrame: () => firstFrameAt,
       pressToSound,
       eventToSound,
+      sourcesStarted: () => started,
       audioState: () => sound.context?.state ?? "none",
       sound,
     };

@@ -2,11 +2,12 @@
 // starts a buffer source at once, through the mix's headroom and a limiter (a compressor with a hard knee
 // high up), as the desktop mixer has them. Browsers keep sound locked until the player first touches the
 // page, so the audio context is made then (making it costs the first frame time otherwise): the clips
-// asked for until then are not played, except the first (the welcome jingle), which plays as soon as sound
-// is possible.
+// asked for until then are not played, except the welcome (what the first second and a half asked for),
+// which plays with its own rhythm as soon as sound is possible.
 
 const kMasterGain = 0.4;  // headroom for several voices at once
 const kFade_sec = 0.002;  // each voice fades in and out over a few milliseconds
+const kWelcome_ms = 1500, kWelcomeClips = 8;
 
 export class Sound {
   constructor(say) {
@@ -14,7 +15,7 @@ export class Sound {
     this.samples = new Map();  // clips handed over, by id
     this.buffers = new Map();  // and their AudioBuffers, once there is a context
     this.context = null;
-    this.waiting = null;  // the first clip asked for while locked
+    this.welcome = [];  // the clips the welcome asked for while sound was locked, with their times
     this.unlocked = false;
     this.onStart = null;  // told of every buffer source started (the benchmarks listen)
     this.Context = globalThis.AudioContext ?? globalThis.webkitAudioContext;
@@ -48,8 +49,9 @@ export class Sound {
     this.makeContext();
     if (!this.context) return;
     this.context.resume().then(() => {
-      if (this.waiting !== null) this.play(this.waiting.id, this.waiting.volume);
-      this.waiting = null;
+      const first = this.welcome.length > 0 ? this.welcome[0].at : 0;
+      for (const clip of this.welcome) this.play(clip.id, clip.volume, (clip.at - first) / 1000);
+      this.welcome = [];
     }, () => {});
   }
 
@@ -75,10 +77,15 @@ export class Sound {
     return buffer;
   }
 
-  play(id, volume) {
+  // Starts the clip now (or `delay_sec` from now).
+  play(id, volume, delay_sec = 0) {
     if (!this.Context || !this.samples.has(id)) return;
     if (!this.context || this.context.state !== 'running') {
-      if (!this.unlocked && this.waiting === null) this.waiting = { id, volume };
+      const at = performance.now();
+      if (!this.unlocked && this.welcome.length < kWelcomeClips &&
+          (this.welcome.length === 0 || at - this.welcome[0].at < kWelcome_ms)) {
+        this.welcome.push({ id, volume, at });
+      }
       if (!this.context) return;
     }
     const buffer = this.buffer(id);
@@ -86,14 +93,14 @@ export class Sound {
     const source = c.createBufferSource();
     source.buffer = buffer;
     const gain = c.createGain();
-    const now = c.currentTime;
+    const now = c.currentTime + delay_sec;
     gain.gain.setValueAtTime(0, now);
     gain.gain.linearRampToValueAtTime(volume, now + kFade_sec);
     const end = now + buffer.duration;
     gain.gain.setValueAtTime(volume, Math.max(now + kFade_sec, end - kFade_sec));
     gain.gain.linearRampToValueAtTime(0, end);
     source.connect(gain).connect(this.master);
-    source.start();
+    source.start(now);
     if (this.onStart) this.onStart(performance.now());
   }
 
