@@ -102,7 +102,8 @@ export class View {
 // Text sizes for the game's layout, with the font the view draws with.
 export class Measure {
   constructor() {
-    this.context = new OffscreenCanvas(1, 1).getContext('2d');
+    const canvas = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(1, 1) : document.createElement('canvas');
+    this.context = canvas.getContext('2d');
     this.size = -1;
     this.context.font = `100px ${kFontFamily}, sans-serif`;
     const m = this.context.measureText('Hg');
