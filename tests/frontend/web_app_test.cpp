@@ -89,6 +89,10 @@ TEST(WebStore, LoadsWhatItCanReadAndLeavesTheRestStored) {
   EXPECT_TRUE(page.items.empty());
   // A read of another kind gives the default, as every store does.
   EXPECT_EQ(store.GetInt("ToneLength", -1), -1);
+  // An item another tab wrote later replaces what was read (and is not written back).
+  store.Load("HighScore_Classic", "i15");
+  EXPECT_EQ(store.GetInt("HighScore_Classic", 0), 15);
+  EXPECT_TRUE(page.items.empty());
 }
 
 TEST(WebStore, EachWriteReachesTheStorageAndARefusalKeepsTheGameOnMemory) {

@@ -239,6 +239,12 @@ async function start() {
   window.addEventListener('keyup', key(false));
   window.addEventListener('blur', () => game.vorlune_pointer(3, 0, 0, 0));
   window.addEventListener('resize', wake);
+  // Another tab of the game wrote an entry: this one reads it from now on, so that its own later writes
+  // start from it.
+  window.addEventListener('storage', (e) => {
+    if (e.storageArea !== storage || e.key === null || !e.key.startsWith(kStorePrefix) || e.newValue === null) return;
+    withTexts(e.key.slice(kStorePrefix.length), e.newValue, (k, kl, v, vl) => game.vorlune_store_item(k, kl, v, vl));
+  });
 
   // A hidden page is the app in the background: game time stands still and the sound pauses. The store
   // needs no flush: every write reached the storage as it was made.
