@@ -61,7 +61,13 @@ void GameDictionary::ReplaceAllText(std::int32_t thisLanguageID) {
 }
 
 std::optional<std::string> GameDictionary::TryGetLocalizedText(std::string_view thisItemKey) {
-  if (!table_.LoadAttempted()) table_.SetResourceRoot(resourceRoot);
+  if (!table_.LoadAttempted()) {
+    if (!givenSheets.empty()) {
+      LoadSheets();
+    } else {
+      table_.SetResourceRoot(resourceRoot);
+    }
+  }
   const std::string* text = table_.LookUp(thisItemKey);
   ReportFaults();
   if (text == nullptr) return std::nullopt;
@@ -93,8 +99,13 @@ std::string WithArgument(std::string text, std::string_view argument) {
 // The sheets are read once per run, even when they held nothing, so each fault is reported once.
 void GameDictionary::LoadSheets() {
   if (table_.LoadAttempted()) return;
-  table_.SetResourceRoot(resourceRoot);
-  table_.Load(kResourcePath);
+  if (!givenSheets.empty()) {
+    table_.LoadGiven(kResourcePath, std::move(givenSheets));
+    givenSheets.clear();
+  } else {
+    table_.SetResourceRoot(resourceRoot);
+    table_.Load(kResourcePath);
+  }
   ReportFaults();
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "i18n/localization_table.h"
@@ -46,6 +47,9 @@ class GameDictionary : public ComponentOf<GameDictionary> {
 
   // The folder that holds "Localization/"; set by the layout (an empty root means the current folder).
   std::string resourceRoot;
+  // Sheets (file name, text) a front end without files hands over before the scene starts; when there are
+  // any, they are loaded instead of the files under resourceRoot.
+  std::vector<std::pair<std::string, std::string>> givenSheets;
   // The elements found by the most recent translation sweep.
   std::vector<Element*> translatableTexts;
 

@@ -251,6 +251,17 @@ void LocalizationTable::Load(std::string_view resourcePath) {
   SelectLanguage(kDefaultLanguage);
 }
 
+void LocalizationTable::LoadGiven(std::string_view resourcePath,
+                                  std::vector<std::pair<std::string, std::string>> sheets) {
+  if (!languages_.empty()) return;
+  loadAttempted_ = true;
+  if (sheets.empty()) Fault(resourcePath, 0, {}, "no sheets were given");
+  std::sort(sheets.begin(), sheets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [name, text] : sheets)
+    AddSheet(std::string(resourcePath) + "/" + name, text);
+  SelectLanguage(kDefaultLanguage);
+}
+
 void LocalizationTable::SelectLanguage(std::string_view language) {
   currentName_ = std::string(language);
   ResolveCurrent();

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vorlune {
@@ -72,6 +73,9 @@ class LocalizationTable {
 
   // Reads one sheet from text and merges it into the table (what Load does for each file).
   void AddSheet(std::string_view sheetName, std::string_view text);
+  // Load for a front end that has no files: the sheets (file name, text) given, in file-name order, under
+  // the resource path; does nothing when the table already holds a language.
+  void LoadGiven(std::string_view resourcePath, std::vector<std::pair<std::string, std::string>> sheets);
 
   // Whether a load has run (whether or not it found anything).
   bool LoadAttempted() const { return loadAttempted_; }

@@ -427,4 +427,14 @@ void BuildLayout(Scene& scene, const ServiceBackends& backends, const std::strin
   BuildOverlays(scene, gm, gps, backends);
 }
 
+void BuildLayout(Scene& scene, const ServiceBackends& backends,
+                 std::vector<std::pair<std::string, std::string>> sheets) {
+  GPSManager& gps = BuildSingletons(scene, backends, {});
+  // Given before the first look-up, which the screens below make.
+  if (Element* root = scene.FindByName("GameDictionary"))
+    root->Get<GameDictionary>()->givenSheets = std::move(sheets);
+  GameManager& gm = BuildGameScreen(scene);
+  BuildOverlays(scene, gm, gps, backends);
+}
+
 }  // namespace vorlune

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/scene.h"
 #include "services/backends.h"
@@ -17,5 +19,8 @@ inline constexpr float kScreenHeight = 1920.0f;
 // given backends, which must outlive the scene; the localisation sheets are read from
 // <resourceRoot>/Localization.
 void BuildLayout(Scene& scene, const ServiceBackends& backends, const std::string& resourceRoot);
+// As above, for a front end without files: the sheets (file name, text) are given.
+void BuildLayout(Scene& scene, const ServiceBackends& backends,
+                 std::vector<std::pair<std::string, std::string>> sheets);
 
 }  // namespace vorlune

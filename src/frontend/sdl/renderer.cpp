@@ -14,11 +14,6 @@ namespace vorlune {
 
 namespace {
 
-constexpr Colour kTrack{0.30f, 0.30f, 0.38f, 1.0f};
-constexpr Colour kAccent{0.86f, 0.86f, 0.95f, 1.0f};
-constexpr float kDisabledAlpha = 0.4f;
-constexpr float kPressedHaloAlpha = 0.25f;
-
 Uint8 Channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
@@ -63,63 +58,6 @@ class Hasher {
   std::uint64_t hash_ = 14695981039346656037ull;
 };
 
-// The element the keys' focus is on, or nullptr.
-const Element* FocusedElement(const Scene& scene) {
-  const KeyNavigator* keys = scene.FirstActive<KeyNavigator>();
-  return keys != nullptr ? keys->Focused() : nullptr;
-}
-
-bool Shown(const Element& e) {
-  return e.ActiveSelf() && !e.PendingRemoval();
-}
-
-// An element that hides all that is drawn before it: an opaque rectangle over the whole screen (a screen or
-// the menu laid over the board).
-bool Covers(const Element& e, Vec2 screen) {
-  const Image* image = e.Get<Image>();
-  if (image == nullptr || image->GetShape() != Image::Shape::Rectangle || image->GetColour().a < 1.0f)
-    return false;
-  const ScreenBox box = BoxOnScreen(e, screen);
-  return box.centre.x - box.half.x <= 0.0f && box.centre.y - box.half.y <= 0.0f &&
-         box.centre.x + box.half.x >= screen.x && box.centre.y + box.half.y >= screen.y;
-}
-
-bool Dims(const Element& e) {
-  const Slider* slider = e.Get<Slider>();
-  const Toggle* toggle = e.Get<Toggle>();
-  return (slider != nullptr && !slider->Interactable()) || (toggle != nullptr && !toggle->Interactable());
-}
-
-void FindCover(const Element& e, Vec2 screen, bool dimmed, const Element*& cover) {
-  if (!Shown(e)) return;
-  if (!dimmed && Covers(e, screen)) cover = &e;
-  dimmed = dimmed || Dims(e);
-  for (const auto& child : e.Children())
-    FindCover(*child, screen, dimmed, cover);
-}
-
-}  // namespace
-
-SdlRenderer::Visibility::Visibility(const Scene& scene, Vec2 screen) : screen_(screen) {
-  for (const auto& root : scene.Roots())
-    FindCover(*root, screen, false, cover_);
-  reached_ = cover_ == nullptr;
-}
-
-SdlRenderer::Visibility::Visibility(const Element* cover, Vec2 screen)
-    : cover_(cover), reached_(cover == nullptr), screen_(screen) {}
-
-bool SdlRenderer::Visibility::Seen(const Element& e, const ScreenBox& box) {
-  if (&e == cover_) reached_ = true;
-  if (!reached_ || box.scale == 0.0f) return false;
-  // Sliders and toggles draw over their whole touch area, which may be larger than the box.
-  const ScreenBox drawn = box.AtLeast(kMinTouchSize * box.scale);
-  return drawn.centre.x + drawn.half.x > 0.0f && drawn.centre.x - drawn.half.x < screen_.x &&
-         drawn.centre.y + drawn.half.y > 0.0f && drawn.centre.y - drawn.half.y < screen_.y;
-}
-
-namespace {
-
 void DigestOwn(const Element& e, Hasher& h) {
   h.Add(&e);
   h.Add(e.position.x);
@@ -163,8 +101,8 @@ void DigestOwn(const Element& e, Hasher& h) {
 }
 
 // Only what is seen counts: a change hidden under a cover or outside the screen leaves the digest as it is.
-void DigestTree(const Element& e, Hasher& h, SdlRenderer::Visibility& seen, Vec2 screen) {
-  if (!Shown(e)) return;
+void DigestTree(const Element& e, Hasher& h, Visibility& seen, Vec2 screen) {
+  if (!ShownSelf(e)) return;
   if (seen.Seen(e, BoxOnScreen(e, screen))) DigestOwn(e, h);
   for (const auto& child : e.Children())
     DigestTree(*child, h, seen, screen);
@@ -196,10 +134,10 @@ bool Decorated(const Element& e) {
 // Every shown element in drawing order; the first key navigator on the way.
 void CollectTree(const Element& e, Vec2 screen, const Letterbox& letterbox, float dim,
                  std::vector<SdlRenderer::Collected>& out, const KeyNavigator*& keys) {
-  if (!Shown(e)) return;
+  if (!ShownSelf(e)) return;
   if (keys == nullptr) keys = e.Get<KeyNavigator>();
   const ScreenBox box = BoxOnScreen(e, screen);
-  const float own = Dims(e) ? dim * kDisabledAlpha : dim;
+  const float own = DimsSubtree(e) ? dim * kDisabledAlpha : dim;
   Hasher h;
   DigestOwn(e, h);
   h.Add(dim);
@@ -207,7 +145,7 @@ void CollectTree(const Element& e, Vec2 screen, const Letterbox& letterbox, floa
   const bool onScreen = box.scale != 0.0f && drawn.centre.x + drawn.half.x > 0.0f &&
                         drawn.centre.x - drawn.half.x < screen.x && drawn.centre.y + drawn.half.y > 0.0f &&
                         drawn.centre.y - drawn.half.y < screen.y;
-  out.push_back({{&e, h.Value(), PlaceOf(box, letterbox)}, dim == 1.0f && Covers(e, screen), onScreen});
+  out.push_back({{&e, h.Value(), PlaceOf(box, letterbox)}, dim == 1.0f && CoversScreen(e, screen), onScreen});
   for (const auto& child : e.Children())
     CollectTree(*child, screen, letterbox, own, out, keys);
 }
@@ -371,10 +309,17 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box, const SDL_Rect*
 
   for (Spans& s : spans_)
     s.used = false;
-  Visibility seen(frame.cover, screen_);
-  for (const auto& root : scene.Roots())
-    DrawTree(*root, seen);
-  if (frame.focus != nullptr) DrawFocusRing(BoxOnScreen(*frame.focus, screen_));
+  list_.Build(scene, screen_, frame.cover, frame.focus);
+  for (const DrawItem& item : list_.Items()) {
+    if (item.kind == DrawItem::Kind::Fill) {
+      dim_ = 1.0f;  // the list's fills carry their final colour
+      FillShape(item.shape, item.centre, item.half, item.colour);
+    } else {
+      dim_ = item.dim;
+      DrawLabel(*item.label, item.box);
+    }
+  }
+  dim_ = 1.0f;
   // Spans of shapes that moved, changed or left are dropped.
   std::erase_if(spans_, [](const Spans& s) { return !s.used; });
   // Textures of labels that have left the tree are given back; hidden labels keep theirs for when they show.
@@ -394,53 +339,6 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box, const SDL_Rect*
     }
   }
   layouts_.Retain([this](const TextLabel* label) { return texts_.contains(label); });
-}
-
-void SdlRenderer::DrawTree(const Element& element, Visibility& seen, float dim) {
-  if (!Shown(element)) return;
-  const ScreenBox box = BoxOnScreen(element, screen_);
-  const Slider* slider = element.Get<Slider>();
-  const Toggle* toggle = element.Get<Toggle>();
-  // A disabled slider or toggle draws itself dimmed; its face and everything on it (captions, names) dim
-  // alike, so that it looks disabled as a whole.
-  const bool disabled =
-      (slider != nullptr && !slider->Interactable()) || (toggle != nullptr && !toggle->Interactable());
-  const float own = disabled ? dim * kDisabledAlpha : dim;
-  if (seen.Seen(element, box)) {
-    dim_ = own;
-    if (const Image* image = element.Get<Image>()) DrawImage(*image, box);
-    dim_ = dim;
-    if (slider != nullptr) DrawSlider(*slider, box);
-    if (toggle != nullptr) DrawToggle(*toggle, box);
-    dim_ = own;
-    if (const TextLabel* label = element.Get<TextLabel>()) DrawLabel(*label, box);
-  }
-  for (const auto& child : element.Children())
-    DrawTree(*child, seen, own);
-  dim_ = dim;
-}
-
-void SdlRenderer::DrawFocusRing(const ScreenBox& box) {
-  // A frame a little outside the element's box, kept on the screen, drawn over everything; sky blue, unlike
-  // the yellow that marks chosen settings and the selected mode.
-  constexpr float kGap = 10.0f, kWidth = 8.0f;
-  constexpr Colour kRing{0.3f, 0.85f, 1.0f, 1.0f};
-  const float reach = kGap + kWidth;
-  const float left = std::max(0.0f, box.centre.x - box.half.x - reach);
-  const float right = std::min(screen_.x, box.centre.x + box.half.x + reach);
-  const float top = std::max(0.0f, box.centre.y - box.half.y - reach);
-  const float bottom = std::min(screen_.y, box.centre.y + box.half.y + reach);
-  if (right - left < 2 * kWidth || bottom - top < 2 * kWidth) return;
-  const float midX = (left + right) / 2, midY = (top + bottom) / 2;
-  const float halfW = (right - left) / 2, halfH = (bottom - top) / 2, t = kWidth / 2;
-  const std::array<std::pair<Vec2, Vec2>, 4> bars{{
-      {{midX, top + t}, {halfW, t}},     // top
-      {{midX, bottom - t}, {halfW, t}},  // bottom
-      {{left + t, midY}, {t, halfH}},    // left
-      {{right - t, midY}, {t, halfH}},   // right
-  }};
-  for (const auto& [centre, half] : bars)
-    FillShape(Image::Shape::Rectangle, centre, half, kRing);
 }
 
 void SdlRenderer::FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& shown) {
@@ -492,70 +390,6 @@ const std::vector<SDL_Rect>& SdlRenderer::SpansOf(Image::Shape shape, Vec2 centr
     made.rows.push_back({left, py, right - left, 1});
   }
   return made.rows;
-}
-
-void SdlRenderer::DrawImage(const Image& image, const ScreenBox& box) {
-  FillShape(image.GetShape(), box.centre, box.half, image.GetColour());
-}
-
-void SdlRenderer::DrawSlider(const Slider& slider, const ScreenBox& box) {
-  const SliderOnScreen shape = SliderOnScreen::Of(box);
-  const ScreenBox touch = box.AtLeast(kMinTouchSize * box.scale);
-  const float alpha = slider.Interactable() ? 1.0f : kDisabledAlpha;
-  const float t = slider.Fraction();
-  const float knob = shape.track.knobRadius;
-  const Vec2 knobAt = shape.KnobCentre(box, t);
-  // The track runs between the knob's two extreme centres; the filled part from the start to the knob.
-  const float thick = 0.18f * (shape.horizontal ? touch.half.y : touch.half.x);
-  const float from = shape.track.start, to = shape.track.end;
-  const auto span = [&](float a, float b) {
-    const float mid = 0.5f * (a + b), half = 0.5f * std::abs(b - a);
-    return shape.horizontal ? std::pair{Vec2{mid, box.centre.y}, Vec2{half, thick}}
-                            : std::pair{Vec2{box.centre.x, mid}, Vec2{thick, half}};
-  };
-  if (!slider.trackColours.empty()) {
-    // A colour scale: thin strips blended between the stops, thicker than a plain track so it reads.
-    const auto& stops = slider.trackColours;
-    constexpr int kStrips = 48;
-    const float scaleThick = 2.2f * thick;
-    for (int i = 0; i < kStrips; ++i) {
-      const float u = (static_cast<float>(i) + 0.5f) / kStrips;
-      const float at = u * static_cast<float>(stops.size() - 1);
-      const auto k = std::min(static_cast<std::size_t>(at), stops.size() - 1);
-      const Colour c = Lerp(stops[k], stops[std::min(k + 1, stops.size() - 1)], at - static_cast<float>(k));
-      auto [centre, half] = span(from + (to - from) * static_cast<float>(i) / kStrips,
-                                 from + (to - from) * static_cast<float>(i + 1) / kStrips);
-      (shape.horizontal ? half.y : half.x) = scaleThick;
-      // Strips overlap by a pixel or so, so that no seam shows between them.
-      (shape.horizontal ? half.x : half.y) += 1.5f;
-      FillShape(Image::Shape::Rectangle, centre, half, c.WithAlpha(alpha));
-    }
-  } else {
-    const auto [trackCentre, trackHalf] = span(from, to);
-    FillShape(Image::Shape::RoundedRectangle, trackCentre, trackHalf, kTrack.WithAlpha(alpha));
-    const float at = shape.track.KnobAt(t);
-    const auto [fillCentre, fillHalf] = span(from, at);
-    FillShape(Image::Shape::RoundedRectangle, fillCentre, fillHalf, kAccent.WithAlpha(alpha));
-  }
-  if (slider.Held()) {
-    // Held: a larger, white knob in a halo that stays inside the slider's touch area.
-    const float halo = std::min(1.4f * knob, shape.horizontal ? touch.half.y : touch.half.x);
-    FillShape(Image::Shape::Circle, knobAt, {halo, halo}, kAccent.WithAlpha(kPressedHaloAlpha));
-    const float held = kHeldKnobScale * knob;
-    FillShape(Image::Shape::Circle, knobAt, {held, held}, Colour{1, 1, 1, 1});
-  } else {
-    FillShape(Image::Shape::Circle, knobAt, {knob, knob}, kAccent.WithAlpha(alpha));
-  }
-}
-
-void SdlRenderer::DrawToggle(const Toggle& toggle, const ScreenBox& box) {
-  // The whole touch area lights up while on, under the toggle's caption; a faint plate marks it while off.
-  const ScreenBox touch = box.AtLeast(kMinTouchSize * box.scale);
-  const float alpha = toggle.Interactable() ? 1.0f : kDisabledAlpha;
-  // Held, it lights up further, on or off.
-  const float plateAlpha = toggle.Held() ? (toggle.IsOn() ? 0.5f : 0.25f) : (toggle.IsOn() ? 0.3f : 0.07f);
-  const Colour plate = kAccent.WithAlpha(plateAlpha * alpha);
-  FillShape(Image::Shape::RoundedRectangle, touch.centre, touch.half, plate);
 }
 
 const SdlRenderer::DrawnText* SdlRenderer::DrawnTextOf(const TextLabel& label) const {

@@ -1,16 +1,14 @@
 // Draws the screen tree with an SDL_Renderer, letterboxed into the output.
 //
-// Elements are drawn in tree order (parents before children, siblings in order), skipping inactive subtrees,
-// what a full-screen layer hides and what lies outside the screen.
-// On each element: its image as a filled shape, then its slider or toggle, then its text label. Shapes are
-// filled as one span per pixel row, and the spans of a shape are kept while its place and size on the output
-// stay the same. A label's text is rasterised once, in white, at its font size for the current output scale,
-// and the texture is kept until the label's text (or the output scale) changes or the label leaves the tree;
-// colour, alpha and the element's scale are applied when drawing, a four-corner gradient as geometry with a
-// colour per corner (by the software renderer, which fills textured geometry slowly, as a grid of small
-// tinted copies instead). The lines and size of a text come from the core's text layout (a TextLayoutCache),
-// measured with the same font in logical units: the text stays inside its label's box at every output size,
-// and a label is laid out again only when its text, font size or box changes.
+// What is drawn, and in which order, is the core's draw list (screens/draw_list.h): fills and texts. Shapes
+// are filled as one span per pixel row, and the spans of a shape are kept while its place and size on the
+// output stay the same. A label's text is rasterised once, in white, at its font size for the current output
+// scale, and the texture is kept until the label's text (or the output scale) changes or the label leaves the
+// tree; colour, alpha and the element's scale are applied when drawing, a four-corner gradient as geometry
+// with a colour per corner (by the software renderer, which fills textured geometry slowly, as a grid of
+// small tinted copies instead). The lines and size of a text come from the core's text layout (a
+// TextLayoutCache), measured with the same font in logical units: the text stays inside its label's box at
+// every output size, and a label is laid out again only when its text, font size or box changes.
 #pragma once
 
 #include <SDL.h>
@@ -29,6 +27,7 @@
 #include "platform/scene.h"
 #include "platform/screen_geometry.h"
 #include "platform/text_layout.h"
+#include "screens/draw_list.h"
 #include "screens/navigation.h"
 
 namespace vorlune {
@@ -54,23 +53,6 @@ class SdlRenderer {
   // A digest of everything Draw would show: when it is the same as at the last Draw, the frame would look the
   // same.
   static std::uint64_t Digest(const Scene& scene, const Letterbox& box);
-
-  // Which elements can be seen, asked in drawing order: none drawn before the last opaque rectangle that
-  // fills the whole screen (a screen laid over the others hides them), and none that lies wholly outside the
-  // screen.
-  class Visibility {
-   public:
-    Visibility(const Scene& scene, Vec2 screen);
-    // With the cover already known (none: everything on the screen is seen).
-    Visibility(const Element* cover, Vec2 screen);
-    // Whether what the element draws itself (not its children) can be seen.
-    bool Seen(const Element& e, const ScreenBox& box);
-
-   private:
-    const Element* cover_ = nullptr;
-    bool reached_ = true;
-    Vec2 screen_;
-  };
 
   // Each element seen in a frame, in drawing order: a digest of its own look and its place in pixels.
   struct SeenElement {
@@ -111,14 +93,7 @@ class SdlRenderer {
     bool used = false;  // its label is still in the tree
   };
 
-  // `dim` scales the opacity of everything drawn: a disabled slider or toggle dims what lies on it.
-  void DrawTree(const Element& element, Visibility& seen, float dim = 1.0f);
-  void DrawImage(const Image& image, const ScreenBox& box);
-  void DrawSlider(const Slider& slider, const ScreenBox& box);
-  void DrawToggle(const Toggle& toggle, const ScreenBox& box);
   void DrawLabel(const TextLabel& label, const ScreenBox& box);
-  // The ring around the element that has the keys' focus.
-  void DrawFocusRing(const ScreenBox& box);
   // Fills a shape of the given half extents centred on a logical point.
   void FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& colour);
   // The pixel-row spans of a shape at its place on the output, made once and kept until that place changes.
@@ -133,7 +108,8 @@ class SdlRenderer {
   std::unique_ptr<SdlTextMeasure> measure_;
   TextLayoutCache layouts_;
   Letterbox box_;
-  float dim_ = 1.0f;  // of the element being drawn
+  float dim_ = 1.0f;  // of the text being drawn
+  DrawList list_;     // of the frame being drawn
   SDL_Rect clip_{};   // the letterboxed screen, which nothing is drawn outside
   Vec2 screen_;
   std::unordered_map<const TextLabel*, TextTexture> texts_;

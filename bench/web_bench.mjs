@@ -1,0 +1,194 @@
+// The browser game's budgets, measured in headless Chromium beside a reference from the same run:
+//   site: what a first visit transfers, gzip-compressed (font included), against 1.5 MB;
+//   first frame: from navigation to the game's first drawn frame, beside a page that only draws an empty
+//     canvas (fresh browser context each time, so nothing is cached), against 1.5 x the reference;
+//   press to sound: from the pointerdown handler's call to the start() of the buffer source it made, beside
+//     a page whose pointerdown handler only starts a buffer source, against 1 ms at p99; also from the
+//     event's time stamp, which adds the browser's delivery of the event (the main thread may be drawing);
+//   idle CPU: the page with the menu open, beside an empty canvas page, as the share of a core its main
+//     thread is busy and the whole browser's processes take, against 2 %.
+// Usage: node bench/web_bench.mjs [SITE_DIR] (default build/web/site; scripts/web.sh --build makes it).
+// Needs tests/web's playwright-core (npm ci --prefix tests/web).
+import { spawn } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, statSync, writeFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
+import { createRequire } from 'node:module';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const require = createRequire(path.join(root, 'tests/web/package.json'));
+const { chromium } = require('playwright-core');
+const site = path.resolve(process.argv[2] ?? path.join(root, 'build/web/site'));
+const phone = { viewport: { width: 390, height: 780 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+
+const quantile = (xs, q) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.ceil(q * s.length) - 1)];
+};
+const summary = (xs, unit, digits = 3) =>
+  `p50 ${quantile(xs, 0.5).toFixed(digits)} ${unit}, p99 ${quantile(xs, 0.99).toFixed(digits)} ${unit}, ` +
+  `max ${Math.max(...xs).toFixed(digits)} ${unit} (n=${xs.length})`;
+
+// --- the site's size -----------------------------------------------------------------------------------
+function files(dir) {
+  return readdirSync(dir).flatMap((name) => {
+    const p = path.join(dir, name);
+    return statSync(p).isDirectory() ? files(p) : [p];
+  });
+}
+let raw = 0, packed = 0;
+const rows = [];
+for (const file of files(site)) {
+  const bytes = readFileSync(file);
+  const gz = gzipSync(bytes, { level: 9 }).length;
+  raw += bytes.length;
+  packed += gz;
+  rows.push([path.relative(site, file), bytes.length, gz]);
+}
+rows.sort((a, b) => b[2] - a[2]);
+console.log('site, gzip -9 (what a first visit transfers):');
+for (const [name, r, g] of rows.slice(0, 6)) console.log(`  ${name.padEnd(28)} ${String(r).padStart(8)} B -> ${String(g).padStart(8)} B`);
+console.log(`  total ${raw} B -> ${packed} B compressed = ${(packed / 1e6).toFixed(3)} MB; budget 1.5 MB` +
+            ` (${(100 * packed / 1.5e6).toFixed(0)} % of it)`);
+
+// --- a server with the site and the reference pages ------------------------------------------------------
+const dir = mkdtempSync(path.join(os.tmpdir(), 'vorlune-bench-'));
+cpSync(site, dir, { recursive: true });
+writeFileSync(path.join(dir, 'empty.html'), `<!doctype html><meta name="viewport" content="width=device-width">
+<style>html,body{margin:0;height:100%;background:#000}canvas{display:block;width:100vw;height:100vh}</style>
+<canvas></canvas><script type="module">
+const c = document.querySelector('canvas'), r = devicePixelRatio;
+c.width = c.clientWidth * r; c.height = c.clientHeight * r;
+const ctx = c.getContext('2d', { alpha: false });
+requestAnimationFrame(() => { ctx.fillStyle = '#111'; ctx.fillRect(0, 0, c.width, c.height); window.firstFrame = performance.now(); });
+const audio = new AudioContext(); const buffer = audio.createBuffer(1, 6541, 44100);
+buffer.getChannelData(0).fill(0.1);
+window.pressToSound = [];
+c.addEventListener('pointerdown', (e) => {
+  const t0 = performance.now();
+  const s = audio.createBufferSource(); s.buffer = buffer; s.connect(audio.destination); s.start();
+  const t1 = performance.now();
+  window.pressToSound.push([t1 - t0, t1 - e.timeStamp]);
+});
+</script>`);
+const port = await new Promise((resolve) => {
+  const probe = createServer();
+  probe.listen(0, '127.0.0.1', () => { const p = probe.address().port; probe.close(() => resolve(p)); });
+});
+const server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', dir],
+                     { stdio: 'ignore' });
+const base = `http://127.0.0.1:${port}/`;
+for (let i = 0; i < 100; ++i) {
+  try { if ((await fetch(base)).ok) break; } catch { /* not up yet */ }
+  await new Promise((r) => setTimeout(r, 50));
+}
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+                                        args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'] });
+try {
+  // --- first frame -------------------------------------------------------------------------------------
+  const firstFrame = async (url, probe) => {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    await page.goto(url);
+    const at = await (await page.waitForFunction(probe, null, { polling: 'raf' })).jsonValue();
+    await context.close();
+    return at;
+  };
+  const game = [], empty = [];
+  for (let i = 0; i < 15; ++i) {
+    empty.push(await firstFrame(`${base}empty.html`, () => window.firstFrame ?? null));
+    game.push(await firstFrame(`${base}?test`, () => window.vorluneTest?.firstFrame() ?? null));
+  }
+  console.log('first frame from navigation (fresh context, nothing cached):');
+  console.log(`  game        ${summary(game, 'ms', 1)}`);
+  console.log(`  empty page  ${summary(empty, 'ms', 1)}`);
+  console.log(`  ratio of medians ${(quantile(game, 0.5) / quantile(empty, 0.5)).toFixed(2)}; budget 1.5`);
+
+  // --- press to sound ----------------------------------------------------------------------------------
+  const presses = async (url, ready, target, read) => {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForFunction(ready);
+    await page.waitForTimeout(800);
+    const at = await page.evaluate(target);
+    const cdp = await context.newCDPSession(page);
+    for (let i = 0; i < 300; ++i) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: at.x, y: at.y, id: 1 }] });
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await page.waitForTimeout(60);
+    }
+    const out = await page.evaluate(read);
+    await context.close();
+    return out.slice(20);  // the first presses unlock the sound and make the clip
+  };
+  const gamePresses = await presses(`${base}?test`, () => window.vorluneTest?.gameTime() > 0.6,
+                                    () => window.vorluneTest.place('gameButtons[1]'),
+                                    () => window.vorluneTest.pressToSound.map((p, i) =>
+                                      [p, window.vorluneTest.eventToSound[i]]));
+  const barePresses = await presses(`${base}empty.html`, () => window.firstFrame !== undefined,
+                                    () => ({ x: 200, y: 400 }), () => window.pressToSound);
+  const handler = gamePresses.map((p) => p[0]), fromEvent = gamePresses.map((p) => p[1]);
+  const over = handler.filter((ms) => ms > 1).length;
+  console.log('pointerdown handler to buffer source start():');
+  console.log(`  game        ${summary(handler, 'ms')}, over 1 ms: ${(100 * over / handler.length).toFixed(1)} %`);
+  console.log(`  bare page   ${summary(barePresses.map((p) => p[0]), 'ms')}`);
+  console.log('pointerdown event time stamp to buffer source start() (with the browser\'s delivery):');
+  console.log(`  game        ${summary(fromEvent, 'ms')}`);
+  console.log(`  bare page   ${summary(barePresses.map((p) => p[1]), 'ms')}`);
+
+  // --- idle CPU ------------------------------------------------------------------------------------------
+  const treeTicks = () => {
+    // utime + stime of every process under this one but the file server: the browser's
+    const all = readdirSync('/proc').filter((n) => /^\d+$/.test(n));
+    const parent = new Map(), ticks = new Map();
+    for (const pid of all) {
+      try {
+        const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+        const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        parent.set(pid, f[1]);
+        ticks.set(pid, Number(f[11]) + Number(f[12]));
+      } catch { /* gone */ }
+    }
+    let sum = 0;
+    for (const [pid, t] of ticks) {
+      if (pid === String(server.pid)) continue;
+      for (let p = parent.get(pid); p && p !== '0' && p !== '1'; p = parent.get(p)) {
+        if (p === String(process.pid)) { sum += t; break; }
+      }
+    }
+    return sum;
+  };
+  const idle = async (url, ready, setup, seconds = 10) => {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForFunction(ready);
+    await setup(page);
+    await page.waitForTimeout(2000);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+    const t0 = await task(), p0 = treeTicks(), w0 = performance.now();
+    await page.waitForTimeout(seconds * 1000);
+    const t1 = await task(), p1 = treeTicks(), w1 = performance.now();
+    await context.close();
+    const wall = (w1 - w0) / 1000;
+    return { main: (100 * (t1 - t0)) / wall, all: (100 * (p1 - p0)) / 100 / wall };
+  };
+  const menu = await idle(`${base}?test`, () => window.vorluneTest?.gameTime() > 0.6, async (page) => {
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.vorluneTest.place('panel_Menu')?.active);
+  });
+  const blank = await idle(`${base}empty.html`, () => window.firstFrame !== undefined, async () => {});
+  console.log('idle CPU over 10 s, share of one core (main thread busy / all browser processes):');
+  console.log(`  game, menu open  ${menu.main.toFixed(2)} % / ${menu.all.toFixed(2)} %; budget 2 %`);
+  console.log(`  empty page       ${blank.main.toFixed(2)} % / ${blank.all.toFixed(2)} %`);
+} finally {
+  await browser.close();
+  server.kill();
+  rmSync(dir, { recursive: true, force: true });
+}

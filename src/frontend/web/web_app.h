@@ -1,0 +1,124 @@
+// The browser game without the browser: the platform services over a host (the page's JavaScript, or a
+// test's fake), the scene and its input, and each frame's picture as a flat list the page draws.
+//
+// The page calls in with the canvas's pixel size, pointers in canvas pixels, keys, the page's visibility and
+// the time between frames; it gets back, after a frame that looks different, the letterbox and the frame's
+// draw list (screens/draw_list.h) as records of floats, with the texts' lines in a byte buffer beside them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/sdl/letterbox.h"
+#include "frontend/web/web_store.h"
+#include "platform/scene.h"
+#include "platform/services.h"
+#include "platform/text_layout.h"
+#include "screens/draw_list.h"
+#include "screens/player_input.h"
+#include "services/desktop_backends.h"
+
+namespace vorlune {
+
+// What the page does for the game.
+class WebHost : public ItemStorage, public TextMeasure {
+ public:
+  enum class Level { Info, Error };
+  virtual void Console(Level level, std::string_view line) = 0;
+  // A clip's samples are handed over once, under an id of its own; later plays name the id.
+  virtual void UploadClip(int id, const float* samples, std::size_t count, int sampleRate) = 0;
+  virtual void PlayClip(int id, float volume) = 0;
+  virtual void ReleaseClip(int id) = 0;
+  virtual void Vibrate(int milliseconds) = 0;
+  virtual void Quit() = 0;
+};
+
+// One record of the draw list: kRecordFloats floats.
+//   [0] kind: 0 fill, 1 text
+//   fill: [1] shape, [2..3] centre, [4..5] half extents, [6..9] colour (r g b a)
+//   text: [1] font size, [2..3] block centre, [4..5] block half extents, [6..9] colour with its dimming,
+//         [10] byte offset of its lines (joined by newlines), [11] byte length, [12] line height,
+//         [13] scrolled (1) or not, [14..17] the clip box of a scrolled label (centre, half extents),
+//         [18] gradient (1) or not, [19..34] the gradient's corners (top left, top right, bottom right,
+//         bottom left; colour with the dimming)
+inline constexpr std::size_t kRecordFloats = 36;
+
+class WebApp {
+ public:
+  struct Options {
+    std::uint64_t seed = 0;
+    std::string languages;  // the page's languages, most wanted first, comma separated ("de-DE,en")
+    std::string version;
+  };
+  // Store items are loaded (LoadItem) and sheets added (AddSheet) before Start.
+  WebApp(WebHost& host, const Options& options);
+  WebApp(const WebApp&) = delete;
+  WebApp& operator=(const WebApp&) = delete;
+  ~WebApp();
+
+  void LoadItem(std::string_view key, std::string_view item) { store_.Load(key, item); }
+  void StorageMissing(std::string_view why) { store_.StorageMissing(why); }
+  void AddSheet(std::string name, std::string text);
+  // Builds the layout and loads the game screen.
+  void Start();
+  bool Started() const { return scene_ != nullptr; }
+
+  // The canvas's size in pixels: the letterbox, and the arrangement of its shape.
+  void Resize(int width_px, int height_px);
+  enum class Pointer { Down = 0, Move = 1, Up = 2, Cancel = 3 };
+  void PointerEvent(Pointer kind, int id, float x_px, float y_px);
+  void KeyEvent(bool down, NavKey key);
+  void Visible(bool visible);
+  // Runs one frame of dt seconds (at most a tenth of a second); true when the picture changed since the
+  // frame last drawn, and the draw list then holds it.
+  bool Frame(double dt_sec);
+
+  // No game is running: a screen that has not changed for a while may be stepped less often.
+  bool Resting() const;
+
+  const std::vector<float>& Records() const { return records_; }
+  const std::string& Texts() const { return texts_; }
+  const Letterbox& Box() const { return box_; }
+  Scene& GetScene() { return *scene_; }
+  const PlayerInput& Input() const { return *input_; }
+  // The outline of a shape of these half extents as `rows` rows: x, y pairs down its left edge, then up its
+  // right edge (box-local units).
+  std::vector<float> Outline(Image::Shape shape, Vec2 half, int rows) const;
+  // Where a named element is drawn on the canvas (pixels: centre x, y, width, height), and whether it is
+  // active in the tree; nothing when there is no such element.
+  struct Place {
+    float x, y, w, h;
+    bool active;
+  };
+  std::optional<Place> PlaceOf(std::string_view name) const;
+
+ private:
+  class Services;
+  void BuildRecords();
+
+  WebHost* host_;
+  std::unique_ptr<Services> services_;
+  WebStore store_;
+  DesktopBackends backends_;  // the online services as the desktop has them: none
+  std::uint64_t seed_;
+  std::vector<std::pair<std::string, std::string>> sheets_;
+  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<PlayerInput> input_;
+  TextLayoutCache layouts_;
+  DrawList list_;
+  std::vector<float> records_, drawn_;
+  std::string texts_, drawnTexts_;
+  Letterbox box_, drawnBox_;
+  int width_px_ = 0, height_px_ = 0;
+  Orientation shape_ = Orientation::Portrait;
+  bool background_ = false;
+  bool haveDrawn_ = false;
+};
+
+}  // namespace vorlune
