@@ -225,6 +225,8 @@ DesktopApp::DesktopApp(const Options& options) {
   if (recorder_ && recorder_->Recording())
     input_->onDelivered = [recorder = recorder_.get()](const InputEvent& event) { recorder->Input(event); };
   scene_ = std::move(scene);
+  // Reads check for another copy's writes once a frame.
+  if (sqlite_ != nullptr) sqlite_->SetFrameClock([scene = scene_.get()] { return scene->FrameCount(); });
   UpdateOrientation();
   lastStep_ = SDL_GetPerformanceCounter();
   nextFrame_ = lastStep_;
@@ -234,6 +236,7 @@ DesktopApp::~DesktopApp() {
   input_.reset();
   scene_.reset();
   recorder_.reset();
+  if (sqlite_ != nullptr) sqlite_->SetFrameClock(nullptr);
   if (sqlite_ != nullptr) sqlite_->Checkpoint();
   renderer_.reset();
   if (sdlRenderer_ != nullptr) SDL_DestroyRenderer(sdlRenderer_);
