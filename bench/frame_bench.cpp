@@ -161,7 +161,7 @@ void BM_Frames(benchmark::State& state) {
 BENCHMARK(BM_Frames)
     ->ArgNames({"store", "wave"})
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
-    ->Iterations(150000)
+    ->Iterations(600000)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_FocusOnTheMenu(benchmark::State& state) {
