@@ -121,7 +121,11 @@ DesktopApp::SdlSession::SdlSession() {
   // The first click on a window that is not focused plays too.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "Vorlune");
+}
+
+bool DesktopApp::SdlSession::StartVideo() {
   video = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  return video;
 }
 
 DesktopApp::SdlSession::~SdlSession() {
@@ -130,18 +134,14 @@ DesktopApp::SdlSession::~SdlSession() {
 }
 
 DesktopApp::DesktopApp(const Options& options) {
-  if (!sdl_.video) {
-    console_.Error(std::string("no video (") + SDL_GetError() + "): the game cannot start");
-    return;
-  }
   console_.Info("Vorlune " + app_.Version());
 
   audio_ = std::make_unique<SdlAudio>(console_);
   haptics_ = std::make_unique<SdlHaptics>();  // finds its device after the first frame
 
   // The store opens (on a first run: is created) and the screens are built on a thread of their own while
-  // the window is made; the first frame waits for them below. A recording reads the store before the game
-  // touches it, so there the screens are built after it began.
+  // SDL's video starts and the window is made; the first frame waits for them below. A recording reads the
+  // store before the game touches it, so there the screens are built after it began.
   const std::string resources = FindResourceDir();
   const auto seed = static_cast<std::uint64_t>(SDL_GetPerformanceCounter()) ^
                     static_cast<std::uint64_t>(std::time(nullptr));
@@ -167,6 +167,10 @@ DesktopApp::DesktopApp(const Options& options) {
                    "): they are kept for this run only");
     store_ = std::make_unique<MemoryStore>();
     if (!recording) building = std::async(std::launch::async, buildScene);
+  }
+  if (!sdl_.StartVideo()) {
+    console_.Error(std::string("no video (") + SDL_GetError() + "): the game cannot start");
+    return;
   }
 
   // Portrait 9:16, as tall as most of the screen allows.
