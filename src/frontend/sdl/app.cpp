@@ -168,6 +168,10 @@ DesktopApp::DesktopApp(const Options& options) {
     store_ = std::make_unique<MemoryStore>();
     if (!recording) building = std::async(std::launch::async, buildScene);
   }
+  // The font is read and opened meanwhile too.
+  if (TTF_Init() != 0) console_.Error(std::string("no text rendering (") + TTF_GetError() + ")");
+  std::future<SdlRenderer::LoadedFont> font =
+      std::async(std::launch::async, SdlRenderer::LoadedFont::Load, resources + "fonts/DejaVuSans.ttf");
   if (!sdl_.StartVideo()) {
     console_.Error(std::string("no video (") + SDL_GetError() + "): the game cannot start");
     return;
@@ -210,13 +214,12 @@ DesktopApp::DesktopApp(const Options& options) {
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
     framePeriod_sec_ = 1.0 / mode.refresh_rate;
 
-  if (TTF_Init() != 0) console_.Error(std::string("no text rendering (") + TTF_GetError() + ")");
   if (resources.empty()) {
     console_.Error("the resource folder was not found: texts are not shown");
   } else {
     console_.Info("resources: " + resources);
   }
-  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, resources + "fonts/DejaVuSans.ttf", console_);
+  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, font.get(), console_);
 
   std::unique_ptr<Scene> scene = building.valid() ? building.get() : nullptr;
   if (recording) {
