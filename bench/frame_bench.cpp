@@ -3,10 +3,10 @@
 // its own, the presses that start it included, and counted by what it did: a frame that starts a tone (for
 // each wave), the frame that ends a game (the wrong key: its tone and the records written), a frame with no
 // game running, and a quiet frame of a running game. Each kind reports p50, p99 and the maximum in
-// microseconds, and the game ends their store writes: those asked for and those sent to SQLite. Reads
-// check for another copy's writes once a frame, as in the app. Beside it, what the keys' focus costs a frame
-// on the menu: the renderer asks for the focused element twice (its digest and its ring), and with arrow:1 an
-// arrow key also moves the focus each frame.
+// microseconds; the game ends also report their store writes per game, those asked for and those sent to
+// SQLite. Reads check for another copy's writes once a frame, as in the app. Beside it, what the keys' focus
+// costs a frame on the menu: the renderer asks for the focused element twice (its digest and its ring), and
+// with arrow:1 an arrow key also moves the focus each frame.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
