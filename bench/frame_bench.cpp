@@ -3,14 +3,17 @@
 // its own, the presses that start it included, and counted by what it did: a frame that starts a tone (for
 // each wave), the frame that ends a game (the wrong key: its tone and the records written), a frame with no
 // game running, and a quiet frame of a running game. Each kind reports p50, p99 and the maximum in
-// microseconds. Beside it, what the keys' focus costs a frame on the menu: the renderer asks for the focused
-// element twice (its digest and its ring), and with arrow:1 an arrow key also moves the focus each frame.
+// microseconds; the game ends also report their store writes per game, those asked for and those sent to
+// SQLite. Reads check for another copy's writes once a frame, as in the app. Beside it, what the keys' focus
+// costs a frame on the menu: the renderer asks for the focused element twice (its digest and its ring), and
+// with arrow:1 an arrow key also moves the focus each frame.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -49,6 +52,7 @@ class ScratchFile {
 class FrameTimes {
  public:
   void Add(double us) { us_.push_back(us); }
+  std::size_t Count() const { return us_.size(); }
   void Report(benchmark::State& state, std::string_view kind) {
     if (us_.empty()) return;
     std::sort(us_.begin(), us_.end());
@@ -81,8 +85,10 @@ void BM_Frames(benchmark::State& state) {
   }
   hp.trace.SetKeepLines(false);
   int tones = 0;
-  hp.trace.onLine = [&tones](const std::string& line) {
+  long writesAsked = 0;  // the store writes the game makes, each traced as it is asked
+  hp.trace.onLine = [&tones, &writesAsked](const std::string& line) {
     if (line.find(" tone ") != std::string::npos) ++tones;
+    if (line.find(" store ") != std::string::npos) ++writesAsked;
   };
   hp.UntracedStore().SetInt("SoundWaveStyle", wave);
   hp.UntracedStore().SetInt("VibrationEnabled", 1);
@@ -90,6 +96,8 @@ void BM_Frames(benchmark::State& state) {
   ScriptedBackends backends(hp.trace);
   Scene scene(hp.Services(), 1);
   hp.Attach(scene);
+  // As the app does: reads check for another copy's writes once a frame.
+  if (sqlite) sqlite->SetFrameClock([&scene] { return scene.FrameCount(); });
   BuildLayout(scene, backends.Backends(), VORLUNE_RESOURCE_DIR);
   scene.Load();
   GameManager& gm = *scene.AllOfKind<GameManager>().front();
@@ -99,23 +107,28 @@ void BM_Frames(benchmark::State& state) {
     scene.Step(dt);
 
   FrameTimes idle, tone, end, quiet;
+  long endWritesAsked = 0, endWritesSent = 0;
   double lastStart = -10.0;
   int awaitedFor = 0;  // frames the awaited key has been waited for
   for (auto _ : state) {
     const bool running = !gm.gameOver;
     const int tonesBefore = tones;
+    const long askedBefore = writesAsked;
+    const std::uint64_t sentBefore = sqlite ? sqlite->WritesSent() : 0;
     const auto t0 = std::chrono::steady_clock::now();
     // Start a game when none runs; answer each awaited key a few frames after it is awaited, and once the
-    // game has its rounds, answer the wrong one.
+    // game has its rounds, answer the wrong one. Presses reach the game in the frame's input step, as the
+    // app's do.
     if (gm.gameOver && gm.centerButton->ActiveSelf() && scene.Time() - lastStart > 1.0) {
-      centre.Tap();
+      scene.PostInput([&centre] { centre.Tap(); });
       lastStart = scene.Time();
     }
     const int key = gm.AwaitedKey();
     awaitedFor = key >= 0 ? awaitedFor + 1 : 0;
     if (key >= 0 && awaitedFor > 3) {
       const int press = gm.gameSequence.size() >= kRoundsPerGame ? (key + 1) % 4 : key;
-      gm.gameButtons[static_cast<std::size_t>(press)]->Get<Control>()->Tap();
+      Control* button = gm.gameButtons[static_cast<std::size_t>(press)]->Get<Control>();
+      scene.PostInput([button] { button->Tap(); });
       awaitedFor = 0;
     }
     scene.Step(dt);
@@ -123,6 +136,8 @@ void BM_Frames(benchmark::State& state) {
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     if (running && gm.gameOver) {
       end.Add(us);
+      endWritesAsked += writesAsked - askedBefore;
+      if (sqlite) endWritesSent += static_cast<long>(sqlite->WritesSent() - sentBefore);
     } else if (tones != tonesBefore) {
       tone.Add(us);
     } else if (running) {
@@ -135,12 +150,18 @@ void BM_Frames(benchmark::State& state) {
   tone.Report(state, "tone");
   end.Report(state, "end");
   quiet.Report(state, "quiet");
+  if (end.Count() > 0) {
+    // Per game end: the writes the game asks for, and those that reached SQLite (the rest changed nothing).
+    const auto ends = static_cast<double>(end.Count());
+    state.counters["end_writes_asked"] = static_cast<double>(endWritesAsked) / ends;
+    if (sqlite) state.counters["end_writes_sent"] = static_cast<double>(endWritesSent) / ends;
+  }
   state.SetLabel(std::string(storeKind == StoreKind::Sqlite ? "sqlite" : "memory") + " store");
 }
 BENCHMARK(BM_Frames)
     ->ArgNames({"store", "wave"})
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
-    ->Iterations(150000)
+    ->Iterations(600000)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_FocusOnTheMenu(benchmark::State& state) {

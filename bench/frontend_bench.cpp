@@ -1,6 +1,6 @@
 // The desktop game under Xvfb (started here): cold start against a bare SDL2 window, the time from an input
-// event to the first sample of its tone handed to the audio device, and the peak resident memory of a running
-// game.
+// event (pushed into SDL, or a real X key event through XTest) to the first sample of its tone handed to the
+// audio device, and the peak resident memory of a running game.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -22,6 +23,14 @@
 
 #include "frontend/sdl/app.h"
 #include "support/child_process.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#if VORLUNE_BENCH_XTEST
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#endif
 
 namespace vorlune {
 namespace {
@@ -31,6 +40,69 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 using testing::ChildProcess;
+
+// Presses the Q key (the first game key) and lets it go, from a thread other than the game's.
+class KeySender {
+ public:
+  virtual ~KeySender() = default;
+  virtual void Send(bool down) = 0;
+
+  static std::unique_ptr<KeySender> Sdl();
+  // Null when the server has no XTest or the window cannot be given the keyboard focus.
+  static std::unique_ptr<KeySender> Xtest(const std::string& display, SDL_Window* window);
+};
+
+class SdlKeys : public KeySender {
+ public:
+  void Send(bool down) override {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = SDL_SCANCODE_Q;
+    SDL_PushEvent(&e);
+  }
+};
+
+std::unique_ptr<KeySender> KeySender::Sdl() {
+  return std::make_unique<SdlKeys>();
+}
+
+#if VORLUNE_BENCH_XTEST
+// A connection of its own to the server, used from the presser's thread only.
+class XtestKeys : public KeySender {
+ public:
+  explicit XtestKeys(Display* x) : x_(x), q_(XKeysymToKeycode(x, XK_q)) {}
+  ~XtestKeys() override { XCloseDisplay(x_); }
+  void Send(bool down) override {
+    XTestFakeKeyEvent(x_, q_, down ? True : False, CurrentTime);
+    XFlush(x_);
+  }
+
+ private:
+  Display* x_;
+  KeyCode q_;
+};
+
+std::unique_ptr<KeySender> KeySender::Xtest(const std::string& display, SDL_Window* window) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return nullptr;
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return nullptr;
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(x, &event, &error, &major, &minor)) {
+    XCloseDisplay(x);
+    return nullptr;
+  }
+  // No window manager runs on the server: the game's window is given the keyboard focus here.
+  XSetInputFocus(x, wm.info.x11.window, RevertToParent, CurrentTime);
+  XSync(x, False);
+  return std::make_unique<XtestKeys>(x);
+}
+#else
+std::unique_ptr<KeySender> KeySender::Xtest(const std::string&, SDL_Window*) {
+  return nullptr;
+}
+#endif
 
 // One Xvfb for the whole run.
 const std::string& SharedDisplay() {
@@ -116,11 +188,25 @@ BENCHMARK(BM_ColdStartVsBareSdl)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Key presses pushed from another thread while the game's loop runs as it does for a player; each is timed
-// from the push to the end of the audio callback that started its tone, and every press counts: the manual
-// time is the p99; the budget is one buffer and a millisecond, for at most 1 % of the presses.
+// Key presses made from another thread while the game's loop runs as it does for a player: pushed into SDL's
+// queue (press:0), or (press:1, when built with libXtst) sent to the X server as a real key event through
+// XTest on a connection of their own, so that the server, the socket and SDL's event pump are on the way.
+// Each is timed from just before it is sent to the end of the audio callback that started its tone, and
+// every press counts: one whose tone has not started after a second counts as that second. The manual time
+// is the p99; the budget is one buffer and a millisecond, for at most 1 % of the presses.
 void BM_InputToToneLatency(benchmark::State& state) {
+  const bool xtest = state.range(0) == 1;
   const std::string& display = SharedDisplay();
+  if (display.empty()) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
+#if !VORLUNE_BENCH_XTEST
+  if (xtest) {
+    state.SkipWithError("built without libXtst (apt-get install libxtst-dev, then configure again)");
+    return;
+  }
+#endif
   const std::string data = FreshFolder();
   setenv("DISPLAY", display.c_str(), 1);
   setenv("XDG_DATA_HOME", data.c_str(), 1);
@@ -129,6 +215,7 @@ void BM_InputToToneLatency(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> latency_ms;
     int bufferFrames = 0;
+    int lost = 0;
     {
       DesktopApp app;
       for (int i = 0; i < 20 && app.Ready() && !app.Audio().OpenAttempted(); ++i)
@@ -139,23 +226,29 @@ void BM_InputToToneLatency(benchmark::State& state) {
       }
       bufferFrames = app.Audio().BufferFrames();
       const Mixer& mixer = app.Audio().GetMixer();
+      std::unique_ptr<KeySender> keys = xtest ? KeySender::Xtest(display, app.Window()) : KeySender::Sdl();
+      if (keys == nullptr) {
+        state.SkipWithError("the X server has no XTest extension, or the window was not found");
+        return;
+      }
       std::atomic<bool> done{false};
       std::thread presser([&] {
         std::this_thread::sleep_for(1500ms);  // past the welcome jingle
         std::mt19937 random(7);
         for (int i = 0; i < 1000; ++i) {
           const std::uint64_t before = mixer.VoicesStarted();
-          SDL_Event e{};
-          e.type = SDL_KEYDOWN;
-          e.key.keysym.scancode = SDL_SCANCODE_Q;
-          const auto pushed =
-              std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
-          SDL_PushEvent(&e);
-          while (mixer.VoicesStarted() == before)
+          const auto sent = Clock::now();
+          keys->Send(true);
+          const auto sent_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(sent.time_since_epoch());
+          while (mixer.VoicesStarted() == before && Clock::now() - sent < 1s)
             std::this_thread::sleep_for(50us);
-          latency_ms.push_back(static_cast<double>(mixer.LastVoiceStartNs() - pushed.count()) / 1e6);
-          e.type = SDL_KEYUP;
-          SDL_PushEvent(&e);
+          if (mixer.VoicesStarted() == before) {
+            ++lost;
+            latency_ms.push_back(1000.0);
+          } else {
+            latency_ms.push_back(static_cast<double>(mixer.LastVoiceStartNs() - sent_ns.count()) / 1e6);
+          }
+          keys->Send(false);
           // Presses land anywhere in the frame and in the audio buffer.
           std::this_thread::sleep_for(std::chrono::microseconds(8000 + random() % 17000));
         }
@@ -173,13 +266,21 @@ void BM_InputToToneLatency(benchmark::State& state) {
     state.SetIterationTime(Quantile(latency_ms, 0.99) / 1000.0);
     ReportSpread(state, "latency", latency_ms);
     state.counters["presses"] = static_cast<double>(latency_ms.size());
+    state.counters["lost"] = lost;
     state.counters["over_budget_pct"] = 100.0 * over / static_cast<double>(latency_ms.size());
     state.counters["buffer_ms"] = buffer_ms;
     state.counters["budget_ms"] = budget_ms;
   }
+  state.SetLabel(xtest ? "XTest key events" : "SDL_PushEvent");
   fs::remove_all(data);
 }
-BENCHMARK(BM_InputToToneLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InputToToneLatency)
+    ->ArgName("press")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The game as a player runs it: started, a game begun by a click on the centre, keys played, menu opened; the
 // peak resident set is read from the kernel while it still runs.

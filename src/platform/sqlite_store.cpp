@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -467,6 +468,7 @@ void SqliteStore::Close() {
   db_ = nullptr;
   cache_.clear();
   seenDataVersion_ = -1;
+  versionFrame_.reset();
   logPages_ = logFrames_ = logCopied_ = 0;
 }
 
@@ -542,6 +544,8 @@ SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, st
     rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
     if (rc != SQLITE_OK) return classify(rc);
   }
+  // The version the cache starts from: what the store writes before its first read is remembered too.
+  DropCacheIfChanged(true);
   if (readOnly) {
     error = "the file is read-only";
     return Opened::ReadOnly;
@@ -684,13 +688,39 @@ int SqliteStore::OnCommit(void* self, sqlite3*, const char*, int pages) {
   return SQLITE_OK;
 }
 
-void SqliteStore::DropCacheIfChanged() const {
+void SqliteStore::SetFrameClock(std::function<std::uint64_t()> frameCount) {
+  frameClock_ = std::move(frameCount);
+  versionFrame_.reset();
+}
+
+void SqliteStore::DropCacheIfChanged(bool now) const {
+  std::optional<std::uint64_t> frame;
+  if (frameClock_) {
+    frame = frameClock_();
+    if (!now && versionFrame_ == frame) return;
+  }
+  // Stepping the pragma opens (and ends) a read transaction: the costly part of a read served from the cache.
   std::int64_t version = -1;
   if (sqlite3_step(dataVersion_) == SQLITE_ROW) version = sqlite3_column_int64(dataVersion_, 0);
   sqlite3_reset(dataVersion_);
-  // A version that cannot be read trusts nothing remembered.
+  // A version that cannot be read trusts nothing remembered, and is asked again at the next read.
   if (version == -1 || version != seenDataVersion_) cache_.clear();
   seenDataVersion_ = version;
+  versionFrame_ = version != -1 ? frame : std::nullopt;
+}
+
+bool SqliteStore::FileHolds(std::string_view key, const Value& value) const {
+  const auto same = [&] {
+    const auto it = cache_.find(key);
+    if (it == cache_.end() || !it->second || it->second->index() != value.index()) return false;
+    // Floats by their bits: 0 and -0 differ, and a NaN is its own bytes.
+    if (const auto* f = std::get_if<float>(&value))
+      return std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(std::get<float>(*it->second));
+    return *it->second == value;
+  };
+  if (dataVersion_ == nullptr || !same()) return false;
+  DropCacheIfChanged(true);
+  return same();  // the cache is empty when another connection has written meanwhile
 }
 
 const SqliteStore::Value* SqliteStore::Remember(std::string_view key, std::optional<Value> value) const {
@@ -706,7 +736,7 @@ const SqliteStore::Value* SqliteStore::Remember(std::string_view key, std::optio
 const SqliteStore::Value* SqliteStore::Lookup(std::string_view key) const {
   if (auto it = memoryOnly_.find(key); it != memoryOnly_.end()) return &it->second;
   if (select_ == nullptr) return nullptr;
-  DropCacheIfChanged();
+  DropCacheIfChanged(false);
   if (auto it = cache_.find(key); it != cache_.end()) return it->second ? &*it->second : nullptr;
   int rc = BindText(select_, 1, key);
   const bool bound = rc == SQLITE_OK;
@@ -770,12 +800,15 @@ bool SqliteStore::Persist(std::string_view key, const Value& value) {
   if (bound) rc = sqlite3_step(upsert_);
   sqlite3_reset(upsert_);
   sqlite3_clear_bindings(upsert_);
+  if (bound) ++writesSent_;
   if (rc == SQLITE_DONE) return true;
   ReportUnwritable(Message(bound ? db_ : nullptr, rc));
   return false;
 }
 
 void SqliteStore::Write(std::string_view key, Value value) {
+  // With values waiting in memory a write goes through, to take them along.
+  if (upsert_ != nullptr && !unwritable_ && memoryOnly_.empty() && FileHolds(key, value)) return;
   if (upsert_ != nullptr && !unwritable_ && Persist(key, value)) {
     if (auto it = memoryOnly_.find(key); it != memoryOnly_.end()) memoryOnly_.erase(it);
     Remember(key, std::move(value));
@@ -820,6 +853,8 @@ std::vector<KeyValueStore::Entry> SqliteStore::Entries() const {
 }
 
 bool SqliteStore::Checkpoint() {
+  // The app is going to the background or closing: another copy may write meanwhile, so the next read asks.
+  versionFrame_.reset();
   if (db_ == nullptr || unwritable_) return false;
   FinishIdleCheckpoint();
   // TRUNCATE copies every frame of the log into the database; under synchronous=NORMAL SQLite syncs the log

@@ -11,9 +11,15 @@
 //
 // Reads come from a write-through cache: a write goes to SQLite as its own transaction first and then to the
 // cache, a read that misses goes to SQLite and remembers what it found (an absent key too). Another
-// connection (a second copy of the game) may write the same file, so each read first asks SQLite for the
-// file's data version, which changes only when some other connection has committed, and drops the whole
-// cache when it did.
+// connection (a second copy of the game) may write the same file, so reads ask SQLite for the file's data
+// version, which changes only when some other connection has committed, and drop the whole cache when it
+// did. Without a frame clock every read asks; with one (SetFrameClock: the scene's frame count) the first
+// read of each frame asks and the frame's other reads trust its answer, so another copy's write is seen one
+// frame late at most. A store's own writes are read back at once either way.
+//
+// A write of the value that the cache knows the file holds, with the data version unchanged (asked at that
+// moment, never trusted from earlier in the frame), would change nothing: it is not sent. Every other write
+// reaches SQLite as its own transaction before it returns.
 //
 // The log is never checkpointed inside a write (automatic checkpoints are off, so no write waits for a
 // sync). The app checkpoints on background and quit (Checkpoint) and offers idle time outside a game
@@ -42,6 +48,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -97,6 +104,13 @@ class SqliteStore : public KeyValueStore {
   // Waits until a checkpoint started by CheckpointWhenIdle has ended (and reports its failure, if any).
   void FinishIdleCheckpoint();
 
+  // Reads trust the data version asked in the frame that `frameCount` names (null: every read asks). The
+  // clock must stay valid until it is replaced.
+  void SetFrameClock(std::function<std::uint64_t()> frameCount);
+  // Writes sent to SQLite (each its own transaction) since the store opened; a write of what the file
+  // already holds is not sent.
+  std::uint64_t WritesSent() const { return writesSent_; }
+
   const std::string& Path() const { return path_; }
   // Where the last known-good copy lives.
   static std::string BackupPath(const std::string& path) { return path + "-backup"; }
@@ -127,7 +141,10 @@ class SqliteStore : public KeyValueStore {
   bool Decode(sqlite3_stmt* row, int kindColumn, std::string_view key, Value& out) const;
   void Write(std::string_view key, Value value);
   bool Persist(std::string_view key, const Value& value);  // one upsert; false (and reported) on failure
-  void DropCacheIfChanged() const;  // another connection has written since the cache was filled
+  // Drops the cache when another connection has written since it was filled. `now`: asks SQLite even when
+  // the version was asked earlier in this frame.
+  void DropCacheIfChanged(bool now) const;
+  bool FileHolds(std::string_view key, const Value& value) const;  // known to, with the version asked now
   const Value* Remember(std::string_view key, std::optional<Value> value) const;
   static int OnCommit(void* self, sqlite3* db, const char* name, int pages);
 
@@ -145,6 +162,9 @@ class SqliteStore : public KeyValueStore {
   sqlite3_stmt* list_ = nullptr;
   sqlite3_stmt* dataVersion_ = nullptr;
   mutable std::int64_t seenDataVersion_ = -1;
+  std::function<std::uint64_t()> frameClock_;
+  mutable std::optional<std::uint64_t> versionFrame_;  // the frame whose data version was asked, if any
+  std::uint64_t writesSent_ = 0;
   // What the file holds under each key read or written so far; nullopt where it holds nothing readable.
   mutable std::map<std::string, std::optional<Value>, std::less<>> cache_;
   int logPages_ = 0;    // frames of the log no checkpoint was asked to copy

@@ -200,6 +200,7 @@ Runner::~Runner() {
   // they shut down.
   input_.reset();
   scene_.reset();
+  if (fileStore_ != nullptr) fileStore_->SetFrameClock(nullptr);
 }
 
 int Runner::Run(std::istream& script) {
@@ -268,6 +269,8 @@ Runner::Result Runner::Start(const Line&) {
   if (scene_) return Bad("the game has already started");
   scene_ = std::make_unique<Scene>(platform_.Services(), seed_);
   platform_.Attach(*scene_);
+  if (fileStore_ != nullptr)
+    fileStore_->SetFrameClock([scene = scene_.get()] { return scene->FrameCount(); });
   observer_ = std::make_unique<TraceObserver>(platform_.trace);
   BuildLayout(*scene_, backends_.Backends(), VORLUNE_RESOURCE_DIR);
   scene_->SetObserver(observer_.get());

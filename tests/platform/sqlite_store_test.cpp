@@ -281,6 +281,88 @@ TEST(SqliteStore, TwoStoresOnOneFileReadEachOthersWrites) {
   EXPECT_EQ(b.GetInt("Other", -1), 4);
 }
 
+// A write of what the file already holds changes nothing and is not sent; anything else is, even a value the
+// store wrote itself once another copy has overwritten it since, within the same frame.
+TEST(SqliteStore, OnlyWritesThatChangeTheFileReachSqlite) {
+  ScratchDir dir;
+  RecordingConsole console;
+  const std::string path = dir.File("store.db");
+  SqliteStore a(path, console);
+  SqliteStore b(path, console);
+  a.SetFrameClock([] { return std::uint64_t{1}; });
+  a.SetInt("Games", 3);
+  a.SetFloat("Pitch", 0.0f);
+  a.SetText("Name", "Ada");
+  a.SetFloat("Odd", std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(a.GetInt("Unread", 7), 7);  // an absent key remembered as absent
+
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"the same int", [&] { a.SetInt("Games", 3); }, false},
+      {"the same text", [&] { a.SetText("Name", "Ada"); }, false},
+      {"the same float", [&] { a.SetFloat("Pitch", 0.0f); }, false},
+      {"the same NaN", [&] { a.SetFloat("Odd", std::numeric_limits<float>::quiet_NaN()); }, false},
+      {"another int", [&] { a.SetInt("Games", 4); }, true},
+      {"the same number as another kind", [&] { a.SetFloat("Games", 4.0f); }, true},
+      {"a float of other bits", [&] { a.SetFloat("Pitch", -0.0f); }, true},
+      {"an empty text", [&] { a.SetText("Name", ""); }, true},
+      {"a key known to be absent", [&] { a.SetInt("Unread", 7); }, true},
+      {"a value another copy has overwritten",
+       [&] {
+         b.SetInt("Games", 9);
+         a.SetFloat("Games", 4.0f);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t before = a.WritesSent();
+    c.write();
+    EXPECT_EQ(a.WritesSent() - before, c.sent ? 1u : 0u) << c.what;
+  }
+  EXPECT_EQ(b.GetFloat("Games", 0.0f), 4.0f);
+  EXPECT_EQ(Bits(b.GetFloat("Pitch", 1.0f)), Bits(-0.0f));
+  EXPECT_EQ(b.GetText("Name", "?"), "");
+  EXPECT_EQ(b.GetInt("Unread", 0), 7);
+  EXPECT_TRUE(console.errors.empty());
+}
+
+// With the scene's frame count as its clock a store asks for the data version once a frame: another copy's
+// write is read from the next frame on (or after a checkpoint, which the app makes going to the background),
+// and the store's own writes at once.
+TEST(SqliteStore, WithAFrameClockAnotherCopysWritesAreSeenFromTheNextFrame) {
+  ScratchDir dir;
+  RecordingConsole console;
+  const std::string path = dir.File("store.db");
+  SqliteStore a(path, console);
+  SqliteStore b(path, console);
+  std::uint64_t frame = 1;
+  a.SetFrameClock([&frame] { return frame; });
+  a.SetInt("Level", 1);
+  EXPECT_EQ(a.GetInt("Level", 0), 1);
+
+  b.SetInt("Level", 2);
+  b.SetText("Name", "Ada");
+  a.SetInt("Mine", 5);
+  EXPECT_EQ(a.GetInt("Mine", 0), 5);
+  ++frame;
+  EXPECT_EQ(a.GetInt("Level", 0), 2);
+  EXPECT_EQ(a.GetText("Name", ""), "Ada");
+
+  b.SetInt("Level", 3);
+  ASSERT_TRUE(a.Checkpoint());
+  EXPECT_EQ(a.GetInt("Level", 0), 3);
+
+  // Without the clock every read asks again.
+  a.SetFrameClock(nullptr);
+  b.SetInt("Level", 4);
+  EXPECT_EQ(a.GetInt("Level", 0), 4);
+  EXPECT_TRUE(console.errors.empty());
+}
+
 // No write copies the log into the database file (that would sync inside the write); an idle frame outside a
 // game has it copied once the log has grown, and a long enough log is copied even during a game.
 TEST(SqliteStore, OnlyIdleCheckpointsCopyTheLogIntoTheDatabase) {

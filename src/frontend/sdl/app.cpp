@@ -132,7 +132,11 @@ DesktopApp::SdlSession::SdlSession() {
   // The first click on a window that is not focused plays too.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "Vorlune");
+}
+
+bool DesktopApp::SdlSession::StartVideo() {
   video = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  return video;
 }
 
 DesktopApp::SdlSession::~SdlSession() {
@@ -141,18 +145,14 @@ DesktopApp::SdlSession::~SdlSession() {
 }
 
 DesktopApp::DesktopApp(const Options& options) {
-  if (!sdl_.video) {
-    console_.Error(std::string("no video (") + SDL_GetError() + "): the game cannot start");
-    return;
-  }
   console_.Info("Vorlune " + app_.Version());
 
   audio_ = std::make_unique<SdlAudio>(console_);
   haptics_ = std::make_unique<SdlHaptics>();  // finds its device after the first frame
 
   // The store opens (on a first run: is created) and the screens are built on a thread of their own while
-  // the window is made; the first frame waits for them below. A recording reads the store before the game
-  // touches it, so there the screens are built after it began.
+  // SDL's video starts and the window is made; the first frame waits for them below. A recording reads the
+  // store before the game touches it, so there the screens are built after it began.
   const std::string resources = FindResourceDir();
   const auto seed = static_cast<std::uint64_t>(SDL_GetPerformanceCounter()) ^
                     static_cast<std::uint64_t>(std::time(nullptr));
@@ -184,6 +184,14 @@ DesktopApp::DesktopApp(const Options& options) {
                    "): they are kept for this run only");
     store_ = std::make_unique<MemoryStore>();
     if (!recording) building = std::async(std::launch::async, buildScene);
+  }
+  // The font is read and opened meanwhile too.
+  if (TTF_Init() != 0) console_.Error(std::string("no text rendering (") + TTF_GetError() + ")");
+  std::future<SdlRenderer::LoadedFont> font =
+      std::async(std::launch::async, SdlRenderer::LoadedFont::Load, resources + "fonts/DejaVuSans.ttf");
+  if (!sdl_.StartVideo()) {
+    console_.Error(std::string("no video (") + SDL_GetError() + "): the game cannot start");
+    return;
   }
 
   // Portrait 9:16, as tall as most of the screen allows.
@@ -223,13 +231,12 @@ DesktopApp::DesktopApp(const Options& options) {
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
     framePeriod_sec_ = 1.0 / mode.refresh_rate;
 
-  if (TTF_Init() != 0) console_.Error(std::string("no text rendering (") + TTF_GetError() + ")");
   if (resources.empty()) {
     console_.Error("the resource folder was not found: texts are not shown");
   } else {
     console_.Info("resources: " + resources);
   }
-  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, resources + "fonts/DejaVuSans.ttf", console_);
+  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, font.get(), console_);
 
   std::unique_ptr<Scene> scene = building.valid() ? building.get() : nullptr;
   if (recording) {
@@ -242,6 +249,8 @@ DesktopApp::DesktopApp(const Options& options) {
   if (recorder_ && recorder_->Recording())
     input_->onDelivered = [recorder = recorder_.get()](const InputEvent& event) { recorder->Input(event); };
   scene_ = std::move(scene);
+  // Reads check for another copy's writes once a frame.
+  if (sqlite_ != nullptr) sqlite_->SetFrameClock([scene = scene_.get()] { return scene->FrameCount(); });
   UpdateOrientation();
   lastStep_ = SDL_GetPerformanceCounter();
   nextFrame_ = lastStep_;
@@ -251,6 +260,7 @@ DesktopApp::~DesktopApp() {
   input_.reset();
   scene_.reset();
   recorder_.reset();
+  if (sqlite_ != nullptr) sqlite_->SetFrameClock(nullptr);
   if (sqlite_ != nullptr) sqlite_->Checkpoint();
   renderer_.reset();
   if (sdlRenderer_ != nullptr) SDL_DestroyRenderer(sdlRenderer_);

@@ -65,10 +65,11 @@ class DesktopApp {
   std::uint64_t FramesShown() const { return framesShown_; }
 
  private:
-  // SDL_Init and SDL_Quit.
+  // SDL's hints, SDL_Init (StartVideo) and SDL_Quit.
   struct SdlSession {
     SdlSession();
     ~SdlSession();
+    bool StartVideo();
     bool video = false;
   };
 

@@ -234,26 +234,60 @@ std::uint64_t SdlRenderer::Digest(const Scene& scene, const Letterbox& box) {
   return h.Value();
 }
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, ConsoleLog& console)
-    : renderer_(renderer), console_(&console), layouts_(console) {
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  SDL_RendererInfo info{};
-  tintedCells_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  // The whole file stays in memory for the font's lifetime; sizes change on the one font.
-  SDL_RWops* file = SDL_RWFromFile(fontPath.c_str(), "rb");
+SdlRenderer::LoadedFont SdlRenderer::LoadedFont::Load(const std::string& path) {
+  LoadedFont loaded;
+  loaded.path_ = path;
+  // The whole file stays in memory for the face's lifetime; sizes change on the one face.
+  SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
   if (file != nullptr) {
     const Sint64 size = SDL_RWsize(file);
     if (size > 0) {
-      fontData_.resize(static_cast<std::size_t>(size));
-      if (SDL_RWread(file, fontData_.data(), 1, fontData_.size()) != fontData_.size()) fontData_.clear();
+      loaded.data_.resize(static_cast<std::size_t>(size));
+      if (SDL_RWread(file, loaded.data_.data(), 1, loaded.data_.size()) != loaded.data_.size())
+        loaded.data_.clear();
     }
     SDL_RWclose(file);
   }
-  if (!fontData_.empty()) {
-    font_ = TTF_OpenFontRW(SDL_RWFromConstMem(fontData_.data(), static_cast<int>(fontData_.size())), 1, 32);
+  if (!loaded.data_.empty()) {
+    loaded.font_ =
+        TTF_OpenFontRW(SDL_RWFromConstMem(loaded.data_.data(), static_cast<int>(loaded.data_.size())), 1, 32);
   }
+  if (loaded.font_ == nullptr) loaded.error_ = SDL_GetError();
+  return loaded;
+}
+
+SdlRenderer::LoadedFont::LoadedFont(LoadedFont&& other) noexcept
+    : path_(std::move(other.path_)),
+      data_(std::move(other.data_)),
+      font_(std::exchange(other.font_, nullptr)),
+      error_(std::move(other.error_)) {}
+
+SdlRenderer::LoadedFont& SdlRenderer::LoadedFont::operator=(LoadedFont&& other) noexcept {
+  if (this != &other) {
+    if (font_ != nullptr) TTF_CloseFont(font_);
+    path_ = std::move(other.path_);
+    data_ = std::move(other.data_);  // the buffer moves with its address: the face still reads it
+    font_ = std::exchange(other.font_, nullptr);
+    error_ = std::move(other.error_);
+  }
+  return *this;
+}
+
+SdlRenderer::LoadedFont::~LoadedFont() {
+  if (font_ != nullptr) TTF_CloseFont(font_);
+}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, ConsoleLog& console)
+    : SdlRenderer(renderer, LoadedFont::Load(fontPath), console) {}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, LoadedFont font, ConsoleLog& console)
+    : renderer_(renderer), console_(&console), loaded_(std::move(font)), layouts_(console) {
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info{};
+  tintedCells_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  font_ = loaded_.font_;
   if (font_ == nullptr) {
-    console_->Error("font " + fontPath + " could not be loaded (" + SDL_GetError() +
+    console_->Error("font " + loaded_.path_ + " could not be loaded (" + loaded_.error_ +
                     "): texts are not shown");
     return;
   }
@@ -264,7 +298,6 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, Co
 SdlRenderer::~SdlRenderer() {
   for (auto& [label, entry] : texts_)
     SDL_DestroyTexture(entry.texture);
-  if (font_ != nullptr) TTF_CloseFont(font_);
 }
 
 SDL_FPoint SdlRenderer::ToPixels(Vec2 logical) const {

@@ -34,8 +34,27 @@ namespace vorlune {
 
 class SdlRenderer {
  public:
+  // A font file read into memory and the face opened on it. Loading needs TTF_Init and nothing of the
+  // renderer or the window, so it may run on another thread while they are made.
+  class LoadedFont {
+   public:
+    static LoadedFont Load(const std::string& path);
+    LoadedFont() = default;
+    LoadedFont(LoadedFont&& other) noexcept;
+    LoadedFont& operator=(LoadedFont&& other) noexcept;
+    ~LoadedFont();
+
+   private:
+    friend class SdlRenderer;
+    std::string path_;
+    std::vector<unsigned char> data_;  // the face reads from it as long as it is open
+    TTF_Font* font_ = nullptr;
+    std::string error_;  // why there is no face
+  };
+
   // Needs TTF_Init. A font that cannot be loaded is reported once; labels are then left out.
   SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, ConsoleLog& console);
+  SdlRenderer(SDL_Renderer* renderer, LoadedFont font, ConsoleLog& console);
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
   ~SdlRenderer();
@@ -103,8 +122,8 @@ class SdlRenderer {
 
   SDL_Renderer* renderer_;
   ConsoleLog* console_;
-  std::vector<unsigned char> fontData_;
-  TTF_Font* font_ = nullptr;
+  LoadedFont loaded_;
+  TTF_Font* font_ = nullptr;  // loaded_'s face
   std::unique_ptr<SdlTextMeasure> measure_;
   TextLayoutCache layouts_;
   Letterbox box_;
