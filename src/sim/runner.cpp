@@ -200,7 +200,9 @@ Runner::~Runner() {
   // they shut down.
   input_.reset();
   scene_.reset();
+#ifdef VORLUNE_HAS_SQLITE_STORE
   if (fileStore_ != nullptr) fileStore_->SetFrameClock(nullptr);
+#endif
 }
 
 int Runner::Run(std::istream& script) {
@@ -269,8 +271,10 @@ Runner::Result Runner::Start(const Line&) {
   if (scene_) return Bad("the game has already started");
   scene_ = std::make_unique<Scene>(platform_.Services(), seed_);
   platform_.Attach(*scene_);
+#ifdef VORLUNE_HAS_SQLITE_STORE
   if (fileStore_ != nullptr)
     fileStore_->SetFrameClock([scene = scene_.get()] { return scene->FrameCount(); });
+#endif
   observer_ = std::make_unique<TraceObserver>(platform_.trace);
   BuildLayout(*scene_, backends_.Backends(), VORLUNE_RESOURCE_DIR);
   scene_->SetObserver(observer_.get());
