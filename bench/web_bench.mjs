@@ -101,6 +101,10 @@ try {
     return at;
   };
   const game = [], empty = [];
+  // One load of each first, not counted: the browser's own first page (its renderer and caches warming up)
+  // would otherwise fall on the empty page alone.
+  await firstFrame(`${base}empty.html`, () => window.firstFrame ?? null);
+  await firstFrame(`${base}?test`, () => window.vorluneTest?.firstFrame() ?? null);
   for (let i = 0; i < 15; ++i) {
     empty.push(await firstFrame(`${base}empty.html`, () => window.firstFrame ?? null));
     game.push(await firstFrame(`${base}?test`, () => window.vorluneTest?.firstFrame() ?? null));
