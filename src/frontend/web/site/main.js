@@ -292,9 +292,13 @@ async function start() {
 }
 
 start().then(() => {
-  // The offline copy is made once the game shows, so that it does not hold back the first frame.
+  // The offline copy is made once the first frame has been shown and the page is idle, so that its
+  // downloads do not hold the first frame back.
   if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.register('sw.js', { type: 'module' }).catch((error) => sayOnce(`no offline copy (${error.message})`));
+    const register = () => navigator.serviceWorker.register('sw.js', { type: 'module' })
+      .catch((error) => sayOnce(`no offline copy (${error.message})`));
+    const idle = globalThis.requestIdleCallback ?? ((call) => setTimeout(call, 0));
+    requestAnimationFrame(() => idle(register, { timeout: 1000 }));
   }
 }, (error) => {
   console.error(`Vorlune could not start: ${error.message ?? error}`);
