@@ -1,7 +1,9 @@
 // The browser game's budgets, measured in headless Chromium beside a reference from the same run:
 //   site: what a first visit transfers, gzip-compressed (font included), against 1.5 MB;
-//   first frame: from navigation to the game's first drawn frame, beside a page that only draws an empty
-//     canvas (fresh browser context each time, so nothing is cached), against 1.5 x the reference;
+//   first frame: from navigation to the start of the animation frame after the game's first drawing (the
+//     frame that shows it), beside a page that draws an empty canvas of the same size as its script runs and
+//     takes the same event (fresh browser context each time, so nothing is cached), against 1.5 x the
+//     reference;
 //   press to sound: from the pointerdown handler's call to the start() of the buffer source it made, beside
 //     a page whose pointerdown handler only starts a buffer source, against 1 ms at p99; also from the
 //     event's time stamp, which adds the browser's delivery of the event (the main thread may be drawing);
@@ -63,7 +65,8 @@ writeFileSync(path.join(dir, 'empty.html'), `<!doctype html><meta name="viewport
 const c = document.querySelector('canvas'), r = devicePixelRatio;
 c.width = c.clientWidth * r; c.height = c.clientHeight * r;
 const ctx = c.getContext('2d', { alpha: false });
-requestAnimationFrame(() => { ctx.fillStyle = '#111'; ctx.fillRect(0, 0, c.width, c.height); window.firstFrame = performance.now(); });
+ctx.fillStyle = '#111'; ctx.fillRect(0, 0, c.width, c.height);
+requestAnimationFrame(() => { window.firstFrame = performance.now(); });
 const audio = new AudioContext(); const buffer = audio.createBuffer(1, 6541, 44100);
 buffer.getChannelData(0).fill(0.1);
 window.pressToSound = [];
@@ -98,6 +101,10 @@ try {
     return at;
   };
   const game = [], empty = [];
+  // One load of each first, not counted: the browser's own first page (its renderer and caches warming up)
+  // would otherwise fall on the empty page alone.
+  await firstFrame(`${base}empty.html`, () => window.firstFrame ?? null);
+  await firstFrame(`${base}?test`, () => window.vorluneTest?.firstFrame() ?? null);
   for (let i = 0; i < 15; ++i) {
     empty.push(await firstFrame(`${base}empty.html`, () => window.firstFrame ?? null));
     game.push(await firstFrame(`${base}?test`, () => window.vorluneTest?.firstFrame() ?? null));

@@ -39,26 +39,18 @@ const KEYS = {
 };
 const REPEATING = new Set([6, 7, 8, 9]);
 
-// The module is fetched and compiled first: it takes longest.
-const compiling = WebAssembly.compileStreaming(fetch('vorlune.wasm')).catch(
+// The page's first line asked for the module and the font (window.vorluneBoot); whatever it could not get
+// is asked for again here, where a failure is said. The sheets come within sheets.js.
+const boot = globalThis.vorluneBoot ?? {};
+const compileModule = () => WebAssembly.compileStreaming(fetch('vorlune.wasm')).catch(
   async () => WebAssembly.compile(await (await fetch('vorlune.wasm')).arrayBuffer()));
+const compiling = Promise.resolve(boot.module).then((module) => module ?? compileModule());
 
 async function start() {
-  const font = new FontFace(kFontFamily, 'url(fonts/DejaVuSans.ttf)');
-  const fontLoaded = font.load().then((f) => document.fonts.add(f), (error) => {
-    sayOnce(`the font could not be loaded (${error.message ?? error}): texts use the browser's own`);
-  });
-  const sheetsLoaded = Promise.resolve(sheets).then((names) => Promise.all(names.map(
-    (name) => fetch(`Localization/${name}`).then((r) => {
-      if (!r.ok) throw new Error(`${r.status}`);
-      return r.text();
-    }).then((text) => [name, text], (error) => {
-      sayOnce(`the sheet ${name} could not be loaded (${error.message}): its texts are missing`);
-      return null;
-    })))).catch((error) => {
-    sayOnce(`the sheets could not be loaded (${error.message}): texts show their keys`);
-    return [];
-  });
+  const fontLoaded = Promise.resolve(boot.font).then((face) => face ?? new FontFace(kFontFamily, 'url(fonts/DejaVuSans.ttf)').load())
+    .then((f) => document.fonts.add(f), (error) => {
+      sayOnce(`the font could not be loaded (${error.message ?? error}): texts use the browser's own`);
+    });
 
   const sound = new Sound(sayOnce);
   if (typeof navigator.vibrate !== 'function') sayOnce('no vibration in this browser: the game plays without it');
@@ -128,9 +120,7 @@ async function start() {
   } else {
     withText(why, (at, length) => game.vorlune_store_missing(at, length));
   }
-  for (const sheet of await sheetsLoaded) {
-    if (sheet) withTexts(sheet[0], sheet[1], (n, nl, t, tl) => game.vorlune_add_sheet(n, nl, t, tl));
-  }
+  for (const [name, sheet] of sheets) withTexts(name, sheet, (n, nl, t, tl) => game.vorlune_add_sheet(n, nl, t, tl));
   performance.mark('vorlune-sheets');
   await fontLoaded;
   performance.mark('vorlune-font');
@@ -156,7 +146,8 @@ async function start() {
   // stepped ten times a second instead, until it changes or input comes (which runs its frame at once).
   let last = performance.now();
   let hidden = document.hidden;
-  let firstFrameAt = null;
+  // When the first drawing reached the screen: the start of the animation frame after it.
+  let firstFrameAt = null, firstDrawn = false;
   const runFrame = (now, force) => {
     const dt = Math.min(kLongestStep_sec, Math.max(0, (now - last) / 1000));
     last = now;
@@ -164,7 +155,8 @@ async function start() {
     const changed = game.vorlune_frame(dt) === 1 || resized || force;
     if (changed) {
       view.draw();
-      firstFrameAt ??= performance.now();
+      if (!firstDrawn) requestAnimationFrame(() => { firstFrameAt = performance.now(); });
+      firstDrawn = true;
     }
     return changed;
   };
@@ -300,9 +292,13 @@ async function start() {
 }
 
 start().then(() => {
-  // The offline copy is made once the game shows, so that it does not hold back the first frame.
+  // The offline copy is made once the first frame has been shown and the page is idle, so that its
+  // downloads do not hold the first frame back.
   if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.register('sw.js', { type: 'module' }).catch((error) => sayOnce(`no offline copy (${error.message})`));
+    const register = () => navigator.serviceWorker.register('sw.js', { type: 'module' })
+      .catch((error) => sayOnce(`no offline copy (${error.message})`));
+    const idle = globalThis.requestIdleCallback ?? ((call) => setTimeout(call, 0));
+    requestAnimationFrame(() => idle(register, { timeout: 1000 }));
   }
 }, (error) => {
   console.error(`Vorlune could not start: ${error.message ?? error}`);

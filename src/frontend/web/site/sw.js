@@ -1,6 +1,5 @@
 // Keeps a copy of the whole site, so that a second visit plays with the network off. Each request goes to
 // the network first (a new version shows at once) and falls back to the copy; every answer refreshes it.
-import { sheets } from './sheets.js';
 
 const CACHE = 'vorlune-site';
 const SITE = ['./', 'index.html', 'main.js', 'module.js', 'view.js', 'sound.js',
@@ -10,7 +9,7 @@ const SITE = ['./', 'index.html', 'main.js', 'module.js', 'view.js', 'sound.js',
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    await cache.addAll([...SITE, ...sheets.map((name) => `Localization/${name}`)]);
+    await cache.addAll(SITE);
     await self.skipWaiting();
   })());
 });
