@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "frontend/sdl/letterbox.h"
 #include "platform/headless.h"
 #include "platform/input_router.h"
+#include "platform/letterbox.h"
 #include "platform/screen_geometry.h"
 #include "screens/layout.h"
 #include "services/desktop_backends.h"

@@ -1,5 +1,5 @@
 // The letterbox: the logical screen fitted into outputs of every shape, and points mapped both ways.
-#include "frontend/sdl/letterbox.h"
+#include "platform/letterbox.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/sdl/letterbox.h"
 #include "game_fixture.h"
 #include "platform/input_router.h"
+#include "platform/letterbox.h"
 #include "platform/screen_geometry.h"
 #include "screens/orientation.h"
 

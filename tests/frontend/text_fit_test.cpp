@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "frontend/sdl/console_log.h"
-#include "frontend/sdl/letterbox.h"
 #include "frontend/sdl/renderer.h"
 #include "platform/components.h"
+#include "platform/letterbox.h"
 #include "platform/screen_geometry.h"
 #include "screens/layout.h"
 #include "sim/runner.h"

@@ -149,7 +149,8 @@ TEST(WebApp, DrawsAFrameOnlyWhenItLooksDifferentAndStandsStillWhileHidden) {
   app.Start();
   ASSERT_TRUE(app.Frame(0.02));
   const auto texts = TextsOf(app);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "Start"), texts.end()) << ::testing::PrintToString(texts) << ::testing::PrintToString(page.errors);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Start"), texts.end())
+      << ::testing::PrintToString(texts) << ::testing::PrintToString(page.errors);
   // The board's greeting walk changes the picture; with the menu open and nothing moving, frames draw
   // nothing.
   app.KeyEvent(true, NavKey::Back);

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/sdl/letterbox.h"
 #include "platform/colour.h"
 #include "platform/headless.h"
+#include "platform/letterbox.h"
 #include "platform/screen_geometry.h"
 #include "platform/sqlite_store.h"
 #include "prefs/player_preferences.h"

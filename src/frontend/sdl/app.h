@@ -18,11 +18,11 @@
 #include <string>
 
 #include "frontend/sdl/console_log.h"
-#include "frontend/sdl/letterbox.h"
 #include "frontend/sdl/renderer.h"
 #include "frontend/sdl/sdl_app_info.h"
 #include "frontend/sdl/sdl_audio.h"
 #include "frontend/sdl/sdl_haptics.h"
+#include "platform/letterbox.h"
 #include "platform/scene.h"
 #include "platform/sqlite_store.h"
 #include "screens/navigation.h"

@@ -184,10 +184,7 @@ SDL_Rect SdlRenderer::Changed(const Scene& scene, const Letterbox& box) {
                        static_cast<int>(std::ceil(box.logicalHeight * box.scale))};
   nextFrame_ = CollectSeen(scene, box, next_);
   collected_ = true;
-  const bool sameBox = drawnBox_.scale == box.scale && drawnBox_.offsetX == box.offsetX &&
-                       drawnBox_.offsetY == box.offsetY && drawnBox_.logicalWidth == box.logicalWidth &&
-                       drawnBox_.logicalHeight == box.logicalHeight;
-  if (!haveDrawn_ || !sameBox || nextFrame_.focus != drawnFocus_ || next_.size() != drawn_.size())
+  if (!haveDrawn_ || drawnBox_ != box || nextFrame_.focus != drawnFocus_ || next_.size() != drawn_.size())
     return whole;
   SDL_Rect region{0, 0, 0, 0};
   const auto add = [&region](const SDL_Rect& r) {

@@ -21,9 +21,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "frontend/sdl/letterbox.h"
 #include "frontend/sdl/sdl_text_measure.h"
 #include "platform/components.h"
+#include "platform/letterbox.h"
 #include "platform/scene.h"
 #include "platform/screen_geometry.h"
 #include "platform/text_layout.h"

@@ -171,10 +171,7 @@ bool WebApp::Frame(double dt_sec) {
   box_ = Letterbox::Fit(width_px_, height_px_, screen.x, screen.y, kMaxScale);
   list_.Build(*scene_, screen);
   BuildRecords();
-  const bool sameBox = drawnBox_.scale == box_.scale && drawnBox_.offsetX == box_.offsetX &&
-                       drawnBox_.offsetY == box_.offsetY && drawnBox_.logicalWidth == box_.logicalWidth &&
-                       drawnBox_.logicalHeight == box_.logicalHeight;
-  if (haveDrawn_ && sameBox && records_ == drawn_ && texts_ == drawnTexts_) return false;
+  if (haveDrawn_ && drawnBox_ == box_ && records_ == drawn_ && texts_ == drawnTexts_) return false;
   haveDrawn_ = true;
   drawn_ = records_;
   drawnTexts_ = texts_;

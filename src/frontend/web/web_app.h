@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/sdl/letterbox.h"
 #include "frontend/web/web_store.h"
+#include "platform/letterbox.h"
 #include "platform/scene.h"
 #include "platform/services.h"
 #include "platform/text_layout.h"

@@ -1,4 +1,4 @@
-#include "frontend/sdl/letterbox.h"
+#include "platform/letterbox.h"
 
 #include <algorithm>
 

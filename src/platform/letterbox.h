@@ -25,6 +25,8 @@ struct Letterbox {
   Vec2 ToPixels(Vec2 logical) const;
   // Whether a logical point lies on the logical screen (not on a bar).
   bool Inside(Vec2 logical) const;
+
+  bool operator==(const Letterbox&) const = default;
 };
 
 }  // namespace vorlune
