@@ -142,7 +142,9 @@ void ReportSpread(benchmark::State& state, const std::string& prefix, std::vecto
 // each start so that one program's exit does not slow the next one's start. The game starts on an empty
 // store (a first run: the store is created) or, with the argument 1, on the store its first start left (a
 // returning player). The manual time is the game's; `ratio_p50` and `ratio_p99` compare it with the
-// like-for-like bare program's (budget: 1.3).
+// like-for-like bare program's (budget: 1.3). The game gives libX11 an empty compose table (it takes no text
+// input); `own_ratio_p50` compares it with the bare program started the same way, which shows what the game
+// itself adds to SDL's start.
 void BM_ColdStartVsBareSdl(benchmark::State& state) {
   const std::string& display = SharedDisplay();
   if (display.empty()) {
@@ -153,19 +155,25 @@ void BM_ColdStartVsBareSdl(benchmark::State& state) {
   const bool software = !fs::exists("/dev/dri") && !fs::exists("/dev/nvidia0");
   const std::string kept = FreshFolder();
   if (returning) StartToFirstFrame_ms({VORLUNE_BINARY}, {"DISPLAY=" + display, "XDG_DATA_HOME=" + kept});
-  std::vector<double> bareDefault, bare, game;
+  std::vector<double> bareDefault, bare, bareNoCompose, game;
   for (auto _ : state) {
     const std::string data = returning ? kept : FreshFolder();
     const std::vector<std::string> env{"DISPLAY=" + display, "XDG_DATA_HOME=" + data};
     std::this_thread::sleep_for(300ms);
     bareDefault.push_back(StartToFirstFrame_ms({BARE_SDL_WINDOW}, env));
     if (software) std::this_thread::sleep_for(300ms);
-    bare.push_back(software ? StartToFirstFrame_ms({BARE_SDL_WINDOW, "--software"}, env)
-                            : bareDefault.back());
+    const std::vector<std::string> bareArgs = software
+                                                  ? std::vector<std::string>{BARE_SDL_WINDOW, "--software"}
+                                                  : std::vector<std::string>{BARE_SDL_WINDOW};
+    bare.push_back(software ? StartToFirstFrame_ms(bareArgs, env) : bareDefault.back());
+    std::this_thread::sleep_for(300ms);
+    std::vector<std::string> noCompose = env;
+    noCompose.push_back("XCOMPOSEFILE=/dev/null");
+    bareNoCompose.push_back(StartToFirstFrame_ms(bareArgs, noCompose));
     std::this_thread::sleep_for(300ms);
     game.push_back(StartToFirstFrame_ms({VORLUNE_BINARY}, env));
     if (!returning) fs::remove_all(data);
-    if (bareDefault.back() < 0 || bare.back() < 0 || game.back() < 0) {
+    if (bareDefault.back() < 0 || bare.back() < 0 || bareNoCompose.back() < 0 || game.back() < 0) {
       state.SkipWithError("a program did not show its first frame");
       fs::remove_all(kept);
       return;
@@ -175,11 +183,14 @@ void BM_ColdStartVsBareSdl(benchmark::State& state) {
   fs::remove_all(kept);
   ReportSpread(state, "bare_default", bareDefault);
   ReportSpread(state, "bare", bare);
+  ReportSpread(state, "bare_no_compose", bareNoCompose);
   ReportSpread(state, "game", game);
   std::sort(bare.begin(), bare.end());
+  std::sort(bareNoCompose.begin(), bareNoCompose.end());
   std::sort(game.begin(), game.end());
   state.counters["ratio_p50"] = Quantile(game, 0.5) / Quantile(bare, 0.5);
   state.counters["ratio_p99"] = Quantile(game, 0.99) / Quantile(bare, 0.99);
+  state.counters["own_ratio_p50"] = Quantile(game, 0.5) / Quantile(bareNoCompose, 0.5);
 }
 BENCHMARK(BM_ColdStartVsBareSdl)
     ->Arg(0)

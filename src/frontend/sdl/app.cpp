@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <future>
@@ -132,6 +133,11 @@ DesktopApp::SdlSession::SdlSession() {
   // The first click on a window that is not focused plays too.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "Vorlune");
+  // On X11, SDL opens an input method, and libX11 then reads the locale's whole compose table (half a
+  // megabyte of text for the UTF-8 locales, parsed a character at a time): about half of SDL_Init's time. The
+  // game takes no text input, only keys, so unless the player named a compose file it is given an empty one.
+  // Set here, before the first thread starts: the environment is not safe to change while others read it.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
 }
 
 bool DesktopApp::SdlSession::StartVideo() {
