@@ -719,8 +719,8 @@ bool SqliteStore::FileHolds(std::string_view key, const Value& value) const {
     return *it->second == value;
   };
   if (dataVersion_ == nullptr || !same()) return false;
-  DropCacheIfChanged(true);
-  return same();  // the cache is empty when another connection has written meanwhile
+  DropCacheIfChanged(false);
+  return same();  // the cache is empty when another connection's write was seen
 }
 
 const SqliteStore::Value* SqliteStore::Remember(std::string_view key, std::optional<Value> value) const {

@@ -17,9 +17,10 @@
 // read of each frame asks and the frame's other reads trust its answer, so another copy's write is seen one
 // frame late at most. A store's own writes are read back at once either way.
 //
-// A write of the value that the cache knows the file holds, with the data version unchanged (asked at that
-// moment, never trusted from earlier in the frame), would change nothing: it is not sent. Every other write
-// reaches SQLite as its own transaction before it returns.
+// A write of the value that the cache knows the file holds would change nothing: it is not sent. The cache is
+// trusted for it as for a read (checked once a frame with a clock, at that moment without one), so a value
+// another copy overwrote earlier in the same frame may be skipped: the two copies' writes then land as if
+// this one's had come first. Every other write reaches SQLite as its own transaction before it returns.
 //
 // The log is never checkpointed inside a write (automatic checkpoints are off, so no write waits for a
 // sync). The app checkpoints on background and quit (Checkpoint) and offers idle time outside a game

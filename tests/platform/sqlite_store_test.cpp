@@ -282,14 +282,16 @@ TEST(SqliteStore, TwoStoresOnOneFileReadEachOthersWrites) {
 }
 
 // A write of what the file already holds changes nothing and is not sent; anything else is, even a value the
-// store wrote itself once another copy has overwritten it since, within the same frame.
+// store wrote itself once another copy has overwritten it since, from the frame after that write (within the
+// frame the cache is trusted, as for reads).
 TEST(SqliteStore, OnlyWritesThatChangeTheFileReachSqlite) {
   ScratchDir dir;
   RecordingConsole console;
   const std::string path = dir.File("store.db");
   SqliteStore a(path, console);
   SqliteStore b(path, console);
-  a.SetFrameClock([] { return std::uint64_t{1}; });
+  std::uint64_t frame = 1;
+  a.SetFrameClock([&frame] { return frame; });
   a.SetInt("Games", 3);
   a.SetFloat("Pitch", 0.0f);
   a.SetText("Name", "Ada");
@@ -311,9 +313,16 @@ TEST(SqliteStore, OnlyWritesThatChangeTheFileReachSqlite) {
       {"a float of other bits", [&] { a.SetFloat("Pitch", -0.0f); }, true},
       {"an empty text", [&] { a.SetText("Name", ""); }, true},
       {"a key known to be absent", [&] { a.SetInt("Unread", 7); }, true},
-      {"a value another copy has overwritten",
+      {"a value another copy has overwritten in this frame",
+       [&] {
+         b.SetText("Name", "Bo");
+         a.SetText("Name", "");
+       },
+       false},
+      {"a value another copy has overwritten in an earlier frame",
        [&] {
          b.SetInt("Games", 9);
+         ++frame;
          a.SetFloat("Games", 4.0f);
        },
        true},
@@ -325,7 +334,7 @@ TEST(SqliteStore, OnlyWritesThatChangeTheFileReachSqlite) {
   }
   EXPECT_EQ(b.GetFloat("Games", 0.0f), 4.0f);
   EXPECT_EQ(Bits(b.GetFloat("Pitch", 1.0f)), Bits(-0.0f));
-  EXPECT_EQ(b.GetText("Name", "?"), "");
+  EXPECT_EQ(b.GetText("Name", "?"), "Bo");  // the skipped write counts as the earlier of the two
   EXPECT_EQ(b.GetInt("Unread", 0), 7);
   EXPECT_TRUE(console.errors.empty());
 }
