@@ -270,4 +270,9 @@ void GameManager::PlayOneShot(const std::shared_ptr<const AudioClip>& clip, floa
   asAudioSource->PlayOneShot(clip, volume);
 }
 
+bool NoGameRunning(const Scene& scene) {
+  const GameManager* game = scene.FirstActive<GameManager>();
+  return game == nullptr || game->gameOver;
+}
+
 }  // namespace vorlune

@@ -258,4 +258,8 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   int codeKey = 0;
 };
 
+// No game is running: the scene has no active game screen, or its game is over. Outside a game the front ends
+// let their frames rest and the store copies its log back.
+bool NoGameRunning(const Scene& scene);
+
 }  // namespace vorlune

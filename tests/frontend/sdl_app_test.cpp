@@ -743,8 +743,10 @@ TEST_F(SdlApp, AFrameIsDrawnAgainOnlyWhenItsPictureChanges) {
   app.GetScene().FindByName("startMessage")->SetActive(false);
   PumpFor(app, 1.2);
   const auto run = app.FramesRun(), shown = app.FramesShown();
-  PumpFor(app, 0.3);
-  EXPECT_GT(app.FramesRun(), run + 5);
+  PumpFor(app, 0.5);
+  // Still outside a game, the frames rest: they run ten times a second instead of the display's rate.
+  EXPECT_GE(app.FramesRun(), run + 2);
+  EXPECT_LE(app.FramesRun(), run + 12);
   EXPECT_EQ(app.FramesShown(), shown);
 
   struct Change {
@@ -766,7 +768,7 @@ TEST_F(SdlApp, AFrameIsDrawnAgainOnlyWhenItsPictureChanges) {
     SCOPED_TRACE(c.what);
     const auto before = app.FramesShown();
     c.make();
-    PumpFor(app, 0.1);
+    PumpFor(app, 0.25);  // the next rest step at most
     EXPECT_EQ(app.FramesShown(), before + 1);
   }
 }

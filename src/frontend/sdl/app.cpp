@@ -24,6 +24,10 @@ namespace vorlune {
 namespace {
 
 constexpr double kLongestStep_sec = 0.1;  // a longer stall does not jump the game ahead
+// A screen outside a game that has not changed for half a second rests: its frames run ten times a second
+// until it changes or an event comes (as in the browser's front end).
+constexpr int kRestAfterFrames = 30;
+constexpr double kRestStep_sec = 0.1;
 constexpr InputRouter::PointerId kMousePointer = -1;
 using Kind = InputEvent::Kind;
 // Output pixels per logical unit at most: an 8K display is filled; a larger window shows the screen at that
@@ -300,6 +304,11 @@ bool DesktopApp::Pump() {
   } else {
     got = SDL_PollEvent(&event) == 1;
   }
+  if (got && stillFrames_ >= kRestAfterFrames) {
+    // An event ends the rest: its frame is due now.
+    nextFrame_ = std::min(nextFrame_, now);
+  }
+  if (got) stillFrames_ = 0;
   while (got) {
     HandleEvent(event);
     got = SDL_PollEvent(&event) == 1;
@@ -311,8 +320,9 @@ bool DesktopApp::Pump() {
     pressWaiting_ = false;
     DrawFrame();
     if (due) {
-      const auto period =
-          static_cast<std::uint64_t>(framePeriod_sec_ * static_cast<double>(SDL_GetPerformanceFrequency()));
+      const bool resting = stillFrames_ >= kRestAfterFrames && NoGameRunning(*scene_);
+      const auto period = static_cast<std::uint64_t>((resting ? kRestStep_sec : framePeriod_sec_) *
+                                                     static_cast<double>(SDL_GetPerformanceFrequency()));
       nextFrame_ += period;
       const std::uint64_t after = SDL_GetPerformanceCounter();
       if (nextFrame_ < after) nextFrame_ = after + period;  // fell behind: start afresh
@@ -324,10 +334,8 @@ bool DesktopApp::Pump() {
     if (!haptics_->Searched()) haptics_->FindDevice(console_);
   }
   // The store's log is copied back (with a sync) only in frames outside a game.
-  if (sqlite_ != nullptr && sqlite_->CheckpointDue() && !background_) {
-    const auto* game = scene_->FirstActive<GameManager>();
-    sqlite_->CheckpointWhenIdle(game == nullptr || game->gameOver);
-  }
+  if (sqlite_ != nullptr && sqlite_->CheckpointDue() && !background_)
+    sqlite_->CheckpointWhenIdle(NoGameRunning(*scene_));
   return running_;
 }
 
@@ -354,18 +362,25 @@ void DesktopApp::DrawFrame() {
     // The software renderer draws into the window's own surface, which keeps the last frame: only the part
     // that changed is drawn again and handed to the window.
     const SDL_Rect changed = renderer_->Changed(*scene_, box);
-    if (SDL_RectEmpty(&changed)) return;
+    if (SDL_RectEmpty(&changed)) {
+      ++stillFrames_;
+      return;
+    }
     renderer_->Draw(*scene_, box, &changed);
     SDL_RenderFlush(sdlRenderer_);
     SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
   } else {
     const std::uint64_t digest = SdlRenderer::Digest(*scene_, box);
-    if (!redraw_ && digest == shownDigest_) return;
+    if (!redraw_ && digest == shownDigest_) {
+      ++stillFrames_;
+      return;
+    }
     shownDigest_ = digest;
     renderer_->Draw(*scene_, box);
     SDL_RenderPresent(sdlRenderer_);
   }
   redraw_ = false;
+  stillFrames_ = 0;
   if (framesShown_++ == 0) console_.Info("first frame shown");
 }
 

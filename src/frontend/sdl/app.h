@@ -114,6 +114,7 @@ class DesktopApp {
   bool redraw_ = true;             // the window's content was lost (exposed, resized)
   bool partialPresent_ = false;    // the output keeps its last frame: only what changed is drawn again
   bool pressWaiting_ = false;      // a press or release was posted: its frame runs at once
+  int stillFrames_ = 0;            // frames in a row that changed nothing on screen
 };
 
 }  // namespace vorlune

@@ -180,8 +180,7 @@ bool WebApp::Frame(double dt_sec) {
 }
 
 bool WebApp::Resting() const {
-  const GameManager* game = scene_ ? scene_->FirstActive<GameManager>() : nullptr;
-  return game == nullptr || game->gameOver;
+  return scene_ == nullptr || NoGameRunning(*scene_);
 }
 
 void WebApp::BuildRecords() {
