@@ -10,21 +10,16 @@
 //   idle CPU: the page with the menu open, beside an empty canvas page, as the share of a core its main
 //     thread is busy and the whole browser's processes take, against 2 %.
 // Usage: node bench/web_bench.mjs [SITE_DIR] (default build/web/site; scripts/web.sh --build makes it).
-// Needs tests/web's playwright-core (npm ci --prefix tests/web).
-import { spawn } from 'node:child_process';
+// Needs tests/web's playwright-core (npm ci --prefix tests/web) and its site server.
 import { cpSync, mkdtempSync, readFileSync, readdirSync, statSync, writeFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
-import { createRequire } from 'node:module';
+import { launchChromium, phone, serveSite } from '../tests/web/site_server.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const require = createRequire(path.join(root, 'tests/web/package.json'));
-const { chromium } = require('playwright-core');
 const site = path.resolve(process.argv[2] ?? path.join(root, 'build/web/site'));
-const phone = { viewport: { width: 390, height: 780 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
 const quantile = (xs, q) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -77,19 +72,8 @@ c.addEventListener('pointerdown', (e) => {
   window.pressToSound.push([t1 - t0, t1 - e.timeStamp]);
 });
 </script>`);
-const port = await new Promise((resolve) => {
-  const probe = createServer();
-  probe.listen(0, '127.0.0.1', () => { const p = probe.address().port; probe.close(() => resolve(p)); });
-});
-const server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', dir],
-                     { stdio: 'ignore' });
-const base = `http://127.0.0.1:${port}/`;
-for (let i = 0; i < 100; ++i) {
-  try { if ((await fetch(base)).ok) break; } catch { /* not up yet */ }
-  await new Promise((r) => setTimeout(r, 50));
-}
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-                                        args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'] });
+const { base, server } = await serveSite(dir);
+const browser = await launchChromium(['--autoplay-policy=no-user-gesture-required']);
 try {
   // --- first frame -------------------------------------------------------------------------------------
   const firstFrame = async (url, probe) => {

@@ -61,13 +61,7 @@ void GameDictionary::ReplaceAllText(std::int32_t thisLanguageID) {
 }
 
 std::optional<std::string> GameDictionary::TryGetLocalizedText(std::string_view thisItemKey) {
-  if (!table_.LoadAttempted()) {
-    if (!givenSheets.empty()) {
-      LoadSheets();
-    } else {
-      table_.SetResourceRoot(resourceRoot);
-    }
-  }
+  LoadSheets();  // a look-up before Start loads them
   const std::string* text = table_.LookUp(thisItemKey);
   ReportFaults();
   if (text == nullptr) return std::nullopt;

@@ -17,6 +17,16 @@ struct Colour {
   Colour WithAlpha(float alpha) const { return {r, g, b, alpha}; }
 };
 
+// Channel by channel product: `a` tinted by `b`.
+inline Colour Times(const Colour& a, const Colour& b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+// The colour a share `t` of the way from `a` to `b`, alpha included.
+inline Colour Lerp(const Colour& a, const Colour& b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
 // Eight hexadecimal digits RRGGBBAA, uppercase, each channel rounded to a byte as ToHexRgb rounds it (for
 // logs and traces).
 std::string ToHexRgba(const Colour& c);

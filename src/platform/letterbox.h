@@ -9,6 +9,10 @@
 namespace vorlune {
 
 struct Letterbox {
+  // Output pixels per logical unit at most, for the front ends: an 8K display is filled; a larger output
+  // shows the screen at that size with bars, so that a frame never costs more than one of that display.
+  static constexpr float kMaxScale = 4.0f;
+
   float scale = 1.0f;    // output pixels per logical unit
   float offsetX = 0.0f;  // output pixel of logical x = 0
   float offsetY = 0.0f;  // output pixel of logical y = 0

@@ -56,6 +56,8 @@ class Scene {
   void UnloadRoots();
 
   void Step(double dt_sec);
+  // The longest step a front end gives a frame: a longer stall does not jump the game ahead.
+  static constexpr double kLongestStep_sec = 0.1;
   // Queues input (a pointer going down, a key, a control's press) for the input step of the next frame.
   void PostInput(std::function<void()> input) { pendingInput_.push_back(std::move(input)); }
   // While paused (the app is in the background) game time stands still; input is still delivered.

@@ -52,6 +52,19 @@ class AppInfo {
   virtual std::optional<std::string> DeviceLanguage() const = 0;
   // The folder that holds the store's file, with a trailing slash; empty while the store is kept in memory.
   virtual std::string DataFolder() const { return {}; }
+
+  // An ISO 639 code from a locale's or a language tag's language part ("en", "EN_us", "de-DE" -> "en", "en",
+  // "de"); nothing for an empty, "C" or "POSIX" locale or anything that is not two or three letters.
+  static std::optional<std::string> LanguageCode(std::string_view language) {
+    std::string code;
+    for (const char c : language) {
+      if (c == '_' || c == '-' || c == '.' || c == '@') break;
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return std::nullopt;
+      code += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    if (code.size() < 2 || code.size() > 3) return std::nullopt;  // also "C"
+    return code;
+  }
 };
 
 // A persistent store of int32, float32 and text values under text keys. Every read names the default that is

@@ -545,7 +545,7 @@ SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, st
     if (rc != SQLITE_OK) return classify(rc);
   }
   // The version the cache starts from: what the store writes before its first read is remembered too.
-  DropCacheIfChanged(true);
+  DropCacheIfChanged();
   if (readOnly) {
     error = "the file is read-only";
     return Opened::ReadOnly;
@@ -576,14 +576,10 @@ SqliteStore::Opened SqliteStore::ProbeWrites(std::string& error) {
         break;
       }
     }
-    rc = BindText(upsert_, 1, key);
-    if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert_, 2, static_cast<int>(probe.index()));
-    if (rc == SQLITE_OK) rc = BindValue(upsert_, 3, probe);
-    if (rc == SQLITE_OK) rc = sqlite3_step(upsert_);
-    sqlite3_reset(upsert_);
-    sqlite3_clear_bindings(upsert_);
+    bool bound = false;
+    rc = Upsert(key, probe, bound);
     if (rc != SQLITE_DONE) {
-      error = "a write of \"" + key + "\" fails: " + Message(db_, rc);
+      error = "a write of \"" + key + "\" fails: " + Message(bound ? db_ : nullptr, rc);
       result = RefusedByTable(rc) ? Opened::Damaged : Opened::Unwritable;
       break;
     }
@@ -693,11 +689,11 @@ void SqliteStore::SetFrameClock(std::function<std::uint64_t()> frameCount) {
   versionFrame_.reset();
 }
 
-void SqliteStore::DropCacheIfChanged(bool now) const {
+void SqliteStore::DropCacheIfChanged() const {
   std::optional<std::uint64_t> frame;
   if (frameClock_) {
     frame = frameClock_();
-    if (!now && versionFrame_ == frame) return;
+    if (versionFrame_ == frame) return;
   }
   // Stepping the pragma opens (and ends) a read transaction: the costly part of a read served from the cache.
   std::int64_t version = -1;
@@ -719,7 +715,7 @@ bool SqliteStore::FileHolds(std::string_view key, const Value& value) const {
     return *it->second == value;
   };
   if (dataVersion_ == nullptr || !same()) return false;
-  DropCacheIfChanged(false);
+  DropCacheIfChanged();
   return same();  // the cache is empty when another connection's write was seen
 }
 
@@ -736,7 +732,7 @@ const SqliteStore::Value* SqliteStore::Remember(std::string_view key, std::optio
 const SqliteStore::Value* SqliteStore::Lookup(std::string_view key) const {
   if (auto it = memoryOnly_.find(key); it != memoryOnly_.end()) return &it->second;
   if (select_ == nullptr) return nullptr;
-  DropCacheIfChanged(false);
+  DropCacheIfChanged();
   if (auto it = cache_.find(key); it != cache_.end()) return it->second ? &*it->second : nullptr;
   int rc = BindText(select_, 1, key);
   const bool bound = rc == SQLITE_OK;
@@ -791,15 +787,21 @@ void SqliteStore::SetText(std::string_view key, std::string_view value) {
   Write(key, std::string(value));
 }
 
-bool SqliteStore::Persist(std::string_view key, const Value& value) {
+int SqliteStore::Upsert(std::string_view key, const Value& value, bool& bound) {
   // A value SQLite will not take (longer than its length limit) is not bound, and the write does not run.
   int rc = BindText(upsert_, 1, key);
   if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert_, 2, static_cast<int>(value.index()));
   if (rc == SQLITE_OK) rc = BindValue(upsert_, 3, value);
-  const bool bound = rc == SQLITE_OK;
+  bound = rc == SQLITE_OK;
   if (bound) rc = sqlite3_step(upsert_);
   sqlite3_reset(upsert_);
   sqlite3_clear_bindings(upsert_);
+  return rc;
+}
+
+bool SqliteStore::Persist(std::string_view key, const Value& value) {
+  bool bound = false;
+  const int rc = Upsert(key, value, bound);
   if (bound) ++writesSent_;
   if (rc == SQLITE_DONE) return true;
   ReportUnwritable(Message(bound ? db_ : nullptr, rc));

@@ -141,11 +141,13 @@ class SqliteStore : public KeyValueStore {
   const Value* Lookup(std::string_view key) const;
   bool Decode(sqlite3_stmt* row, int kindColumn, std::string_view key, Value& out) const;
   void Write(std::string_view key, Value value);
+  // One upsert, its SQLite result; `bound`: it reached SQLite (a value too long for it is not bound).
+  int Upsert(std::string_view key, const Value& value, bool& bound);
   bool Persist(std::string_view key, const Value& value);  // one upsert; false (and reported) on failure
-  // Drops the cache when another connection has written since it was filled. `now`: asks SQLite even when
-  // the version was asked earlier in this frame.
-  void DropCacheIfChanged(bool now) const;
-  bool FileHolds(std::string_view key, const Value& value) const;  // known to, with the version asked now
+  // Drops the cache when another connection has written since it was filled (asked once a frame with a
+  // frame clock).
+  void DropCacheIfChanged() const;
+  bool FileHolds(std::string_view key, const Value& value) const;  // as far as the cache knows
   const Value* Remember(std::string_view key, std::optional<Value> value) const;
   static int OnCommit(void* self, sqlite3* db, const char* name, int pages);
 

@@ -15,10 +15,6 @@ constexpr Colour kTrack{0.30f, 0.30f, 0.38f, 1.0f};
 constexpr Colour kAccent{0.86f, 0.86f, 0.95f, 1.0f};
 constexpr float kPressedHaloAlpha = 0.25f;
 
-Colour Lerp(const Colour& a, const Colour& b, float t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
 void FindCover(const Element& e, Vec2 screen, bool dimmed, const Element*& cover) {
   if (!ShownSelf(e)) return;
   if (!dimmed && CoversScreen(e, screen)) cover = &e;
@@ -62,13 +58,16 @@ Visibility::Visibility(const Scene& scene, Vec2 screen) : screen_(screen) {
 Visibility::Visibility(const Element* cover, Vec2 screen)
     : cover_(cover), reached_(cover == nullptr), screen_(screen) {}
 
+bool OnScreen(const ScreenBox& box, Vec2 screen) {
+  if (box.scale == 0.0f) return false;
+  const ScreenBox drawn = box.AtLeast(kMinTouchSize * box.scale);
+  return drawn.centre.x + drawn.half.x > 0.0f && drawn.centre.x - drawn.half.x < screen.x &&
+         drawn.centre.y + drawn.half.y > 0.0f && drawn.centre.y - drawn.half.y < screen.y;
+}
+
 bool Visibility::Seen(const Element& e, const ScreenBox& box) {
   if (&e == cover_) reached_ = true;
-  if (!reached_ || box.scale == 0.0f) return false;
-  // Sliders and toggles draw over their whole touch area, which may be larger than the box.
-  const ScreenBox drawn = box.AtLeast(kMinTouchSize * box.scale);
-  return drawn.centre.x + drawn.half.x > 0.0f && drawn.centre.x - drawn.half.x < screen_.x &&
-         drawn.centre.y + drawn.half.y > 0.0f && drawn.centre.y - drawn.half.y < screen_.y;
+  return reached_ && OnScreen(box, screen_);
 }
 
 void DrawList::Build(const Scene& scene, Vec2 screen) {

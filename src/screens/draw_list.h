@@ -28,6 +28,9 @@ bool ShownSelf(const Element& e);
 bool CoversScreen(const Element& e, Vec2 screen);
 // A disabled slider or toggle: it and everything on it are drawn dimmed.
 bool DimsSubtree(const Element& e);
+// Whether what an element with this box draws itself reaches into the screen (sliders and toggles draw over
+// their whole touch area, which may be larger than the box); nothing does at a scale of zero.
+bool OnScreen(const ScreenBox& box, Vec2 screen);
 // The element the keys' focus is on, or nullptr.
 const Element* FocusedElement(const Scene& scene);
 

@@ -26,6 +26,11 @@ namespace vorlune {
 
 enum class NavKey { Button0, Button1, Button2, Button3, Centre, Back, Up, Down, Left, Right, Enter };
 
+// Held down, the arrows repeat; any other key held is one press (the keyboard's repeats of it are dropped).
+inline bool RepeatsWhenHeld(NavKey key) {
+  return key == NavKey::Up || key == NavKey::Down || key == NavKey::Left || key == NavKey::Right;
+}
+
 class ScreenLayer : public ComponentOf<ScreenLayer> {
  public:
   // Configured by the layout.

@@ -79,9 +79,10 @@ std::optional<double> Decimal(const std::string& text, double lo, double hi) {
   errno = 0;
   char* stop = nullptr;
   const double v = std::strtod(text.c_str(), &stop);
-  // Out of range: too large, or too small to be told from zero.
-  const bool outOfRange = errno == ERANGE && (v == 0.0 || std::isinf(v));
-  if (outOfRange || stop != text.c_str() + text.size() || !std::isfinite(v) || v < lo || v > hi)
+  // Too small to be told from zero (too large is not finite); `stop` guards a locale that reads '.'
+  // otherwise.
+  const bool underflow = errno == ERANGE && v == 0.0;
+  if (underflow || stop != text.c_str() + text.size() || !std::isfinite(v) || v < lo || v > hi)
     return std::nullopt;
   return v;
 }
@@ -644,7 +645,8 @@ Runner::Result Runner::Step(std::optional<double> dt_sec) {
   scene_->Step(dt_sec.value_or(1.0 / frameRate_));
   // The store's log is copied back in frames outside a game, as the app does.
 #ifdef VORLUNE_HAS_SQLITE_STORE
-  if (fileStore_ != nullptr && fileStore_->CheckpointDue()) fileStore_->CheckpointWhenIdle(Game().gameOver);
+  if (fileStore_ != nullptr && fileStore_->CheckpointDue())
+    fileStore_->CheckpointWhenIdle(NoGameRunning(*scene_));
 #endif
   return std::nullopt;
 }

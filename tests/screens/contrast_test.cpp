@@ -17,13 +17,6 @@ namespace {
 
 class Contrast : public GameFixture {};
 
-Colour Times(const Colour& a, const Colour& b) {
-  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-Colour Mix(const Colour& a, const Colour& b, float t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
 TEST_F(Contrast, EveryAchievementRowIsReadLockedOrUnlocked) {
   Boot();
   Named("screen_Achievements").SetActive(true);
@@ -55,10 +48,10 @@ std::vector<Colour> ShownColours(const TextLabel& label) {
   for (const Colour& a : corners) {
     for (const Colour& b : corners) {
       for (float t : {0.0f, 0.25f, 0.5f, 0.75f})
-        shown.push_back(Mix(a, b, t));
+        shown.push_back(Lerp(a, b, t));
     }
   }
-  shown.push_back(Mix(Mix(corners[0], corners[1], 0.5f), Mix(corners[2], corners[3], 0.5f), 0.5f));
+  shown.push_back(Lerp(Lerp(corners[0], corners[1], 0.5f), Lerp(corners[2], corners[3], 0.5f), 0.5f));
   return shown;
 }
 

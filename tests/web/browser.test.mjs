@@ -4,52 +4,23 @@
 // menu go to build/web/shots, or to VORLUNE_WEB_SHOTS=folder (VORLUNE_WEB_SHOTS=docs renews the README's).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { createServer } from 'node:net';
 import { existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launchChromium, phone, serveSite } from './site_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
 const site = path.resolve(process.env.VORLUNE_SITE ?? path.join(root, 'build/web/site'));
 const shots = path.resolve(root, process.env.VORLUNE_WEB_SHOTS ?? 'build/web/shots');
-const phone = { viewport: { width: 390, height: 780 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
 let server, browser, base;
 const problems = [];  // console errors and page errors of every page
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-    probe.on('error', reject);
-  });
-}
-
-async function waitForServer(url) {
-  for (let i = 0; i < 100; ++i) {
-    try {
-      if ((await fetch(url)).ok) return;
-    } catch { /* not up yet */ }
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`the site did not come up at ${url}`);
-}
-
 before(async () => {
   assert.ok(existsSync(path.join(site, 'vorlune.wasm')), `no site in ${site}: run scripts/web.sh --build first`);
-  const port = await freePort();
-  server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', site],
-                 { stdio: 'ignore' });
-  base = `http://127.0.0.1:${port}/`;
-  await waitForServer(base);
-  browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-                                    args: ['--no-sandbox'] });
+  ({ base, server } = await serveSite(site));
+  browser = await launchChromium();
 });
 
 after(async () => {

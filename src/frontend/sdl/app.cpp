@@ -23,25 +23,19 @@ namespace vorlune {
 
 namespace {
 
-constexpr double kLongestStep_sec = 0.1;  // a longer stall does not jump the game ahead
 // A screen outside a game that has not changed for half a second rests: its frames run ten times a second
 // until it changes or an event comes (as in the browser's front end).
 constexpr int kRestAfterFrames = 30;
 constexpr double kRestStep_sec = 0.1;
 constexpr InputRouter::PointerId kMousePointer = -1;
 using Kind = InputEvent::Kind;
-// Output pixels per logical unit at most: an 8K display is filled; a larger window shows the screen at that
-// size with bars, so that a frame never costs more than one of that display.
-constexpr float kMaxScale = 4.0f;
 
 // The absolute folder of the store's file, with a trailing slash (as SDL_GetPrefPath gives its folders).
 std::string StoreFolder(const std::string& storePath) {
   std::error_code error;
   std::filesystem::path file = std::filesystem::absolute(storePath, error);
   if (error) file = storePath;
-  std::string folder = file.lexically_normal().parent_path().string();
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
+  return AsDir(file.parent_path());
 }
 
 std::optional<NavKey> KeyOf(SDL_Scancode code) {
@@ -343,7 +337,7 @@ void DesktopApp::StepFrame() {
   const std::uint64_t now = SDL_GetPerformanceCounter();
   const double dt =
       std::min(static_cast<double>(now - lastStep_) / static_cast<double>(SDL_GetPerformanceFrequency()),
-               kLongestStep_sec);
+               Scene::kLongestStep_sec);
   lastStep_ = now;
   scene_->Step(dt);
   if (recorder_) recorder_->Frame(dt);
@@ -399,7 +393,7 @@ Letterbox DesktopApp::CurrentLetterbox() const {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
   const Vec2 screen = input_->Arrangement().ScreenSize();
-  return Letterbox::Fit(w, h, screen.x, screen.y, kMaxScale);
+  return Letterbox::Fit(w, h, screen.x, screen.y, Letterbox::kMaxScale);
 }
 
 Vec2 DesktopApp::FromWindow(float x, float y) const {
@@ -411,7 +405,8 @@ Vec2 DesktopApp::FromWindow(float x, float y) const {
   const float sy = windowH > 0 ? static_cast<float>(outputH) / static_cast<float>(windowH) : 1.0f;
   // Points arrive after the shape posted last.
   const Vec2 screen = LogicalScreenSize(shape_);
-  return Letterbox::Fit(outputW, outputH, screen.x, screen.y, kMaxScale).ToLogical({x * sx, y * sy});
+  return Letterbox::Fit(outputW, outputH, screen.x, screen.y, Letterbox::kMaxScale)
+      .ToLogical({x * sx, y * sy});
 }
 
 Vec2 DesktopApp::FromFinger(float x, float y) const {
@@ -419,7 +414,7 @@ Vec2 DesktopApp::FromFinger(float x, float y) const {
   SDL_GetRendererOutputSize(sdlRenderer_, &outputW, &outputH);
   // Points arrive after the shape posted last.
   const Vec2 screen = LogicalScreenSize(shape_);
-  return Letterbox::Fit(outputW, outputH, screen.x, screen.y, kMaxScale)
+  return Letterbox::Fit(outputW, outputH, screen.x, screen.y, Letterbox::kMaxScale)
       .ToLogical({x * static_cast<float>(outputW), y * static_cast<float>(outputH)});
 }
 
@@ -472,11 +467,8 @@ void DesktopApp::HandleEvent(const SDL_Event& event) {
       finger(Kind::PointerUp, event.tfinger);
       break;
     case SDL_KEYDOWN:
-      // Held arrows repeat; a held game key is one press.
       if (const auto key = KeyOf(event.key.keysym.scancode)) {
-        const bool repeats =
-            *key == NavKey::Up || *key == NavKey::Down || *key == NavKey::Left || *key == NavKey::Right;
-        if (event.key.repeat == 0 || repeats) {
+        if (event.key.repeat == 0 || RepeatsWhenHeld(*key)) {
           input_->Post(InputEvent::Key(Kind::KeyDown, *key));
           pressWaiting_ = true;
         }

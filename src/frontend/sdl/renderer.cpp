@@ -1,7 +1,6 @@
 #include "frontend/sdl/renderer.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -20,14 +19,6 @@ Uint8 Channel(float v) {
 
 SDL_Color ToSdl(const Colour& c) {
   return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
-}
-
-Colour Times(const Colour& a, const Colour& b) {
-  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-
-Colour Lerp(const Colour& a, const Colour& b, float t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
 // FNV-1a over the bytes of plain values.
@@ -141,11 +132,9 @@ void CollectTree(const Element& e, Vec2 screen, const Letterbox& letterbox, floa
   Hasher h;
   DigestOwn(e, h);
   h.Add(dim);
-  const ScreenBox drawn = box.AtLeast(kMinTouchSize * box.scale);
-  const bool onScreen = box.scale != 0.0f && drawn.centre.x + drawn.half.x > 0.0f &&
-                        drawn.centre.x - drawn.half.x < screen.x && drawn.centre.y + drawn.half.y > 0.0f &&
-                        drawn.centre.y - drawn.half.y < screen.y;
-  out.push_back({{&e, h.Value(), PlaceOf(box, letterbox)}, dim == 1.0f && CoversScreen(e, screen), onScreen});
+  out.push_back({{&e, h.Value(), PlaceOf(box, letterbox)},
+                 dim == 1.0f && CoversScreen(e, screen),
+                 OnScreen(box, screen)});
   for (const auto& child : e.Children())
     CollectTree(*child, screen, letterbox, own, out, keys);
 }
@@ -259,17 +248,6 @@ SdlRenderer::LoadedFont::LoadedFont(LoadedFont&& other) noexcept
       font_(std::exchange(other.font_, nullptr)),
       error_(std::move(other.error_)) {}
 
-SdlRenderer::LoadedFont& SdlRenderer::LoadedFont::operator=(LoadedFont&& other) noexcept {
-  if (this != &other) {
-    if (font_ != nullptr) TTF_CloseFont(font_);
-    path_ = std::move(other.path_);
-    data_ = std::move(other.data_);  // the buffer moves with its address: the face still reads it
-    font_ = std::exchange(other.font_, nullptr);
-    error_ = std::move(other.error_);
-  }
-  return *this;
-}
-
 SdlRenderer::LoadedFont::~LoadedFont() {
   if (font_ != nullptr) TTF_CloseFont(font_);
 }
@@ -342,14 +320,11 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box, const SDL_Rect*
   list_.Build(scene, screen_, frame.cover, frame.focus);
   for (const DrawItem& item : list_.Items()) {
     if (item.kind == DrawItem::Kind::Fill) {
-      dim_ = 1.0f;  // the list's fills carry their final colour
-      FillShape(item.shape, item.centre, item.half, item.colour);
+      FillShape(item.shape, item.centre, item.half, item.colour);  // in its final colour
     } else {
-      dim_ = item.dim;
-      DrawLabel(*item.label, item.box);
+      DrawLabel(*item.label, item.box, item.dim);
     }
   }
-  dim_ = 1.0f;
   // Spans of shapes that moved, changed or left are dropped.
   std::erase_if(spans_, [](const Spans& s) { return !s.used; });
   // Textures of labels that have left the tree are given back; hidden labels keep theirs for when they show.
@@ -371,9 +346,7 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box, const SDL_Rect*
   layouts_.Retain([this](const TextLabel* label) { return texts_.contains(label); });
 }
 
-void SdlRenderer::FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& shown) {
-  const Colour colour = shown.WithAlpha(shown.a * dim_);
-  if (colour.a <= 0.0f || half.x <= 0.0f || half.y <= 0.0f) return;
+void SdlRenderer::FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& colour) {
   // A rectangle in one, any other shape as one span per pixel row: filled rectangles are the fastest thing
   // every renderer draws, the software one above all. Opaque ones need no blending.
   const SDL_Color c = ToSdl(colour);
@@ -477,7 +450,7 @@ SdlRenderer::TextTexture* SdlRenderer::TextureFor(const TextLabel& label) {
   return &entry;
 }
 
-void SdlRenderer::DrawLabel(const TextLabel& label, const ScreenBox& box) {
+void SdlRenderer::DrawLabel(const TextLabel& label, const ScreenBox& box, float dim) {
   const std::string& text = label.GetText();
   const bool blank =
       std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n' || c == '\t'; });
@@ -487,7 +460,7 @@ void SdlRenderer::DrawLabel(const TextLabel& label, const ScreenBox& box) {
   // The block's size in logical units, then the element's scale.
   const float halfW = 0.5f * texture->drawn.size.x * box.scale;
   const float halfH = 0.5f * texture->drawn.size.y * box.scale;
-  const Colour base = label.GetColour().WithAlpha(label.GetColour().a * dim_);
+  const Colour base = label.GetColour().WithAlpha(label.GetColour().a * dim);
   Vec2 c = box.centre;
   // A scrolled label: from the box's top, moved up by its share of what does not fit, cut at the box.
   struct ClipBack {

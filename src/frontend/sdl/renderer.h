@@ -41,7 +41,6 @@ class SdlRenderer {
     static LoadedFont Load(const std::string& path);
     LoadedFont() = default;
     LoadedFont(LoadedFont&& other) noexcept;
-    LoadedFont& operator=(LoadedFont&& other) noexcept;
     ~LoadedFont();
 
    private:
@@ -112,7 +111,7 @@ class SdlRenderer {
     bool used = false;  // its label is still in the tree
   };
 
-  void DrawLabel(const TextLabel& label, const ScreenBox& box);
+  void DrawLabel(const TextLabel& label, const ScreenBox& box, float dim);
   // Fills a shape of the given half extents centred on a logical point.
   void FillShape(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& colour);
   // The pixel-row spans of a shape at its place on the output, made once and kept until that place changes.
@@ -127,9 +126,8 @@ class SdlRenderer {
   std::unique_ptr<SdlTextMeasure> measure_;
   TextLayoutCache layouts_;
   Letterbox box_;
-  float dim_ = 1.0f;  // of the text being drawn
-  DrawList list_;     // of the frame being drawn
-  SDL_Rect clip_{};   // the letterboxed screen, which nothing is drawn outside
+  DrawList list_;    // of the frame being drawn
+  SDL_Rect clip_{};  // the letterboxed screen, which nothing is drawn outside
   Vec2 screen_;
   std::unordered_map<const TextLabel*, TextTexture> texts_;
   std::size_t textBuilds_ = 0;

@@ -17,12 +17,13 @@ bool HasResources(const std::filesystem::path& dir) {
   return std::filesystem::is_regular_file(dir / "fonts" / "DejaVuSans.ttf", error);
 }
 
+}  // namespace
+
 std::string AsDir(const std::filesystem::path& dir) {
   std::string s = dir.lexically_normal().string();
   if (s.empty() || s.back() != '/') s += '/';
   return s;
 }
-}  // namespace
 
 std::string FindResourceDir() {
   if (char* base = SDL_GetBasePath()) {

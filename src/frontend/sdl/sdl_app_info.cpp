@@ -26,15 +26,4 @@ void SdlAppInfo::Quit() {
   SDL_PushEvent(&quit);
 }
 
-std::optional<std::string> SdlAppInfo::LanguageCode(std::string_view language) {
-  std::string code;
-  for (const char c : language) {
-    if (c == '_' || c == '-' || c == '.' || c == '@') break;
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return std::nullopt;
-    code += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
-  if (code.size() < 2 || code.size() > 3) return std::nullopt;  // also "C"
-  return code;
-}
-
 }  // namespace vorlune

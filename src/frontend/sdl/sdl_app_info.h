@@ -25,10 +25,6 @@ class SdlAppInfo : public AppInfo {
 
   bool QuitRequested() const { return quitRequested_; }
 
-  // An ISO 639 code from a locale's language part ("en", "EN_us" -> "en"); nothing for an empty, "C" or
-  // "POSIX" locale or anything that is not two or three letters.
-  static std::optional<std::string> LanguageCode(std::string_view language);
-
  private:
   std::optional<std::string> language_;
   std::string dataFolder_;

@@ -106,9 +106,9 @@ VORLUNE_EXPORT(vorlune_resize) void vorlune_resize(int width, int height) {
 VORLUNE_EXPORT(vorlune_pointer) void vorlune_pointer(int kind, int id, float x, float y) {
   if (app && kind >= 0 && kind <= 3) app->PointerEvent(static_cast<vorlune::WebApp::Pointer>(kind), id, x, y);
 }
-VORLUNE_EXPORT(vorlune_key) void vorlune_key(int down, int key) {
+VORLUNE_EXPORT(vorlune_key) void vorlune_key(int down, int key, int repeat) {
   if (app && key >= 0 && key <= static_cast<int>(vorlune::NavKey::Enter))
-    app->KeyEvent(down != 0, static_cast<vorlune::NavKey>(key));
+    app->KeyEvent(down != 0, static_cast<vorlune::NavKey>(key), repeat != 0);
 }
 VORLUNE_EXPORT(vorlune_visibility) void vorlune_visibility(int visible) {
   if (app) app->Visible(visible != 0);
@@ -174,7 +174,7 @@ VORLUNE_EXPORT(vorlune_place) const float* vorlune_place(const char* name, std::
 VORLUNE_EXPORT(vorlune_game_time) double vorlune_game_time() {
   return app && app->Started() ? app->GetScene().Time() : 0.0;
 }
-// For the page's test hook: a named label's text (its length through vorlune_text_length), or null.
+// For the page's test hook: a named label's text, ended by a zero byte, or null.
 VORLUNE_EXPORT(vorlune_label_text) const char* vorlune_label_text(const char* name, std::size_t length) {
   static std::string text;
   if (!app || !app->Started()) return nullptr;

@@ -1,7 +1,6 @@
 #include "frontend/web/web_app.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <utility>
 
@@ -13,22 +12,11 @@ namespace vorlune {
 
 namespace {
 
-// Output pixels per logical unit at most, as on the desktop.
-constexpr float kMaxScale = 4.0f;
-constexpr double kLongestStep_sec = 0.1;
 using Kind = InputEvent::Kind;
 
 // The first of the page's languages as an ISO 639 code ("de-DE,en" -> "de"); nothing when there is none.
 std::optional<std::string> FirstLanguage(std::string_view languages) {
-  const std::string_view first = languages.substr(0, languages.find(','));
-  const std::string_view code = first.substr(0, first.find_first_of("-_"));
-  if (code.size() < 2 || code.size() > 3) return std::nullopt;
-  std::string out;
-  for (const char c : code) {
-    if (!std::isalpha(static_cast<unsigned char>(c))) return std::nullopt;
-    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return out;
+  return AppInfo::LanguageCode(languages.substr(0, languages.find(',')));
 }
 
 bool Blank(const std::string& text) {
@@ -37,10 +25,6 @@ bool Blank(const std::string& text) {
 
 void Put(std::vector<float>& out, const Colour& c) {
   out.insert(out.end(), {c.r, c.g, c.b, c.a});
-}
-
-Colour Times(const Colour& a, const Colour& b) {
-  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
 
 }  // namespace
@@ -138,15 +122,15 @@ void WebApp::PointerEvent(Pointer kind, int id, float x_px, float y_px) {
   // Points arrive after the shape posted last.
   const Vec2 screen = LogicalScreenSize(shape_);
   const Vec2 at =
-      Letterbox::Fit(width_px_, height_px_, screen.x, screen.y, kMaxScale).ToLogical({x_px, y_px});
+      Letterbox::Fit(width_px_, height_px_, screen.x, screen.y, Letterbox::kMaxScale).ToLogical({x_px, y_px});
   const Kind k = kind == Pointer::Down   ? Kind::PointerDown
                  : kind == Pointer::Move ? Kind::PointerMove
                                          : Kind::PointerUp;
   input_->Post(InputEvent::Pointer(k, id, at));
 }
 
-void WebApp::KeyEvent(bool down, NavKey key) {
-  if (!input_ || background_) return;
+void WebApp::KeyEvent(bool down, NavKey key, bool repeat) {
+  if (!input_ || background_ || (down && repeat && !RepeatsWhenHeld(key))) return;
   input_->Post(InputEvent::Key(down ? Kind::KeyDown : Kind::KeyUp, key));
 }
 
@@ -166,9 +150,9 @@ void WebApp::Visible(bool visible) {
 
 bool WebApp::Frame(double dt_sec) {
   if (!scene_ || background_) return false;
-  scene_->Step(std::clamp(dt_sec, 0.0, kLongestStep_sec));
+  scene_->Step(std::clamp(dt_sec, 0.0, Scene::kLongestStep_sec));
   const Vec2 screen = input_->Arrangement().ScreenSize();
-  box_ = Letterbox::Fit(width_px_, height_px_, screen.x, screen.y, kMaxScale);
+  box_ = Letterbox::Fit(width_px_, height_px_, screen.x, screen.y, Letterbox::kMaxScale);
   list_.Build(*scene_, screen);
   BuildRecords();
   if (haveDrawn_ && drawnBox_ == box_ && records_ == drawn_ && texts_ == drawnTexts_) return false;
@@ -219,8 +203,8 @@ void WebApp::BuildRecords() {
       }
       records_.insert(records_.end(),
                       {static_cast<float>(from), static_cast<float>(texts_.size() - from),
-                       host_->LineHeight(layout.fontSize) * fit * box.scale, label.Scrolled() ? 1.0f : 0.0f,
-                       box.centre.x, box.centre.y, box.half.x, box.half.y});
+                       layout.height / static_cast<float>(layout.lines.size()) * fit * box.scale,
+                       label.Scrolled() ? 1.0f : 0.0f, box.centre.x, box.centre.y, box.half.x, box.half.y});
       if (const auto& g = label.GetGradient()) {
         records_.push_back(1.0f);
         for (const Colour& corner : {g->topLeft, g->topRight, g->bottomRight, g->bottomLeft})
@@ -257,7 +241,7 @@ std::optional<WebApp::Place> WebApp::PlaceOf(std::string_view name) const {
   if (e == nullptr) return std::nullopt;
   const Vec2 screen = input_->Arrangement().ScreenSize();
   const ScreenBox box = BoxOnScreen(*e, screen);
-  const Letterbox fit = Letterbox::Fit(width_px_, height_px_, screen.x, screen.y, kMaxScale);
+  const Letterbox fit = Letterbox::Fit(width_px_, height_px_, screen.x, screen.y, Letterbox::kMaxScale);
   const Vec2 c = fit.ToPixels(box.centre);
   return Place{c.x, c.y, 2.0f * box.half.x * fit.scale, 2.0f * box.half.y * fit.scale, e->ActiveInTree()};
 }

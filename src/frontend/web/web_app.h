@@ -21,6 +21,7 @@
 #include "platform/services.h"
 #include "platform/text_layout.h"
 #include "screens/draw_list.h"
+#include "screens/navigation.h"
 #include "screens/player_input.h"
 #include "services/desktop_backends.h"
 
@@ -73,7 +74,8 @@ class WebApp {
   void Resize(int width_px, int height_px);
   enum class Pointer { Down = 0, Move = 1, Up = 2, Cancel = 3 };
   void PointerEvent(Pointer kind, int id, float x_px, float y_px);
-  void KeyEvent(bool down, NavKey key);
+  // `repeat`: the keyboard's repeat of a key held down (only the arrows take it).
+  void KeyEvent(bool down, NavKey key, bool repeat = false);
   void Visible(bool visible);
   // Runs one frame of dt seconds (at most a tenth of a second); true when the picture changed since the
   // frame last drawn, and the draw list then holds it.

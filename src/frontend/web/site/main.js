@@ -8,7 +8,6 @@ import { Sound } from './sound.js';
 import { sheets } from './sheets.js';
 
 const kStorePrefix = 'vorlune:';
-const kLongestStep_sec = 0.1;
 const canvas = document.getElementById('game');
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -37,7 +36,6 @@ const KEYS = {
   KeyQ: 0, KeyW: 1, KeyA: 2, KeyS: 3, Space: 4, Escape: 5, BrowserBack: 5,
   ArrowUp: 6, ArrowDown: 7, ArrowLeft: 8, ArrowRight: 9, Enter: 10, NumpadEnter: 10,
 };
-const REPEATING = new Set([6, 7, 8, 9]);
 
 // The page's first line asked for the module and the font (window.vorluneBoot); whatever it could not get
 // is asked for again here, where a failure is said. The sheets come within sheets.js.
@@ -55,7 +53,7 @@ async function start() {
   const sound = new Sound(sayOnce);
   if (typeof navigator.vibrate !== 'function') sayOnce('no vibration in this browser: the game plays without it');
   const { storage, why } = pageStorage();
-  const measure = new Measure();
+  let measure = null;  // made once the font is in: its line height is the font's
   let game = null;
   const text = (at, length) => decoder.decode(new Uint8Array(game.memory.buffer, at, length));
 
@@ -123,6 +121,7 @@ async function start() {
   for (const [name, sheet] of sheets) withTexts(name, sheet, (n, nl, t, tl) => game.vorlune_add_sheet(n, nl, t, tl));
   performance.mark('vorlune-sheets');
   await fontLoaded;
+  measure = new Measure();
   performance.mark('vorlune-font');
   game.vorlune_start();
   performance.mark('vorlune-started');
@@ -149,7 +148,7 @@ async function start() {
   // When the first drawing reached the screen: the start of the animation frame after it.
   let firstFrameAt = null, firstDrawn = false;
   const runFrame = (now, force) => {
-    const dt = Math.min(kLongestStep_sec, Math.max(0, (now - last) / 1000));
+    const dt = (now - last) / 1000;  // the game clamps the step
     last = now;
     const resized = fit();
     const changed = game.vorlune_frame(dt) === 1 || resized || force;
@@ -222,8 +221,7 @@ async function start() {
     if (k === undefined || e.ctrlKey || e.metaKey || e.altKey) return;
     e.preventDefault();
     if (down) sound.unlock();
-    if (down && e.repeat && !REPEATING.has(k)) return;
-    game.vorlune_key(down ? 1 : 0, k);
+    game.vorlune_key(down ? 1 : 0, k, e.repeat ? 1 : 0);
     runFrame(performance.now(), false);
     wake();
   };

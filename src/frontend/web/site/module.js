@@ -11,26 +11,14 @@ class Exit extends Error {
   }
 }
 
-// The system calls: the clock, random bytes and the console; no files, no arguments, no environment.
+// The system calls the module imports: the console and an empty environment; no files (the clock and the
+// random seed come with the page's calls into the game).
 function systemCalls(memory) {
   const view = () => new DataView(memory().buffer);
   const bytes = () => new Uint8Array(memory().buffer);
   const pending = ['', '', ''];
   const decoder = new TextDecoder();
   const known = {
-    clock_time_get(id, precision, out) {
-      const ns = id === 0 ? BigInt(Date.now()) * 1000000n : BigInt(Math.round(performance.now() * 1e6));
-      view().setBigUint64(out, ns, true);
-      return 0;
-    },
-    clock_res_get(id, out) {
-      view().setBigUint64(out, 1000n, true);
-      return 0;
-    },
-    random_get(at, length) {
-      crypto.getRandomValues(bytes().subarray(at, at + length));
-      return 0;
-    },
     fd_write(fd, iovs, count, written) {
       if (fd !== 1 && fd !== 2) return ERRNO_BADF;
       const v = view();
@@ -52,12 +40,6 @@ function systemCalls(memory) {
       return 0;
     },
     environ_get() { return 0; },
-    args_sizes_get(count, size) {
-      view().setUint32(count, 0, true);
-      view().setUint32(size, 0, true);
-      return 0;
-    },
-    args_get() { return 0; },
     fd_prestat_get() { return ERRNO_BADF; },  // no folders are opened for the game
     fd_close() { return ERRNO_BADF; },
     fd_fdstat_get(fd, out) {
@@ -67,7 +49,6 @@ function systemCalls(memory) {
       return 0;
     },
     proc_exit(code) { throw new Exit(code); },
-    sched_yield() { return 0; },
   };
   // Anything else the library links is answered "not supported".
   return new Proxy(known, { get: (target, name) => target[name] ?? (() => ERRNO_NOSYS) });
