@@ -5,9 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 namespace vorlune {
@@ -177,6 +176,20 @@ std::string JoinPath(const std::string& root, std::string_view path) {
   return joined;
 }
 
+// The whole file at `path` into `out`; false when it cannot be opened or read. (stdio rather than a file
+// stream: streams bring the whole locale library into the browser's module.)
+bool ReadWhole(const std::string& path, std::string& out) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char buffer[8192];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    out.append(buffer, got);
+  const bool ok = std::ferror(file) == 0;
+  std::fclose(file);
+  return ok;
+}
+
 // The names of the regular files in `dir` whose extension is ".csv" in any case, sorted; on failure none, and
 // `error` says why. Plain POSIX calls, which the WebAssembly system interface has too.
 std::vector<std::string> SheetFiles(const std::string& dir, std::string& error) {
@@ -239,10 +252,8 @@ void LocalizationTable::Load(std::string_view resourcePath) {
 
   for (const std::string& file : files) {
     const std::string sheetName = std::string(resourcePath) + "/" + file;
-    std::ifstream in(JoinPath(dir, file), std::ios::binary);
     std::string content;
-    if (in) content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
+    if (!ReadWhole(JoinPath(dir, file), content)) {
       Fault(sheetName, 0, {}, "cannot read the sheet");
       continue;
     }
