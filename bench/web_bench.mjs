@@ -3,7 +3,9 @@
 //   first frame: from navigation to the start of the animation frame after the game's first drawing (the
 //     frame that shows it), beside a page that draws an empty canvas of the same size as its script runs and
 //     takes the same event (fresh browser context each time, so nothing is cached), against 1.5 x the
-//     reference;
+//     reference; also beside a page that draws one text in the game's font, asked for from its first line as
+//     the game's page does (the least a page showing the game's texts waits for), and with the game's own
+//     steps on the way (its marks and the arrival of its module and font);
 //   press to sound: from the pointerdown handler's call to the start() of the buffer source it made, beside
 //     a page whose pointerdown handler only starts a buffer source, against 1 ms at p99; also from the
 //     event's time stamp, which adds the browser's delivery of the event (the main thread may be drawing);
@@ -72,31 +74,62 @@ c.addEventListener('pointerdown', (e) => {
   window.pressToSound.push([t1 - t0, t1 - e.timeStamp]);
 });
 </script>`);
+writeFileSync(path.join(dir, 'font.html'), `<!doctype html><meta name="viewport" content="width=device-width">
+<style>html,body{margin:0;height:100%;background:#000}canvas{display:block;width:100vw;height:100vh}</style>
+<script>window.font = new FontFace('Vorlune', 'url(fonts/DejaVuSans.ttf)').load();</script>
+<canvas></canvas><script type="module">
+const c = document.querySelector('canvas'), r = devicePixelRatio;
+c.width = c.clientWidth * r; c.height = c.clientHeight * r;
+const ctx = c.getContext('2d', { alpha: false });
+ctx.fillStyle = '#111'; ctx.fillRect(0, 0, c.width, c.height);
+document.fonts.add(await window.font);
+ctx.fillStyle = '#eee'; ctx.font = \`\${36 * r}px Vorlune\`; ctx.textAlign = 'center';
+ctx.fillText('Vorlune', c.width / 2, c.height / 8);
+requestAnimationFrame(() => { window.firstFrame = performance.now(); });
+</script>`);
 const { base, server } = await serveSite(dir);
 const browser = await launchChromium(['--autoplay-policy=no-user-gesture-required']);
 try {
   // --- first frame -------------------------------------------------------------------------------------
-  const firstFrame = async (url, probe) => {
+  // The game's steps to its first frame, from navigation: its script runs, its module and font are in,
+  // the module is made, the game is started and first drawn.
+  const steps = { 'page script runs': [], 'module file in': [], 'font file in': [], 'module made': [],
+                  'game started': [], 'first drawing': [] };
+  const readSteps = () => {
+    const end = (file) => performance.getEntriesByType('resource').find((e) => e.name.endsWith(file))?.responseEnd;
+    const mark = (name) => performance.getEntriesByName(name)[0]?.startTime;
+    return [mark('vorlune-fetching'), end('vorlune.wasm'), end('DejaVuSans.ttf'), mark('vorlune-module'),
+            mark('vorlune-started'), mark('vorlune-drawn')];
+  };
+  const firstFrame = async (url, probe, record = false) => {
     const context = await browser.newContext(phone);
     const page = await context.newPage();
     await page.goto(url);
     const at = await (await page.waitForFunction(probe, null, { polling: 'raf' })).jsonValue();
+    if (record) (await page.evaluate(readSteps)).forEach((t, i) => Object.values(steps)[i].push(t ?? NaN));
     await context.close();
     return at;
   };
-  const game = [], empty = [];
+  const game = [], empty = [], font = [];
   // One load of each first, not counted: the browser's own first page (its renderer and caches warming up)
   // would otherwise fall on the empty page alone.
   await firstFrame(`${base}empty.html`, () => window.firstFrame ?? null);
+  await firstFrame(`${base}font.html`, () => window.firstFrame ?? null);
   await firstFrame(`${base}?test`, () => window.vorluneTest?.firstFrame() ?? null);
   for (let i = 0; i < 15; ++i) {
     empty.push(await firstFrame(`${base}empty.html`, () => window.firstFrame ?? null));
-    game.push(await firstFrame(`${base}?test`, () => window.vorluneTest?.firstFrame() ?? null));
+    font.push(await firstFrame(`${base}font.html`, () => window.firstFrame ?? null));
+    game.push(await firstFrame(`${base}?test`, () => window.vorluneTest?.firstFrame() ?? null, true));
   }
   console.log('first frame from navigation (fresh context, nothing cached):');
-  console.log(`  game        ${summary(game, 'ms', 1)}`);
-  console.log(`  empty page  ${summary(empty, 'ms', 1)}`);
-  console.log(`  ratio of medians ${(quantile(game, 0.5) / quantile(empty, 0.5)).toFixed(2)}; budget 1.5`);
+  console.log(`  game                   ${summary(game, 'ms', 1)}`);
+  console.log(`  empty page             ${summary(empty, 'ms', 1)}`);
+  console.log(`  one text in its font   ${summary(font, 'ms', 1)}`);
+  const ratio = (xs) => (quantile(xs, 0.5) / quantile(empty, 0.5)).toFixed(2);
+  console.log(`  ratio of medians to the empty page: game ${ratio(game)}, one text in the game's font ` +
+              `${ratio(font)}; budget 1.5`);
+  console.log('  the game\'s steps (p50 from navigation):');
+  for (const [name, xs] of Object.entries(steps)) console.log(`    ${name.padEnd(18)} ${quantile(xs, 0.5).toFixed(1)} ms`);
 
   // --- press to sound ----------------------------------------------------------------------------------
   const presses = async (url, ready, target, read) => {

@@ -154,7 +154,10 @@ async function start() {
     const changed = game.vorlune_frame(dt) === 1 || resized || force;
     if (changed) {
       view.draw();
-      if (!firstDrawn) requestAnimationFrame(() => { firstFrameAt = performance.now(); });
+      if (!firstDrawn) {
+        performance.mark('vorlune-drawn');
+        requestAnimationFrame(() => { firstFrameAt = performance.now(); });
+      }
       firstDrawn = true;
     }
     return changed;
