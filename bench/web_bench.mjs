@@ -56,13 +56,18 @@ console.log(`  total ${raw} B -> ${packed} B compressed = ${(packed / 1e6).toFix
 // --- a server with the site and the reference pages ------------------------------------------------------
 const dir = mkdtempSync(path.join(os.tmpdir(), 'vorlune-bench-'));
 cpSync(site, dir, { recursive: true });
-writeFileSync(path.join(dir, 'empty.html'), `<!doctype html><meta name="viewport" content="width=device-width">
+// A reference page: a canvas of the game's size filled as its script runs; `head` goes before the canvas,
+// `script` after the fill.
+const canvasPage = (head, script) => `<!doctype html><meta name="viewport" content="width=device-width">
 <style>html,body{margin:0;height:100%;background:#000}canvas{display:block;width:100vw;height:100vh}</style>
-<canvas></canvas><script type="module">
+${head}<canvas></canvas><script type="module">
 const c = document.querySelector('canvas'), r = devicePixelRatio;
 c.width = c.clientWidth * r; c.height = c.clientHeight * r;
 const ctx = c.getContext('2d', { alpha: false });
 ctx.fillStyle = '#111'; ctx.fillRect(0, 0, c.width, c.height);
+${script}
+</script>`;
+writeFileSync(path.join(dir, 'empty.html'), canvasPage('', `
 requestAnimationFrame(() => { window.firstFrame = performance.now(); });
 const audio = new AudioContext(); const buffer = audio.createBuffer(1, 6541, 44100);
 buffer.getChannelData(0).fill(0.1);
@@ -72,41 +77,36 @@ c.addEventListener('pointerdown', (e) => {
   const s = audio.createBufferSource(); s.buffer = buffer; s.connect(audio.destination); s.start();
   const t1 = performance.now();
   window.pressToSound.push([t1 - t0, t1 - e.timeStamp]);
-});
-</script>`);
-writeFileSync(path.join(dir, 'font.html'), `<!doctype html><meta name="viewport" content="width=device-width">
-<style>html,body{margin:0;height:100%;background:#000}canvas{display:block;width:100vw;height:100vh}</style>
-<script>window.font = new FontFace('Vorlune', 'url(fonts/DejaVuSans.ttf)').load();</script>
-<canvas></canvas><script type="module">
-const c = document.querySelector('canvas'), r = devicePixelRatio;
-c.width = c.clientWidth * r; c.height = c.clientHeight * r;
-const ctx = c.getContext('2d', { alpha: false });
-ctx.fillStyle = '#111'; ctx.fillRect(0, 0, c.width, c.height);
+});`));
+writeFileSync(path.join(dir, 'font.html'), canvasPage(
+  `<script>window.font = new FontFace('Vorlune', 'url(fonts/DejaVuSans.ttf)').load();</script>\n`, `
 document.fonts.add(await window.font);
 ctx.fillStyle = '#eee'; ctx.font = \`\${36 * r}px Vorlune\`; ctx.textAlign = 'center';
 ctx.fillText('Vorlune', c.width / 2, c.height / 8);
-requestAnimationFrame(() => { window.firstFrame = performance.now(); });
-</script>`);
+requestAnimationFrame(() => { window.firstFrame = performance.now(); });`));
 const { base, server } = await serveSite(dir);
 const browser = await launchChromium(['--autoplay-policy=no-user-gesture-required']);
 try {
   // --- first frame -------------------------------------------------------------------------------------
   // The game's steps to its first frame, from navigation: its script runs, its module and font are in,
   // the module is made, the game is started and first drawn.
-  const steps = { 'page script runs': [], 'module file in': [], 'font file in': [], 'module made': [],
-                  'game started': [], 'first drawing': [] };
+  const steps = new Map();
   const readSteps = () => {
     const end = (file) => performance.getEntriesByType('resource').find((e) => e.name.endsWith(file))?.responseEnd;
     const mark = (name) => performance.getEntriesByName(name)[0]?.startTime;
-    return [mark('vorlune-fetching'), end('vorlune.wasm'), end('DejaVuSans.ttf'), mark('vorlune-module'),
-            mark('vorlune-started'), mark('vorlune-drawn')];
+    return { 'page script runs': mark('vorlune-fetching'), 'module file in': end('vorlune.wasm'),
+             'font file in': end('DejaVuSans.ttf'), 'module made': mark('vorlune-module'),
+             'game started': mark('vorlune-started'), 'first drawing': mark('vorlune-drawn') };
   };
   const firstFrame = async (url, probe, record = false) => {
     const context = await browser.newContext(phone);
     const page = await context.newPage();
     await page.goto(url);
     const at = await (await page.waitForFunction(probe, null, { polling: 'raf' })).jsonValue();
-    if (record) (await page.evaluate(readSteps)).forEach((t, i) => Object.values(steps)[i].push(t ?? NaN));
+    if (record) {
+      for (const [name, t] of Object.entries(await page.evaluate(readSteps)))
+        steps.set(name, [...(steps.get(name) ?? []), t ?? NaN]);
+    }
     await context.close();
     return at;
   };
@@ -129,7 +129,7 @@ try {
   console.log(`  ratio of medians to the empty page: game ${ratio(game)}, one text in the game's font ` +
               `${ratio(font)}; budget 1.5`);
   console.log('  the game\'s steps (p50 from navigation):');
-  for (const [name, xs] of Object.entries(steps)) console.log(`    ${name.padEnd(18)} ${quantile(xs, 0.5).toFixed(1)} ms`);
+  for (const [name, xs] of steps) console.log(`    ${name.padEnd(18)} ${quantile(xs, 0.5).toFixed(1)} ms`);
 
   // --- press to sound ----------------------------------------------------------------------------------
   const presses = async (url, ready, target, read) => {

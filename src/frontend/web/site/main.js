@@ -57,6 +57,7 @@ async function start() {
   let game = null;
   const text = (at, length) => decoder.decode(new Uint8Array(game.memory.buffer, at, length));
 
+  // The steps to the first frame are marked for the web benchmark (and a browser's performance panel).
   performance.mark('vorlune-fetching');
   game = await loadModule(compiling, (memory) => ({
     console(level, at, length) {
@@ -119,10 +120,8 @@ async function start() {
     withText(why, (at, length) => game.vorlune_store_missing(at, length));
   }
   for (const [name, sheet] of sheets) withTexts(name, sheet, (n, nl, t, tl) => game.vorlune_add_sheet(n, nl, t, tl));
-  performance.mark('vorlune-sheets');
   await fontLoaded;
   measure = new Measure();
-  performance.mark('vorlune-font');
   game.vorlune_start();
   performance.mark('vorlune-started');
 
