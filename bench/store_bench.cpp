@@ -5,6 +5,11 @@
 // after a write (outside the timed region; the checkpoints' own times are reported beside). The reference
 // is SQLite itself in the same run: the same upsert and select, prepared once, WAL, synchronous=NORMAL,
 // automatic checkpoints off, no cache.
+//
+// The budgets: a write 1 ms at the 99.9th percentile; a read, made inside a frame, 100 us at the 99.9th
+// percentile (a frame's whole budget); an idle checkpoint's share of its frame 100 us at p99; work done while
+// the app leaves or on the store's own thread (the checkpoint with its copy, the idle checkpoint's thread) 50
+// ms at p99, about three frames.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -17,9 +22,23 @@
 #include <string>
 #include <vector>
 
+#include "judge.h"
 #include "platform/sqlite_store.h"
 
 namespace {
+
+using vorlune::bench::Bound;
+using vorlune::bench::Reference;
+
+constexpr double kWriteBudget_us = 1000.0;
+constexpr double kReadBudget_us = 100.0;
+constexpr double kFrameBudget_us = 100.0;
+constexpr double kLeavingBudget_us = 50000.0;
+
+// The figure a benchmark's counters hold (see ReportLatency).
+double Counter(benchmark::State& state, const std::string& name) {
+  return state.counters[name].value;
+}
 
 class NullConsole : public vorlune::ConsoleLog {
  public:
@@ -165,6 +184,8 @@ void BM_StoreWriteFloat(benchmark::State& state) {
         s.Store().SetFloat("Button_0_Frequency", 0.001f + static_cast<float>(i) * 1e-8f);
       },
       [&] { return s.Store().CheckpointWhenIdle(true); });
+  vorlune::bench::Judge("store write, a float, p99.9", Counter(state, "p99.9_us"), "us", Bound::AtMost,
+                        kWriteBudget_us, Reference::Noted("raw SQLite, the same upsert, p99.9"));
 }
 BENCHMARK(BM_StoreWriteFloat)->Iterations(20000);
 
@@ -182,6 +203,7 @@ void BM_RawSqliteWriteFloat(benchmark::State& state) {
         raw.CheckpointIfGrown();
         return false;
       });
+  vorlune::bench::Note("raw SQLite, the same upsert, p99.9", Counter(state, "p99.9_us"));
 }
 BENCHMARK(BM_RawSqliteWriteFloat)->Iterations(20000);
 
@@ -194,6 +216,8 @@ void BM_StoreWriteInt(benchmark::State& state) {
   TimeEach(
       state, [&](std::int32_t i) { s.Store().SetInt(keys[static_cast<std::size_t>(i) % keys.size()], i); },
       [&] { return s.Store().CheckpointWhenIdle(true); });
+  vorlune::bench::Judge("store write, an int, p99.9", Counter(state, "p99.9_us"), "us", Bound::AtMost,
+                        kWriteBudget_us, Reference::Noted("raw SQLite, the same int upsert, p99.9"));
 }
 BENCHMARK(BM_StoreWriteInt)->Iterations(20000);
 
@@ -212,6 +236,7 @@ void BM_RawSqliteWriteInt(benchmark::State& state) {
         raw.CheckpointIfGrown();
         return false;
       });
+  vorlune::bench::Note("raw SQLite, the same int upsert, p99.9", Counter(state, "p99.9_us"));
 }
 BENCHMARK(BM_RawSqliteWriteInt)->Iterations(20000);
 
@@ -223,6 +248,8 @@ void BM_StoreReadText(benchmark::State& state) {
     s.Store().SetText("Button_" + std::to_string(k) + "_Color", "ED660D");
   TimeEach(state,
            [&](std::int32_t) { benchmark::DoNotOptimize(s.Store().GetText("Button_2_Color", "FF0000")); });
+  vorlune::bench::Judge("store read, a text, p99.9", Counter(state, "p99.9_us"), "us", Bound::AtMost,
+                        kReadBudget_us, Reference::Noted("raw SQLite, the same select, p99.9"));
 }
 BENCHMARK(BM_StoreReadText)->Iterations(100000);
 
@@ -235,6 +262,7 @@ void BM_RawSqliteReadText(benchmark::State& state) {
   }
   const std::string key = "Button_2_Color";
   TimeEach(state, [&](std::int32_t) { benchmark::DoNotOptimize(raw.ReadText(key)); });
+  vorlune::bench::Note("raw SQLite, the same select, p99.9", Counter(state, "p99.9_us"));
 }
 BENCHMARK(BM_RawSqliteReadText)->Iterations(100000);
 
@@ -256,6 +284,9 @@ void BM_StoreCheckpointWithBackup(benchmark::State& state) {
           s.Store().SetInt("Key_" + std::to_string(n % kStoreKeys), n);
         return false;
       });
+  vorlune::bench::Judge("store checkpoint with its copy (background, quit), p99", Counter(state, "p99_us"),
+                        "us", Bound::AtMost, kLeavingBudget_us,
+                        Reference::Noted("raw SQLite checkpoint alone, p99"));
 }
 BENCHMARK(BM_StoreCheckpointWithBackup)->Iterations(300);
 
@@ -275,6 +306,7 @@ void BM_RawSqliteCheckpoint(benchmark::State& state) {
           write(n++);
         return false;
       });
+  vorlune::bench::Note("raw SQLite checkpoint alone, p99", Counter(state, "p99_us"));
 }
 BENCHMARK(BM_RawSqliteCheckpoint)->Iterations(300);
 
@@ -300,6 +332,11 @@ void BM_StoreIdleCheckpoint(benchmark::State& state) {
   }
   ReportLatency(state, frameUs, "frame_");
   ReportLatency(state, threadUs, "thread_");
+  vorlune::bench::Judge("idle checkpoint, its frame's share, p99", Counter(state, "frame_p99_us"), "us",
+                        Bound::AtMost, kFrameBudget_us, Reference::Noted("raw SQLite checkpoint alone, p99"));
+  vorlune::bench::Judge("idle checkpoint, on the store's thread, p99", Counter(state, "thread_p99_us"), "us",
+                        Bound::AtMost, kLeavingBudget_us,
+                        Reference::Noted("raw SQLite checkpoint alone, p99"));
 }
 BENCHMARK(BM_StoreIdleCheckpoint)->Iterations(100);
 
