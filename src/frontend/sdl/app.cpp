@@ -433,6 +433,9 @@ void DesktopApp::HandleEvent(const SDL_Event& event) {
     case SDL_APP_DIDENTERFOREGROUND:
       LeaveBackground();
       return;
+    case SDL_AUDIODEVICEREMOVED:
+      if (event.adevice.iscapture == 0) audio_->DeviceRemoved(event.adevice.which);
+      return;
     default:
       break;
   }
