@@ -230,7 +230,7 @@ void BM_InputToToneLatency(benchmark::State& state) {
     {
       DesktopApp app;
       for (int i = 0; i < 20 && app.Ready() && !app.Audio().OpenAttempted(); ++i)
-        app.Pump();  // the device opens once the first frame is shown
+        app.Pump(50);  // the device opens once the first frame is shown
       if (!app.Ready() || !app.Audio().Open()) {
         state.SkipWithError("the game did not start with audio");
         return;
@@ -265,7 +265,7 @@ void BM_InputToToneLatency(benchmark::State& state) {
         }
         done = true;
       });
-      while (!done.load() && app.Pump()) {
+      while (!done.load() && app.Pump(50)) {
       }
       presser.join();
     }

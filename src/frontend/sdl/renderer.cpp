@@ -173,8 +173,11 @@ SDL_Rect SdlRenderer::Changed(const Scene& scene, const Letterbox& box) {
                        static_cast<int>(std::ceil(box.logicalHeight * box.scale))};
   nextFrame_ = CollectSeen(scene, box, next_);
   collected_ = true;
-  if (!haveDrawn_ || drawnBox_ != box || nextFrame_.focus != drawnFocus_ || next_.size() != drawn_.size())
+  lastChange_ = ChangeKind{};
+  if (!haveDrawn_ || drawnBox_ != box || nextFrame_.focus != drawnFocus_ || next_.size() != drawn_.size()) {
+    lastChange_.decorationsOnly = false;
     return whole;
+  }
   SDL_Rect region{0, 0, 0, 0};
   const auto add = [&region](const SDL_Rect& r) {
     if (SDL_RectEmpty(&region)) {
@@ -187,14 +190,20 @@ SDL_Rect SdlRenderer::Changed(const Scene& scene, const Letterbox& box) {
   for (std::size_t i = 0; i < next_.size(); ++i) {
     const SeenElement& was = drawn_[i];
     SeenElement& is = next_[i];
-    if (was.element != is.element) return whole;
+    if (was.element != is.element) {
+      lastChange_.decorationsOnly = false;
+      return whole;
+    }
     if (was.look == is.look && SDL_RectEquals(&was.place, &is.place)) {
       is.shown_ms = was.shown_ms;
       continue;
     }
+    const bool decorated = Decorated(*is.element);
+    lastChange_.decorationsMoving = lastChange_.decorationsMoving || decorated;
+    lastChange_.decorationsOnly = lastChange_.decorationsOnly && decorated;
     // A slow decoration (a colour walk, a pulse) is shown again at its own rate, not at every tick; until
     // then the frame keeps what it showed.
-    if (now_ms - was.shown_ms < kDecorationPeriod_ms && Decorated(*is.element)) {
+    if (decorated && now_ms - was.shown_ms < kDecorationPeriod_ms) {
       is = was;
       continue;
     }
