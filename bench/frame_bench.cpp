@@ -297,23 +297,34 @@ Samples PressFrames(int wave, bool change, int frames) {
   return us;
 }
 
+// Frames timed by `frames` (once, as the benchmark's iteration) beside the reference frames, both reported as
+// counters and the p99 judged.
+template <typename Frames, typename ReferenceFrames>
+void JudgeFrames(benchmark::State& state, const std::string& figure, double budget_us, Frames frames,
+                 const std::string& reference, ReferenceFrames referenceFrames) {
+  Samples measured;
+  for (auto _ : state)
+    measured = frames();
+  const Samples beside = referenceFrames();
+  measured.Report(state, "frame", "us");
+  beside.Report(state, "reference", "us");
+  bench::Judge(figure + ", p99", measured.Quantile(0.99), "us", Bound::AtMost, budget_us,
+               {reference + ", p99", beside.Quantile(0.99)});
+}
+
 void BM_FirstPressAfterChange(benchmark::State& state) {
   const int wave = static_cast<int>(state.range(0));
   constexpr int kPresses = 2000;
-  Samples fresh;
-  for (auto _ : state)
-    fresh = PressFrames(wave, true, kPresses);
-  const Samples kept = PressFrames(wave, false, kPresses);
-  fresh.Report(state, "fresh", "us");
-  kept.Report(state, "kept", "us");
   const std::string figure =
-      std::string("frame of the first press after a change, to the ") + kWaveNames[wave] + " wave, p99";
-  if (fresh.Count() < kPresses) {
-    bench::Failed(figure, "not every press sounded its tone");
-    return;
-  }
-  bench::Judge(figure, fresh.Quantile(0.99), "us", Bound::AtMost, kFreshToneFrameBudget_us,
-               {"the frame of a press whose tone is kept, p99", kept.Quantile(0.99)});
+      std::string("frame of the first press after a change, to the ") + kWaveNames[wave] + " wave";
+  JudgeFrames(
+      state, figure, kFreshToneFrameBudget_us,
+      [&] {
+        Samples fresh = PressFrames(wave, true, kPresses);
+        if (fresh.Count() < kPresses) bench::Failed(figure + ", p99", "not every press sounded its tone");
+        return fresh;
+      },
+      "the frame of a press whose tone is kept", [&] { return PressFrames(wave, false, kPresses); });
 }
 BENCHMARK(BM_FirstPressAfterChange)
     ->ArgName("wave")
@@ -347,15 +358,10 @@ Samples FocusFrames(bool menu, bool arrow, int frames) {
 void BM_MenuFrameWithFocus(benchmark::State& state) {
   const bool arrow = state.range(0) == 1;
   constexpr int kFocusFrames = 100000;
-  Samples menu;
-  for (auto _ : state)
-    menu = FocusFrames(true, arrow, kFocusFrames);
-  const Samples board = FocusFrames(false, false, kFocusFrames);
-  menu.Report(state, "menu", "us");
-  board.Report(state, "board", "us");
-  bench::Judge(std::string("menu frame with focus") + (arrow ? ", an arrow key moving it" : "") + ", p99",
-               menu.Quantile(0.99), "us", Bound::AtMost, kMenuFrameBudget_us,
-               {"a frame of the board (no focus), p99", board.Quantile(0.99)});
+  JudgeFrames(
+      state, std::string("menu frame with focus") + (arrow ? ", an arrow key moving it" : ""),
+      kMenuFrameBudget_us, [&] { return FocusFrames(true, arrow, kFocusFrames); },
+      "a frame of the board (no focus)", [&] { return FocusFrames(false, false, kFocusFrames); });
 }
 BENCHMARK(BM_MenuFrameWithFocus)
     ->ArgName("arrow")

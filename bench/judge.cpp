@@ -35,10 +35,11 @@ Verdicts& TheRun() {
   return run;
 }
 
+// A figure recorded again replaces the earlier record, except that a failure to make it stays.
 void Record(Entry entry) {
   for (Entry& e : TheRun().entries) {
     if (e.figure == entry.figure) {
-      e = std::move(entry);
+      if (e.kind != Entry::Kind::Failed) e = std::move(entry);
       return;
     }
   }
@@ -122,20 +123,24 @@ void Judge(const std::string& figure, double value, const std::string& unit, Bou
   Record(std::move(e));
 }
 
-void NotMeasured(const std::string& figure, const std::string& why) {
+namespace {
+
+void RecordUnmade(const std::string& figure, const std::string& why, Entry::Kind kind) {
   Entry e;
   e.figure = figure;
-  e.kind = Entry::Kind::NotMeasured;
+  e.kind = kind;
   e.why = why;
   Record(std::move(e));
 }
 
+}  // namespace
+
+void NotMeasured(const std::string& figure, const std::string& why) {
+  RecordUnmade(figure, why, Entry::Kind::NotMeasured);
+}
+
 void Failed(const std::string& figure, const std::string& why) {
-  Entry e;
-  e.figure = figure;
-  e.kind = Entry::Kind::Failed;
-  e.why = why;
-  Record(std::move(e));
+  RecordUnmade(figure, why, Entry::Kind::Failed);
 }
 
 bool TakeBudgetScale(int& argc, char** argv) {

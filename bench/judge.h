@@ -117,7 +117,8 @@ void Judge(const std::string& figure, double value, const std::string& unit, Bou
            const Reference& reference);
 // A figure that could not be made on this machine (no display, a library not built in): shown, not missed.
 void NotMeasured(const std::string& figure, const std::string& why);
-// A figure that should have been made and was not (the program under test did not start): missed.
+// A figure that should have been made and was not (the program under test did not start): missed, whatever
+// is recorded under its name afterwards.
 void Failed(const std::string& figure, const std::string& why);
 
 // Reads and removes --budget-scale from the command line. False (with a message) for a bad value.

@@ -400,7 +400,8 @@ TEST(Mixer, AfterASecondOfSilenceTheAudioThreadRestsUntilTheNextVoiceWhichStarts
   // A voice sounding keeps it at work, and so does the second of silence after it.
   mixer.Play(Tone(3000, 0.5f), 1.0f);
   ASSERT_TRUE(audio.AwaitResting(true));
-  const std::uint64_t rendered = mixer.FramesRendered();
+  // From the buffer the voice started in (the thread may have rendered silence before it came).
+  const std::uint64_t rendered = mixer.FramesRendered() - mixer.LastVoiceStartFrame();
   EXPECT_GE(rendered, 3000 + Mixer::kRestAfterFrames);
   EXPECT_LT(rendered, 3000 + Mixer::kRestAfterFrames + 2 * kBuffer);
   // Resting, it renders nothing.
