@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "frontend/web/web_app.h"
+#include "i18n/game_dictionary.h"
 
 #define VORLUNE_IMPORT(name) __attribute__((import_module("vorlune"), import_name(#name)))
 #define VORLUNE_EXPORT(name) extern "C" __attribute__((export_name(#name)))
@@ -60,6 +61,7 @@ class PageHost final : public WebHost {
 PageHost host;
 std::unique_ptr<WebApp> app;
 std::vector<float> outline;
+std::size_t localizedLength = 0;
 
 std::string_view Text(const char* data, std::size_t length) {
   return data != nullptr ? std::string_view(data, length) : std::string_view();
@@ -199,6 +201,23 @@ VORLUNE_EXPORT(vorlune_place) const float* vorlune_place(const char* name, std::
 VORLUNE_EXPORT(vorlune_game_time) double vorlune_game_time() {
   return app && app->Started() ? app->GetScene().Time() : 0.0;
 }
+// A text of the sheets in the game's language, for the page's own lines (its length through
+// vorlune_localized_length); null when the key has none.
+VORLUNE_EXPORT(vorlune_localized) const char* vorlune_localized(const char* key, std::size_t length) {
+  static std::string text;
+  if (!app || !app->Started()) return nullptr;
+  auto found = vorlune::GameDictionary::Instance != nullptr
+                   ? vorlune::GameDictionary::Instance->TryGetLocalizedText(vorlune::Text(key, length))
+                   : std::nullopt;
+  if (!found) return nullptr;
+  text = std::move(*found);
+  vorlune::localizedLength = text.size();
+  return text.c_str();
+}
+VORLUNE_EXPORT(vorlune_localized_length) int vorlune_localized_length() {
+  return static_cast<int>(vorlune::localizedLength);
+}
+
 // For the page's test hook: a named label's text, ended by a zero byte, or null.
 VORLUNE_EXPORT(vorlune_label_text) const char* vorlune_label_text(const char* name, std::size_t length) {
   static std::string text;
