@@ -91,7 +91,7 @@ const readShell = (page) => page.evaluate(() => {
     keys: [0, 1, 2, 3].map((k) => ({ ...box(`k${k}`), colour: style(`k${k}`).backgroundColor })),
     start: { ...box('start'), text: document.getElementById('start').textContent },
     title: box('title'), menu: box('menu'), lang: document.documentElement.lang,
-    visible: document.getElementById('shell')?.isConnected ?? false,
+    visible: getComputedStyle(document.getElementById('shell')).visibility === 'visible',
   };
 });
 
@@ -146,7 +146,7 @@ for (const kind of ['chromium', 'firefox']) {
           // The canvas takes the shell's place with the game's own board where the shell showed it.
           server.hold(null);
           await page.waitFor(() => window.vorluneReady === true && window.vorluneTest);
-          assert.equal((await readShell(page).catch(() => ({ visible: false }))).visible, false, c.name);
+          assert.equal((await readShell(page)).visible, false, c.name);
           for (let k = 0; k < 4; ++k) {
             const p = await place(page, `gameButtons[${k}]`);
             for (const f of ['x', 'y', 'w', 'h']) {

@@ -72,6 +72,9 @@ const safeArea = () => {
   return [s.paddingLeft, s.paddingTop, s.paddingRight, s.paddingBottom].map((v) => parseFloat(v) || 0);
 };
 
+// Lets the page handle what waits (input, a paint) before going on.
+const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
+
 const standalone = () => ['standalone', 'fullscreen', 'minimal-ui'].some(
   (mode) => globalThis.matchMedia?.(`(display-mode: ${mode})`).matches) || navigator.standalone === true;
 
@@ -160,6 +163,8 @@ async function start() {
   measure = new Measure();
   game.vorlune_start();
   performance.mark('vorlune-started');
+  // The first frame in a task of its own: no one task holds the page for long.
+  await yieldToPage();
 
   const view = new View(canvas, game);
   let width = 0, height = 0, inset = '';
@@ -234,8 +239,12 @@ async function start() {
     if (changed) {
       view.draw();
       if (!firstDrawn) {
-        // The canvas takes the shell's place in the same paint.
-        shell?.remove();
+        // The canvas takes the shell's place in the same paint. The shell stays in the page, hidden (the
+        // page's largest paint was its title, and a browser forgets a paint whose element is gone).
+        if (shell) {
+          shell.style.visibility = 'hidden';
+          shell.inert = true;
+        }
         performance.mark('vorlune-drawn');
         requestAnimationFrame(() => { firstFrameAt = performance.now(); });
       }
