@@ -230,7 +230,21 @@ async function start() {
   const shell = document.getElementById('shell');
   // When the first drawing reached the screen: the start of the animation frame after it.
   let firstFrameAt = null, firstDrawn = false;
-  let onDrawn = null;  // the test hook's look at each frame drawn
+  // For the test hook: when a tap on Start was answered (the first frame that shows the countdown).
+  const testing = new URLSearchParams(location.search).has('test');
+  const label = (name) => {
+    const at = withText(name, (p, l) => game.vorlune_label_text(p, l));
+    if (!at) return null;
+    const bytes = new Uint8Array(game.memory.buffer, at);
+    return decoder.decode(bytes.subarray(0, bytes.indexOf(0)));
+  };
+  let answeredAt = null;
+  const onDrawn = () => {
+    if (testing && answeredAt === null && ['3', '2', '1'].includes(label('startMessage'))) {
+      answeredAt = -1;
+      requestAnimationFrame(() => { answeredAt = performance.now(); });
+    }
+  };
   const runFrame = (now, force) => {
     const dt = (now - last) / 1000;  // the game clamps the step
     last = now;
@@ -249,7 +263,7 @@ async function start() {
         requestAnimationFrame(() => { firstFrameAt = performance.now(); });
       }
       firstDrawn = true;
-      onDrawn?.();
+      onDrawn();
     }
     keepInStep();
     return changed;
@@ -370,7 +384,7 @@ async function start() {
     if (line) showNotice(decoder.decode(new Uint8Array(game.memory.buffer, line, game.vorlune_localized_length())));
   });
 
-  if (new URLSearchParams(location.search).has('test')) {
+  if (testing) {
     const ratio = () => canvas.width / Math.max(1, canvas.getBoundingClientRect().width);
     // From each pointerdown to the start of the buffer source it made (milliseconds): from the handler's
     // call, and from the event's time (which adds the browser's delivery).
@@ -384,19 +398,6 @@ async function start() {
       }
       pressAt = null;
     };
-    const label = (name) => {
-      const at = withText(name, (p, l) => game.vorlune_label_text(p, l));
-      if (!at) return null;
-      const bytes = new Uint8Array(game.memory.buffer, at);
-      return decoder.decode(bytes.subarray(0, bytes.indexOf(0)));
-    };
-    // The countdown's first frame: when a tap on Start was answered.
-    let answeredAt = null;
-    onDrawn = () => {
-      if (answeredAt === null && label('startMessage') === '3') {
-        requestAnimationFrame(() => { answeredAt ??= performance.now(); });
-      }
-    };
     window.vorluneTest = {
       place(name) {
         const at = withText(name, (p, l) => game.vorlune_place(p, l));
@@ -408,7 +409,7 @@ async function start() {
       label,
       gameTime: () => game.vorlune_game_time(),
       firstFrame: () => firstFrameAt,
-      answered: () => answeredAt,
+      answered: () => (answeredAt > 0 ? answeredAt : null),
       earlyInput: early,
       openScreens: () => game.vorlune_open_screens(),
       historyDepth: () => history.depth,
