@@ -49,7 +49,9 @@ bench() {
   echo "=== $name: $*"
   local status=0
   "$@" 2>&1 | tee "$results/$name.txt" || status=$?  # the program's status (pipefail; tee succeeds)
-  grep -E '^\[(ok|MISSED|n/a)\]' "$results/$name.txt" | sed "s/^/$name: /" >>"$verdicts" || true
+  # The C++ benchmarks' and idle_cpu.sh's verdicts start "[ok]", "[MISSED]" or "[n/a]"; the browser
+  # benchmarks' (bench/judge.mjs) "  ok" or "  MISS".
+  grep -E '^\[(ok|MISSED|n/a)\]|^  (ok|MISS) ' "$results/$name.txt" | sed -E "s/^  ok /[ok]    /; s/^  MISS /[MISSED]/; s/^/$name: /" >>"$verdicts" || true
   if ((status != 0)); then
     failed+=("$name (exit $status)")
   fi
@@ -75,11 +77,8 @@ for name in "${run[@]}"; do
       elif [[ ! -d build/web/site ]] && ! scripts/web.sh --build >/dev/null; then
         not_measured web "the site could not be built (scripts/web.sh --build)"
       else
-        # The web benchmark's own budgets; the scale is handed on when it is not 1.
-        extra=()
-        [[ $scale == 1 ]] || extra=(--budget-scale "$scale")
-        bench web node bench/web_bench.mjs "${extra[@]}"
-        if [[ -f bench/lighthouse.mjs ]]; then bench lighthouse node bench/lighthouse.mjs "${extra[@]}"; fi
+        bench web node bench/web_bench.mjs "${scaled[@]}"
+        if [[ -f bench/lighthouse.mjs ]]; then bench lighthouse node bench/lighthouse.mjs "${scaled[@]}"; fi
       fi
       ;;
     *) bench "$name" "$build/bench/${name}_bench" "${scaled[@]}" ;;
