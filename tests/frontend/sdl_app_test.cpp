@@ -1118,12 +1118,11 @@ TEST_F(SdlDrawing, AHeldKnobAndAHeldToggleLookPressedAndAreDrawnAgain) {
   const Letterbox box = Letterbox::Fit(w, h, kScreenWidth, kScreenHeight);
   // Beside the knob (in the halo of a held one), and on the toggle's plate.
   const Vec2 besideKnob = box.ToPixels({540 + 50, 960}), plate = box.ToPixels({540 + 120, 960 + 400});
-  const auto idleDigest = SdlRenderer::Digest(scene, box);
   const auto idle = DrawAt(scene, w, h);
 
   slider.Hold();
   toggle.Hold();
-  EXPECT_NE(SdlRenderer::Digest(scene, box), idleDigest);
+  EXPECT_FALSE(SDL_RectEmpty(&static_cast<const SDL_Rect&>(renderer->Changed(scene, box))));
   const auto held = DrawAt(scene, w, h);
   const auto brightness = [&](const std::vector<Uint32>& pixels, Vec2 p) {
     const Rgb c = At(pixels, w, p);
@@ -1134,7 +1133,8 @@ TEST_F(SdlDrawing, AHeldKnobAndAHeldToggleLookPressedAndAreDrawnAgain) {
 
   slider.LetGo();
   toggle.LetGo();
-  EXPECT_EQ(SdlRenderer::Digest(scene, box), idleDigest);
+  EXPECT_FALSE(SDL_RectEmpty(&static_cast<const SDL_Rect&>(renderer->Changed(scene, box))));
+  EXPECT_TRUE(DrawAt(scene, w, h) == idle) << "let go, they look as before";
 }
 
 // Only what is seen and changed is drawn again: a change under a full-screen panel or off the screen changes
@@ -1218,10 +1218,8 @@ TEST_F(SdlDrawing, OnlyWhatIsSeenAndChangedIsDrawnAgainAndTheRegionMatchesAWhole
   const SDL_Rect opened = renderer->Changed(scene, box);
   EXPECT_TRUE(contains(opened, aCentre) && contains(opened, bCentre));
   renderer->Draw(scene, box);
-  const auto covered = SdlRenderer::Digest(scene, box);
   aImage.SetColour(Colour{1, 1, 0, 1});
   label.SetText("three");
-  EXPECT_EQ(SdlRenderer::Digest(scene, box), covered);
   EXPECT_TRUE(SDL_RectEmpty(&static_cast<const SDL_Rect&>(renderer->Changed(scene, box))));
   SDL_SetRenderTarget(sdl, nullptr);
   SDL_DestroyTexture(target);

@@ -385,13 +385,11 @@ void DesktopApp::DrawFrame() {
   StepFrame();
   if (input_->Arrangement().Current() != shown) redraw_ = true;
   const Letterbox box = CurrentLetterbox();
-  bool calm = false;
   SDL_Rect changed{0, 0, 0, 0};
   if (!redraw_) {
     changed = renderer_->Changed(*scene_, box);
-    calm = renderer_->LastChange().decorationsOnly;
+    calmFrames_ = renderer_->LastChange().decorationsOnly ? calmFrames_ + 1 : 0;
     decorationsMoving_ = renderer_->LastChange().decorationsMoving;
-    calmFrames_ = calm ? calmFrames_ + 1 : 0;
     if (SDL_RectEmpty(&changed)) return;
   } else {
     calmFrames_ = 0;

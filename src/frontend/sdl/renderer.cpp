@@ -91,18 +91,6 @@ void DigestOwn(const Element& e, Hasher& h) {
   h.Add(e.Children().size());
 }
 
-// Only what is seen counts: a change hidden under a cover or outside the screen leaves the digest as it is.
-void DigestTree(const Element& e, Hasher& h, Visibility& seen, Vec2 screen) {
-  if (!ShownSelf(e)) return;
-  if (seen.Seen(e, BoxOnScreen(e, screen))) DigestOwn(e, h);
-  for (const auto& child : e.Children())
-    DigestTree(*child, h, seen, screen);
-}
-
-}  // namespace
-
-namespace {
-
 // The pixels an element's own drawing may touch: its box (sliders and toggles: their touch area), a pixel
 // more on every side for edges that round outwards.
 SDL_Rect PlaceOf(const ScreenBox& box, const Letterbox& letterbox) {
@@ -214,19 +202,6 @@ SDL_Rect SdlRenderer::Changed(const Scene& scene, const Letterbox& box) {
   SDL_Rect cut{0, 0, 0, 0};
   if (!SDL_RectEmpty(&region)) SDL_IntersectRect(&region, &whole, &cut);
   return cut;
-}
-
-std::uint64_t SdlRenderer::Digest(const Scene& scene, const Letterbox& box) {
-  Hasher h;
-  h.Add(box.scale);
-  h.Add(box.offsetX);
-  h.Add(box.offsetY);
-  const Vec2 screen{box.logicalWidth, box.logicalHeight};
-  Visibility seen(scene, screen);
-  for (const auto& root : scene.Roots())
-    DigestTree(*root, h, seen, screen);
-  h.Add(FocusedElement(scene));
-  return h.Value();
 }
 
 SdlRenderer::LoadedFont SdlRenderer::LoadedFont::Load(const std::string& path) {

@@ -75,9 +75,6 @@ class SdlRenderer {
     bool decorationsMoving = false;
   };
   ChangeKind LastChange() const { return lastChange_; }
-  // A digest of everything Draw would show: when it is the same as at the last Draw, the frame would look the
-  // same.
-  static std::uint64_t Digest(const Scene& scene, const Letterbox& box);
 
   // Each element seen in a frame, in drawing order: a digest of its own look and its place in pixels.
   struct SeenElement {

@@ -69,8 +69,8 @@ class SdlAudio : public AudioDevice {
   bool Open() const { return device_ != 0; }
   bool OpenAttempted() const { return openAttempted_; }
   bool Playing() const { return device_ != 0 && driver_->Status(device_) == SDL_AUDIO_PLAYING; }
-  // The device's thread rests in silence.
-  bool Resting() const { return device_ != 0 && mixer_.Resting(); }
+  // Any thread: the device's thread rests in silence.
+  bool Resting() const { return mixer_.Resting(); }
   int BufferFrames() const { return bufferFrames_; }
   int SampleRate() const { return sampleRate_; }
   const Mixer& GetMixer() const { return mixer_; }
