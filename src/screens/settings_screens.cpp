@@ -183,9 +183,6 @@ Element& BuildSoundScreen(Element& parent, GameManager& gm) {
 Element& BuildColoursScreen(Element& parent, GameManager& /*gm*/) {
   Element& screen = Screen(parent, "screen_Colors", text_keys::kColours);
   auto& manager = screen.Add<ColorManager>();
-  manager.dialogTitle = [](int number) {
-    return Localized(text_keys::kColourDialogTitle) + std::to_string(number);
-  };
   Caption(screen, "txtColourHint", {0, -715, 0}, kSmallFont, text_keys::kColourHint);
 
   // The four buttons as the board places them (0 top left, 1 top right, 2 bottom left, 3 bottom right); a tap
