@@ -100,10 +100,8 @@ void GameManager::StartButtonPressed() {
   center_Game->SetActive(true);
   SetMenuOptionsEnabled(false);
   if (goEndGame != nullptr) goEndGame->SetActive(true);
-  // The last game's card and score line go; the new game begins on a clear board.
+  // The last game's card goes; its score line stays until this game ends (or the scene starts again).
   HideGameOver();
-  lastScore_.reset();
-  ShowLastScore();
   lostKey_ = -1;
   lostByTimeOut_ = false;
 
