@@ -1,6 +1,7 @@
 #include "platform/components.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/scene.h"
@@ -17,6 +18,12 @@ void Image::SetColour(const Colour& colour) {
   if (colour == colour_) return;
   colour_ = colour;
   if (SceneObserver* o = ObserverOf(*this)) o->OnColourChanged(GetElement(), colour_);
+}
+
+std::string DecimalText(float value) {
+  char buf[32];
+  const auto result = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, result.ptr);
 }
 
 void TextLabel::SetText(std::string text) {

@@ -42,6 +42,10 @@ class Image : public ComponentOf<Image> {
   Shape shape_;
 };
 
+// A number as a label shows it: in decimal, a point before the fraction, the fewest digits that read back as
+// the same float (138.591, 220, 11.5).
+std::string DecimalText(float value);
+
 // A line (or lines) of text in a colour, optionally with a four-corner gradient.
 class TextLabel : public ComponentOf<TextLabel> {
  public:

@@ -42,18 +42,23 @@ const std::array<std::array<Colour, 4>, 4> kPalettes = {{
     {Bytes(142, 36, 170), Bytes(0, 137, 123), Bytes(57, 73, 171), Bytes(244, 81, 30)},
 }};
 
-// A slider with its value label to the right, edited through a DebugTone; a tone slider has the swatch of
-// its button on its left. Letting go plays the key's tone.
-DebugTone& ToneSlider(Element& screen, std::string name, std::string labelName, float y, float min, float max,
-                      bool wholeNumbers, int keyIdx, const ToneSettingsView& live) {
+// A slider edited through a DebugTone, with two labels to its right: its value above, and what that sounds
+// as (the pitch, the wave's name) under it; a tone slider has the swatch of its button on its left. Letting
+// go plays the key's tone.
+DebugTone& ToneSlider(Element& screen, std::string name, std::string labelName, std::string heardName,
+                      float y, float min, float max, bool wholeNumbers, int keyIdx,
+                      const ToneSettingsView& live) {
   const bool tone = keyIdx != DebugTone::kWaveStyleIdx;
   Slider& slider = SliderControl(
-      screen, std::move(name), {-40, y, 0}, min, max, [] {}, wholeNumbers);
-  slider.GetElement().size = {700, 110};
+      screen, std::move(name), {-65, y, 0}, min, max, [] {}, wholeNumbers);
+  slider.GetElement().size = {650, 110};
   auto& debugTone = slider.GetElement().Add<DebugTone>();
   debugTone.thisSlider = &slider;
-  debugTone.thisText = &Label(screen, std::move(labelName), {420, y, 0}, tone ? kBodyFont : kSmallFont);
-  debugTone.thisText->GetElement().size = {220, 90};
+  debugTone.thisText = &Label(screen, std::move(labelName), {400, y - 27, 0}, kBodyFont);
+  debugTone.thisText->GetElement().size = {260, 56};
+  debugTone.tHeard = &Label(screen, std::move(heardName), {400, y + 30, 0}, kSmallFont);
+  debugTone.tHeard->SetColour(kDim);
+  debugTone.tHeard->GetElement().size = {260, 52};
   debugTone.thisKeyIdx = keyIdx;
   debugTone.thisGM = live;
   if (tone) {
@@ -158,12 +163,12 @@ Element& BuildSoundScreen(Element& parent, GameManager& gm) {
   sliders.reserve(4);
   for (int k = 0; k < 4; ++k) {
     sliders.push_back(&ToneSlider(screen, Indexed("sldTone", k), Indexed("txtTone", k),
-                                  -580.0f + 125.0f * static_cast<float>(k), minReading, maxReading, false, k,
-                                  live));
+                                  Indexed("txtTonePitch", k), -580.0f + 125.0f * static_cast<float>(k),
+                                  minReading, maxReading, false, k, live));
   }
   Caption(screen, "txtWaveHeading", {0, -90, 0}, kHeadingFont, text_keys::kWaveShape);
-  sliders.push_back(&ToneSlider(screen, "sldWaveStyle", "txtWaveStyle", 10.0f, 0.0f, 3.0f, true,
-                                DebugTone::kWaveStyleIdx, live));
+  sliders.push_back(&ToneSlider(screen, "sldWaveStyle", "txtWaveStyle", "txtWaveName", 10.0f, 0.0f, 3.0f,
+                                true, DebugTone::kWaveStyleIdx, live));
 
   SwitchRow<SoundDecayScript>(screen, "soundDecay", 160.0f, text_keys::kToneDecay, "goDecayState",
                               "SetSoundDecay", &SoundDecayScript::SetSoundDecay);

@@ -32,8 +32,10 @@ TEST_F(SettingsScreensTest, ToneSlidersEditTheControllersNextTone) {
   Boot();
   Wait(1.0);  // past the welcome jingle
   Open("screen_Sound");
-  EXPECT_EQ(TextOf("txtTone[0]"), "361 Hz");
-  EXPECT_EQ(TextOf("txtWaveStyle"), "Square");
+  EXPECT_EQ(TextOf("txtTone[0]"), "138.591");
+  EXPECT_EQ(TextOf("txtTonePitch[0]"), "361 Hz");
+  EXPECT_EQ(TextOf("txtWaveStyle"), "1");
+  EXPECT_EQ(TextOf("txtWaveName"), "Square");
 
   SliderNamed("sldTone[2]").SetValue(440.0f);
   SliderNamed("sldWaveStyle").SetValue(3.0f);
@@ -75,7 +77,8 @@ TEST_F(SettingsScreensTest, EachToneSliderShowsItsButtonAndSoundsItsKeyWhenLetGo
   tones = LinesSince(before, " tone ");
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_NE(tones[0].find(" tone 0 "), std::string::npos) << tones[0];
-  EXPECT_EQ(TextOf("txtWaveStyle"), "Sine");
+  EXPECT_EQ(TextOf("txtWaveStyle"), "0");
+  EXPECT_EQ(TextOf("txtWaveName"), "Sine");
 }
 
 TEST_F(SettingsScreensTest, ToneRangeKeepsEveryToneAtLeastTwoHalfCyclesLong) {
@@ -116,8 +119,10 @@ TEST_F(SettingsScreensTest, ResetSoundsPutsTheShownSlidersBackToo) {
   SliderNamed("sldTone[3]").SetValue(1000.0f);
   SliderNamed("sldWaveStyle").SetValue(0.0f);
   Call("btnResetSounds");
-  EXPECT_EQ(TextOf("txtTone[3]"), "303 Hz");
-  EXPECT_EQ(TextOf("txtWaveStyle"), "Square");
+  EXPECT_EQ(TextOf("txtTone[3]"), "164.814");
+  EXPECT_EQ(TextOf("txtTonePitch[3]"), "303 Hz");
+  EXPECT_EQ(TextOf("txtWaveStyle"), "1");
+  EXPECT_EQ(TextOf("txtWaveName"), "Square");
   EXPECT_EQ(gm->keyFrequency[3], 0.00164814f);
   EXPECT_EQ(gm->waveStyle, 1);
 }
