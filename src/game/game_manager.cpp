@@ -153,6 +153,10 @@ void GameManager::StartGame() {
 
 void GameManager::ButtonPressed(int bIDX) {
   if (!gameOver) currentKeyPressed = bIDX;
+  // After a lost game the card lies over the board: a game button pressed through it sounds as ever and puts
+  // the card away, so the whole board is there for the next press. (While the lost key still lights, before
+  // the card shows, a press only sounds.)
+  if (gameOver && gameOverCard != nullptr && gameOverCard->Shown()) gameOverCard->Hide();
   PlayKey(bIDX);
 }
 

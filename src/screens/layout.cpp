@@ -281,13 +281,16 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
 }
 
 // Over the board once a game has ended: its lines above and below the centre control, which stays on top
-// with Start. A tap anywhere on the card is a tap of the centre control.
+// with Start. The game buttons under it still take their presses (the first one puts the card away, see
+// GameManager::ButtonPressed); a tap on the card where no button lies under it is a tap of the centre
+// control.
 void BuildGameOverCard(Element& board, GameManager& gm, KeypressManager& keys) {
   Element& e = Box(board, "gameOverCard", {}, {960, 960});
   e.Add<Image>(kPanel, Image::Shape::RoundedRectangle);
   e.Add<Control>(
-      "Button_Center_Status", [&keys] { keys.Button_Center_Status(true); },
-      [&keys] { keys.Button_Center_Status(false); }, "card");
+       "Button_Center_Status", [&keys] { keys.Button_Center_Status(true); },
+       [&keys] { keys.Button_Center_Status(false); }, "card", Control::ActsOn::Press)
+      .yieldsToControlsBelow = true;
   PressedLook(e);
   auto& card = e.Add<GameOverCard>();
   const auto line = [&e](const char* name, float y, float fontSize, Colour colour) {
@@ -348,7 +351,10 @@ GameManager& BuildGameScreen(Scene& scene) {
     const auto i = static_cast<std::size_t>(k);
     Element& button = Box(board, Indexed("gameButtons", k), at[i], {kButtonSize, kButtonSize});
     button.Add<Image>(PlayerPreferences::kFirstRunColor[i], shape[i]);
-    button.Add<Control>("Button_" + std::to_string(k) + "_Status", [&keys, fn = press[i]] { (keys.*fn)(); });
+    // A game button sounds as it is pressed.
+    button.Add<Control>(
+        "Button_" + std::to_string(k) + "_Status", [&keys, fn = press[i]] { (keys.*fn)(); }, Callback<>{}, "",
+        Control::ActsOn::Press);
     symbols.symbols[i].push_back(&Symbol(button, kSymbolSize));
     // Held and flashed alike: both show the button's lit look, each on its own element, so that a flash
     // ending under a finger leaves the button lit.
@@ -367,7 +373,7 @@ GameManager& BuildGameScreen(Scene& scene) {
   centre.Add<Image>(kCentre, Image::Shape::Circle);
   auto& centreControl = centre.Add<Control>(
       "Button_Center_Status", [&keys] { keys.Button_Center_Status(true); },
-      [&keys] { keys.Button_Center_Status(false); });
+      [&keys] { keys.Button_Center_Status(false); }, "", Control::ActsOn::Press);
   // A single tap is reported half a second after it: the control looks pressed until then.
   centreControl.leastPressedLook_sec = KeypressManager::doubleClickTime;
   PressedLook(centre);
@@ -415,7 +421,6 @@ GameManager& BuildGameScreen(Scene& scene) {
   for (std::size_t k = 0; k < 4; ++k)
     navigator.gameButtons[k] = gm.gameButtons[k]->Get<Control>();
   navigator.centre = {endTune.Get<Control>(), &centreControl};
-  navigator.gameOverCard = &gm.gameOverCard->GetElement();
   return gm;
 }
 

@@ -782,10 +782,10 @@ TEST_F(SdlApp, TheQuitControlAndTheWindowsCloseEndTheLoop) {
     Scene& scene = app.GetScene();
     scene.FindByName("panel_Menu")->SetActive(true);
     // Quit asks first; its yes quits.
-    scene.FindByName("btnQuit")->Get<Control>()->Press();
+    scene.FindByName("btnQuit")->Get<Control>()->Tap();
     EXPECT_TRUE(app.Pump());
     ASSERT_TRUE(scene.FindByName("panel_QuitQuestion")->ActiveInTree());
-    scene.FindByName("btnQuitYes")->Get<Control>()->Press();
+    scene.FindByName("btnQuitYes")->Get<Control>()->Tap();
     EXPECT_FALSE(app.Pump());
   }
   {

@@ -34,7 +34,7 @@ class GameOver : public GameFixture {
     return expected;
   }
   void Tap(Control* control) {
-    scene.PostInput([control] { control->Press(); });
+    scene.PostInput([control] { control->Tap(); });
   }
   GameOverCard& Card() { return *Named("gameOverCard").Get<GameOverCard>(); }
   static std::string Count(int n) {
@@ -168,9 +168,9 @@ TEST_F(GameOver, AStartDuringTheFlashStopsItAndLeavesNoKeyLit) {
 class EndGame : public GameOver {
  protected:
   void EndFromTheMenu() {
-    Named("btnMenu").Get<Control>()->Press();
+    Named("btnMenu").Get<Control>()->Tap();
     ASSERT_TRUE(Shown("btnEndGame"));
-    Named("btnEndGame").Get<Control>()->Press();
+    Named("btnEndGame").Get<Control>()->Tap();
   }
 };
 
