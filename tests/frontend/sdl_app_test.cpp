@@ -1310,6 +1310,41 @@ TEST_F(SdlDrawing, TheButtonSymbolsAreDrawnInTheirShapesAndLightWithTheirButtons
   }
 }
 
+// A held or flashed game button lights up brighter in the window, whatever its colour: the first-run yellow
+// and green (too bright to stand apart by brightening alone) also glow white just outside their edge, where
+// the dark board shows otherwise; red and blue light up enough by themselves.
+TEST_F(SdlDrawing, ALitButtonIsBrighterThanItsRestFaceAndAPaleOneGlows) {
+  HeadlessPlatform hp;
+  DesktopBackends backends;  // outlives the scene
+  Scene scene(hp.Services(), 1);
+  BuildLayout(scene, backends.Backends(), VORLUNE_SOURCE_DIR "/resources");
+  scene.Load();
+  for (int i = 0; i < 90; ++i)
+    scene.Step(1.0 / 60);  // past the welcome jingle, which lights the buttons
+  const int w = 1080, h = 1920;
+  const Letterbox box = Letterbox::Fit(w, h, kScreenWidth, kScreenHeight);
+  const auto mean = [](Rgb c) { return (c.r + c.g + c.b) / 3.0; };
+  for (int k = 0; k < 4; ++k) {
+    const std::string n = std::to_string(k);
+    const ScreenBox face = BoxOnScreen(*scene.FindByName("gameButtons[" + n + "]"), {w, h});
+    // A quarter of the way in from the face's outer side, level with its centre; and a few units outside that
+    // side, on the board.
+    const float outward = k % 2 == 0 ? -1.0f : 1.0f;
+    const Vec2 inside{face.centre.x + outward * face.half.x * 0.5f, face.centre.y};
+    const Vec2 outside{face.centre.x + outward * (face.half.x + 4.0f), face.centre.y};
+    const auto rest = DrawAt(scene, w, h);
+    scene.FindByName("buttonShade[" + n + "]")->SetActive(true);
+    const auto lit = DrawAt(scene, w, h);
+    scene.FindByName("buttonShade[" + n + "]")->SetActive(false);
+    const Rgb restFace = At(rest, w, box.ToPixels(inside)), litFace = At(lit, w, box.ToPixels(inside));
+    EXPECT_GT(mean(litFace), mean(restFace) + 20) << k;
+    EXPECT_TRUE(litFace.r >= restFace.r && litFace.g >= restFace.g && litFace.b >= restFace.b) << k;
+    const bool glows = k < 2;  // yellow and green
+    EXPECT_EQ(mean(At(lit, w, box.ToPixels(outside))) > mean(At(rest, w, box.ToPixels(outside))) + 100, glows)
+        << k;
+  }
+}
+
 // A scrolled label (the diagnostics log) is cut at its box, never drawn over what lies around it, and its
 // scroll shows the rest; a disabled toggle dims the caption on it too.
 TEST_F(SdlDrawing, AScrolledLabelStaysInItsBoxAndADisabledToggleDimsItsCaption) {
