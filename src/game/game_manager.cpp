@@ -49,6 +49,7 @@ void GameManager::OnDisable() {
 void GameManager::Start() {
   centerButton->SetActive(true);
   center_Game->SetActive(false);
+  tGameMode->GetElement().SetActive(false);
   tLastScore->SetText("");
 
   PlayerPreferences& prefs = *PlayerPreferences::Instance;
@@ -98,6 +99,7 @@ void GameManager::StartButtonPressed() {
 
   centerButton->SetActive(false);
   center_Game->SetActive(true);
+  tGameMode->GetElement().SetActive(true);
   SetMenuOptionsEnabled(false);
   if (goEndGame != nullptr) goEndGame->SetActive(true);
   // The last game's card goes; its score line stays until this game ends (or the scene starts again).

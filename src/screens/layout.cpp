@@ -99,19 +99,20 @@ Element& BuildHighScores(Element& parent) {
                       {"P.M6", "", &scores.tSpeedHS, "tSpeedHS"}};
   float y = kFirstRowY;
   for (const Row& row : rows) {
-    Caption(screen, std::string(row.name) + "_mode", {-310, y, 0}, kBodyFont, row.modeKey).GetElement().size =
-        {400, 70};
+    Caption(screen, std::string(row.name) + "_mode", {-320, y, 0}, kBodyFont, row.modeKey).GetElement().size =
+        {380, 70};
     const std::string variant = row.variant;
     if (variant.size() == 1) {
       Label(screen, std::string(row.name) + "_players", {70, y, 0}, kBodyFont, variant).GetElement().size = {
           80, 70};
     } else if (!variant.empty()) {
-      Caption(screen, std::string(row.name) + "_direction", {75, y, 0}, kSmallFont, variant)
+      // Two lines where a direction's name needs them.
+      Caption(screen, std::string(row.name) + "_direction", {80, y, 0}, kSmallFont, variant)
           .GetElement()
-          .size = {370, 70};
+          .size = {410, 100};
     }
-    *row.field = &Label(screen, row.name, {390, y, 0}, kBodyFont);
-    (*row.field)->GetElement().size = {260, 70};
+    *row.field = &Label(screen, row.name, {400, y, 0}, kBodyFont);
+    (*row.field)->GetElement().size = {230, 70};
     y += kRowStep;
   }
   return screen;
@@ -168,12 +169,12 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
   // The mode: a six-position slider, and the six names (tap one to choose it).
   Caption(panel, "txtGameModeHeading", {0, -740, 0}, kHeadingFont, text_keys::kGameMode);
   gm.sldGameMode =
-      &SliderControl(panel, "sldGameMode", {0, -640, 0}, 0, 5, [&gm] { gm.ChangeGameMode_New(); });
+      &SliderControl(panel, "sldGameMode", {0, -650, 0}, 0, 5, [&gm] { gm.ChangeGameMode_New(); });
   auto& modeGroup = panel.Add<ToggleGroup>();
   auto& modes = panel.Add<LoadModeSelection>();
   for (int m = 0; m < 6; ++m) {
     const int column = m % 3, row = m / 3;
-    const Vec3 at{-330.0f + 330.0f * static_cast<float>(column), -515.0f + 130.0f * static_cast<float>(row),
+    const Vec3 at{-330.0f + 330.0f * static_cast<float>(column), -530.0f + 130.0f * static_cast<float>(row),
                   0};
     Element& choice = Box(panel, Indexed("modeChoice", m), at, {320, 76});
     Toggle& toggle = choice.Add<Toggle>();
@@ -190,30 +191,30 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
     gm.txtGameMode_On.push_back(
         &Caption(choice, Indexed("txtGameMode_On", m), {}, kBodyFont, key, kModeOn).GetElement());
   }
-  // Between the mode names and the option slider.
-  gm.txtModeDescription = &Label(panel, "txtModeDescription", {0, -258, 0}, kSmallFont);
-  gm.txtModeDescription->GetElement().size = {1000, 160};
+  // Between the mode names and the option slider, five lines.
+  gm.txtModeDescription = &Label(panel, "txtModeDescription", {0, -225, 0}, kSmallFont);
+  gm.txtModeDescription->GetElement().size = {1000, 260};
 
   // The options: one area visible at a time.
-  Element& notice = Box(panel, "txtModeOptions_None", {0, -100, 0}, {960, 80});
+  Element& notice = Box(panel, "txtModeOptions_None", {0, -30, 0}, {960, 80});
   notice.Add<TextLabel>("", kBodyFont, kModeOff);
   gm.txtModeOptions_None = &notice;
-  gm.sldPlayers = &SliderControl(panel, "sldPlayers", {0, -115, 0}, 1, 4, [&gm] { gm.ChangePlayers(); });
+  gm.sldPlayers = &SliderControl(panel, "sldPlayers", {0, -30, 0}, 1, 4, [&gm] { gm.ChangePlayers(); });
   gm.txtPlayers = &Label(gm.sldPlayers->GetElement(), "txtPlayers", {0, 90, 0}, kBodyFont);
-  gm.sldShift = &SliderControl(panel, "sldShift", {0, -115, 0}, 1, 3, [&gm] { gm.ChangeShiftMode(); });
+  gm.sldShift = &SliderControl(panel, "sldShift", {0, -30, 0}, 1, 3, [&gm] { gm.ChangeShiftMode(); });
   gm.txtShiftMode = &Label(gm.sldShift->GetElement(), "txtShiftMode", {0, 90, 0}, kBodyFont);
   gm.sldPlayers->GetElement().SetActive(false);
   gm.sldShift->GetElement().SetActive(false);
 
   // The languages: six toggles, each naming its language in that language.
-  Caption(panel, "txtLanguageHeading", {0, 40, 0}, kHeadingFont, text_keys::kLanguage);
+  Caption(panel, "txtLanguageHeading", {0, 150, 0}, kHeadingFont, text_keys::kLanguage);
   auto& languageGroup = panel.Add<ToggleGroup>();
   for (int id = 1; id <= 6; ++id) {
     const int i = id - 1;
     // The toggle's own plate (as tall as a finger) is its only background, as with the mode choices, and the
     // rows are as far apart as theirs.
     const int column = i % 3, row = i / 3;
-    const Vec3 at{-330.0f + 330.0f * static_cast<float>(column), 140.0f + 130.0f * static_cast<float>(row),
+    const Vec3 at{-330.0f + 330.0f * static_cast<float>(column), 245.0f + 130.0f * static_cast<float>(row),
                   0};
     Element& e = Box(panel, Indexed("tglGameLanguage", i), at, {310, 96});
     Toggle& toggle = e.Add<Toggle>();
@@ -248,22 +249,22 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
   };
   const auto grid = [](int i) {
     const int column = i % 3, row = i / 3;
-    return Vec3{-350.0f + 350.0f * static_cast<float>(column), 400.0f + 125.0f * static_cast<float>(row), 0};
+    return Vec3{-350.0f + 350.0f * static_cast<float>(column), 490.0f + 125.0f * static_cast<float>(row), 0};
   };
   int slot = 0;
   for (const Opener& o : openers) {
     Element* target = o.screen;
     CaptionButton(
-        panel, o.name, grid(slot++), {340, 110}, o.key, o.operation, [target] { target->SetActive(true); },
+        panel, o.name, grid(slot++), {340, 120}, o.key, o.operation, [target] { target->SetActive(true); },
         kBodyFont);
   }
   CaptionButton(
-      panel, "btnQuit", grid(slot), {340, 110}, text_keys::kQuit, "AskQuitGame", [&gm] { gm.AskQuitGame(); },
+      panel, "btnQuit", grid(slot), {340, 120}, text_keys::kQuit, "AskQuitGame", [&gm] { gm.AskQuitGame(); },
       kBodyFont);
   // Top right, beside the title, only in the debug mode.
   Element* diagnostics = &BuildDiagnosticsScreen(screen, gm);
   Element& btnDiagnostics = CaptionButton(
-      panel, "btnDiagnostics", {385, -855, 0}, {290, 110}, text_keys::kDiagnostics, "ShowDiagnostics",
+      panel, "btnDiagnostics", {370, -855, 0}, {320, 120}, text_keys::kDiagnostics, "ShowDiagnostics",
       [diagnostics] { diagnostics->SetActive(true); }, kSmallFont);
   btnDiagnostics.SetActive(false);
   gm.debugModeGO.push_back(&btnDiagnostics);
@@ -273,7 +274,7 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
   panel.Add<ScreenLayer>().back = close.Get<Control>();
   // Top left, beside the title, only while a game runs.
   gm.goEndGame = &CaptionButton(
-      panel, "btnEndGame", {-385, -855, 0}, {290, 110}, text_keys::kEndGame, "EndGame",
+      panel, "btnEndGame", {-370, -855, 0}, {320, 120}, text_keys::kEndGame, "EndGame",
       [&gm] { gm.EndGame(); }, kSmallFont);
   gm.goEndGame->SetActive(false);
   BuildQuitQuestion(screen, gm);
@@ -384,9 +385,6 @@ GameManager& BuildGameScreen(Scene& scene) {
   gm.centerButton = &start;
 
   Element& playing = Box(centre, "center_Game", {}, {kCentreSize, kCentreSize});
-  // Above the number, inside the round control's edge.
-  gm.tGameMode = &Label(playing, "tGameMode", {0, -100, 0}, kCentreFont);
-  gm.tGameMode->GetElement().size = {214, 50};
   Element& plain = Box(playing, Indexed("centerPlayData", 0), {}, {kCentreSize, kCentreSize});
   gm.tIterationNumber.push_back(&Label(plain, Indexed("tIterationNumber", 0), {0, 10, 0}, kDisplayFont, "0"));
   gm.tIterationNumber.back()->GetElement().size.x = 280;
@@ -403,6 +401,10 @@ GameManager& BuildGameScreen(Scene& scene) {
   gm.center_Game = &playing;
   playing.SetActive(false);
 
+  // Under the board while a game runs (the round control has room for its number only, in every language).
+  gm.tGameMode = &Label(screen, "tGameMode", {0, 630, 0}, kBodyFont);
+  gm.tGameMode->GetElement().size = {1000, 62};
+  gm.tGameMode->GetElement().SetActive(false);
   gm.tLastScore = &Label(screen, "tLastScore", {0, 720, 0}, kHeadingFont);
   // Between the title and the board, where the countdown was: what the Challenge players do now.
   gm.tTurnHint = &Label(screen, "tTurnHint", {0, -560, 0}, kHeadingFont);

@@ -24,7 +24,7 @@ inline constexpr float kDisplayFont = 110.0f;  // the game's name, the round num
 inline constexpr float kTitleFont = 84.0f;     // a screen's title, a question
 inline constexpr float kHeadingFont = 48.0f;   // a section's heading, a control's caption
 inline constexpr float kBodyFont = 44.0f;      // rows, values, texts to read
-inline constexpr float kSmallFont = 38.0f;     // secondary texts: hints, descriptions, long captions
+inline constexpr float kSmallFont = 42.0f;     // secondary texts: hints, descriptions, long captions
 
 // The vertical rhythm of a screen the menu opens: its title, the rows under it, its close control.
 inline constexpr float kScreenTitleY = -800.0f;

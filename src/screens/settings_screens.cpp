@@ -84,10 +84,10 @@ Script& SwitchRow(Element& screen, const std::string& name, float y, std::string
   Element& row = Box(screen, name, {0, y, 0}, {1000, 120});
   auto& script = row.Add<Script>();
   Caption(row, name + "_heading", {-250, 0, 0}, kBodyFont, headingKey).GetElement().size = {480, 130};
-  const std::array<float, 2> x{160.0f, 390.0f};
+  const std::array<float, 2> x{150.0f, 395.0f};
   for (int state = 0; state < 2; ++state) {
     Element& frame =
-        Box(row, Indexed(stateField.c_str(), state), {x[static_cast<std::size_t>(state)], 0, 0}, {224, 114});
+        Box(row, Indexed(stateField.c_str(), state), {x[static_cast<std::size_t>(state)], 0, 0}, {238, 114});
     frame.Add<Image>(kChosen, Image::Shape::RoundedRectangle);
     script.goState[static_cast<std::size_t>(state)] = &frame;
   }
@@ -96,7 +96,7 @@ Script& SwitchRow(Element& screen, const std::string& name, float y, std::string
     const bool on = state == 1;
     CaptionButton(
         row, name + suffix[static_cast<std::size_t>(state)], {x[static_cast<std::size_t>(state)], 0, 0},
-        {210, 100}, on ? text_keys::kSettingOn : text_keys::kSettingOff, operation, std::to_string(state),
+        {226, 100}, on ? text_keys::kSettingOn : text_keys::kSettingOff, operation, std::to_string(state),
         [&script, set, on] {
           (script.*set)(on);
           script.LoadState();
@@ -120,26 +120,27 @@ void BuildColourPicker(Element& screen) {
   // Over the whole screen and opaque, so that nothing behind it reads through or takes a touch.
   Element& dialog = Box(host, "colourDialog", {0, 0, 0}, {kScreenWidth, kScreenHeight});
   dialog.Add<Image>(kBackground);
-  Box(dialog, "colourDialogPanel", {0, -20, 0}, {1000, 1300})
+  // No taller than a landscape screen shows at the scale its texts need (the page sets it to fit the height).
+  Box(dialog, "colourDialogPanel", {0, -20, 0}, {1000, 1200})
       .Add<Image>(kPanel, Image::Shape::RoundedRectangle);
   picker.dialog = &dialog;
-  picker.title = &Label(dialog, "txtColourTitle", {0, -560, 0}, kTitleFont);
+  picker.title = &Label(dialog, "txtColourTitle", {0, -530, 0}, kTitleFont);
   // Half light, half dark behind the swatch, so that its transparency shows.
-  Box(dialog, "colourBackdropLight", {-100, -400, 0}, {200, 180}).Add<Image>(Colour{1, 1, 1, 1});
-  Box(dialog, "colourBackdropDark", {100, -400, 0}, {200, 180}).Add<Image>(Colour{0, 0, 0, 1});
-  picker.swatch = &Box(dialog, "colourSwatch", {0, -400, 0}, {400, 180}).Add<Image>();
+  Box(dialog, "colourBackdropLight", {-100, -380, 0}, {200, 160}).Add<Image>(Colour{1, 1, 1, 1});
+  Box(dialog, "colourBackdropDark", {100, -380, 0}, {200, 160}).Add<Image>(Colour{0, 0, 0, 1});
+  picker.swatch = &Box(dialog, "colourSwatch", {0, -380, 0}, {400, 160}).Add<Image>();
   picker.sldHue = &DialogSlider(dialog, "sldHue", -170.0f, text_keys::kHue, 360.0f, picker);
   // The hue scale around the colour circle, red to red.
   for (int step = 0; step <= 6; ++step)
     picker.sldHue->trackColours.push_back(FromHsv({60.0f * static_cast<float>(step), 1.0f, 1.0f}, 1.0f));
-  picker.sldSaturation = &DialogSlider(dialog, "sldSaturation", 20.0f, text_keys::kSaturation, 1.0f, picker);
-  picker.sldValue = &DialogSlider(dialog, "sldValue", 210.0f, text_keys::kBrightness, 1.0f, picker);
+  picker.sldSaturation = &DialogSlider(dialog, "sldSaturation", 0.0f, text_keys::kSaturation, 1.0f, picker);
+  picker.sldValue = &DialogSlider(dialog, "sldValue", 170.0f, text_keys::kBrightness, 1.0f, picker);
   Element& alpha = Box(dialog, "alphaControl", {}, {1000, 240});
-  picker.sldAlpha = &DialogSlider(alpha, "sldAlpha", 400.0f, text_keys::kOpacity, 1.0f, picker);
+  picker.sldAlpha = &DialogSlider(alpha, "sldAlpha", 340.0f, text_keys::kOpacity, 1.0f, picker);
   picker.alphaControl = &alpha;
-  CaptionButton(dialog, "btnColourDone", {-230, 560, 0}, {400, 130}, text_keys::kDone, "ColourDialogDone",
+  CaptionButton(dialog, "btnColourDone", {-230, 485, 0}, {400, 130}, text_keys::kDone, "ColourDialogDone",
                 [&picker] { picker.Done(); });
-  Element& cancel = CaptionButton(dialog, "btnColourCancel", {230, 560, 0}, {400, 130}, text_keys::kCancel,
+  Element& cancel = CaptionButton(dialog, "btnColourCancel", {230, 485, 0}, {400, 130}, text_keys::kCancel,
                                   "ColourDialogCancel", [&picker] { picker.Cancel(); });
   // Over its screen while open; the back key cancels the edit.
   dialog.Add<ScreenLayer>().back = cancel.Get<Control>();
@@ -166,17 +167,19 @@ Element& BuildSoundScreen(Element& parent, GameManager& gm) {
                                   Indexed("txtTonePitch", k), -580.0f + 125.0f * static_cast<float>(k),
                                   minReading, maxReading, false, k, live));
   }
-  Caption(screen, "txtWaveHeading", {0, -90, 0}, kHeadingFont, text_keys::kWaveShape);
-  sliders.push_back(&ToneSlider(screen, "sldWaveStyle", "txtWaveStyle", "txtWaveName", 10.0f, 0.0f, 3.0f,
+  // Far enough below the last tone's labels to read as the heading of what follows (a landscape page keeps a
+  // heading with what it heads).
+  Caption(screen, "txtWaveHeading", {0, -70, 0}, kHeadingFont, text_keys::kWaveShape);
+  sliders.push_back(&ToneSlider(screen, "sldWaveStyle", "txtWaveStyle", "txtWaveName", 30.0f, 0.0f, 3.0f,
                                 true, DebugTone::kWaveStyleIdx, live));
 
-  SwitchRow<SoundDecayScript>(screen, "soundDecay", 160.0f, text_keys::kToneDecay, "goDecayState",
+  SwitchRow<SoundDecayScript>(screen, "soundDecay", 180.0f, text_keys::kToneDecay, "goDecayState",
                               "SetSoundDecay", &SoundDecayScript::SetSoundDecay);
-  SwitchRow<VibrationScript>(screen, "vibration", 300.0f, text_keys::kVibration, "goVibrationState",
+  SwitchRow<VibrationScript>(screen, "vibration", 320.0f, text_keys::kVibration, "goVibrationState",
                              "SetVibration", &VibrationScript::SetVibration);
 
   // The reset refreshes the controller and the indicators itself; the sliders on screen follow it here.
-  CaptionButton(screen, "btnResetSounds", {0, 480, 0}, {700, 130}, text_keys::kResetSounds, "ResetSounds",
+  CaptionButton(screen, "btnResetSounds", {0, 495, 0}, {700, 130}, text_keys::kResetSounds, "ResetSounds",
                 [sliders] {
                   PlayerPreferences::Instance->ResetSounds();
                   for (DebugTone* slider : sliders)
@@ -218,19 +221,20 @@ Element& BuildColoursScreen(Element& parent, GameManager& /*gm*/) {
   for (int p = 0; p < static_cast<int>(kPalettes.size()); ++p) {
     const auto pi = static_cast<std::size_t>(p);
     Element& row =
-        Box(screen, Indexed("palette", p), {0, 110.0f + 115.0f * static_cast<float>(p), 0}, {1000, 105});
+        Box(screen, Indexed("palette", p), {0, 110.0f + 118.0f * static_cast<float>(p), 0}, {1000, 112});
     row.Add<Image>(kControl, Image::Shape::RoundedRectangle);
     auto& preset = row.Add<ColorsPreset>();
     row.Add<Control>(
         "ChageColor", [&preset] { preset.ChageColor(); }, std::function<void()>{}, std::to_string(p));
     PressedLook(row);
-    Caption(row, row.Name() + "_name", {-250, 0, 0}, kSmallFont, text_keys::kPaletteNames[pi])
+    // Two lines where a name needs them.
+    Caption(row, row.Name() + "_name", {-240, 0, 0}, kSmallFont, text_keys::kPaletteNames[pi])
         .GetElement()
-        .size = {460, 90};
+        .size = {480, 100};
     for (int k = 0; k < 4; ++k) {
       const auto i = static_cast<std::size_t>(k);
       Element& swatch = Box(row, row.Name() + Indexed("_swatch", k),
-                            {70.0f + 110.0f * static_cast<float>(k), 0, 0}, {100, 80});
+                            {80.0f + 105.0f * static_cast<float>(k), 0, 0}, {95, 80});
       swatch.Add<Image>(kPalettes[pi][i], Image::Shape::RoundedRectangle);
       preset.gameButtons[i] = &swatch;
     }

@@ -280,12 +280,12 @@ Element& BuildAchievementPopupTemplate(Element& parent, float restX, float y,
 }
 
 AchievementItem& BuildAchievementRow(Element& parent, std::string name, Achievement achievement) {
-  // The screen shows the rows at half size, two columns of them: these sizes read there as a heading and a
-  // body text of the other screens' rows.
-  constexpr float kRowTitleFont = 64.0f;
-  constexpr float kRowDescFont = 52.0f;
+  // One line of the list: the title on the left, the description beside it, each in up to two lines, in a
+  // size that stays above the least a text is drawn at on a landscape page too.
+  constexpr float kRowTitleFont = 40.0f;
+  constexpr float kRowDescFont = 40.0f;
   Element& row = parent.AddChild(std::move(name));
-  row.size = {1000.0f, 300.0f};
+  row.size = {1000.0f, 94.0f};
   auto& item = row.Add<AchievementItem>();
   item.aType = achievement;
 
@@ -293,10 +293,10 @@ AchievementItem& BuildAchievementRow(Element& parent, std::string name, Achievem
   on.size = row.size;
   on.Add<Image>(Colour{0.16f, 0.42f, 0.20f, 1.0f}, Image::Shape::RoundedRectangle);
   item.stateOn = &on;
-  item.tTitleOn = &AddLabel(on, "tTitleOn", {0.0f, -90.0f, 0.0f}, {940.0f, 90.0f}, kRowTitleFont,
-                            {1.0f, 1.0f, 1.0f, 1.0f});
-  item.tDescOn =
-      &AddLabel(on, "tDescOn", {0.0f, 50.0f, 0.0f}, {940.0f, 190.0f}, kRowDescFont, {1.0f, 1.0f, 1.0f, 1.0f});
+  constexpr Vec3 kTitleAt{-305.0f, 0.0f, 0.0f}, kDescAt{185.0f, 0.0f, 0.0f};
+  constexpr Vec2 kTitleBox{350.0f, 94.0f}, kDescBox{600.0f, 94.0f};
+  item.tTitleOn = &AddLabel(on, "tTitleOn", kTitleAt, kTitleBox, kRowTitleFont, {1.0f, 0.85f, 0.25f, 1.0f});
+  item.tDescOn = &AddLabel(on, "tDescOn", kDescAt, kDescBox, kRowDescFont, {1.0f, 1.0f, 1.0f, 1.0f});
 
   // Locked: greyed, but still read with ease (about 5.9:1 against the plate).
   Element& off = row.AddChild("stateOff");
@@ -304,10 +304,8 @@ AchievementItem& BuildAchievementRow(Element& parent, std::string name, Achievem
   off.Add<Image>(Colour{0.22f, 0.22f, 0.24f, 1.0f}, Image::Shape::RoundedRectangle);
   item.stateOff = &off;
   constexpr Colour kLockedText{0.72f, 0.72f, 0.72f, 1.0f};
-  item.tTitleOff =
-      &AddLabel(off, "tTitleOff", {0.0f, -90.0f, 0.0f}, {940.0f, 90.0f}, kRowTitleFont, kLockedText);
-  item.tDescOff =
-      &AddLabel(off, "tDescOff", {0.0f, 50.0f, 0.0f}, {940.0f, 190.0f}, kRowDescFont, kLockedText);
+  item.tTitleOff = &AddLabel(off, "tTitleOff", kTitleAt, kTitleBox, kRowTitleFont, kLockedText);
+  item.tDescOff = &AddLabel(off, "tDescOff", kDescAt, kDescBox, kRowDescFont, kLockedText);
   return item;
 }
 

@@ -971,7 +971,7 @@ TEST_F(SdlDrawing, AHugeTextIsCutOnceWithOneConsoleLineAndStaysInItsBoxAtAnyOutp
     ASSERT_NE(drawn, nullptr);
     EXPECT_TRUE(drawn->layout.capped);
     EXPECT_TRUE(drawn->layout.cut);
-    EXPECT_EQ(drawn->layout.fontSize, 24.0f);  // the floor: 60 % of 40
+    EXPECT_EQ(drawn->layout.fontSize, kLeastTextSize);  // the floor: the least size, above 60 % of 40
     EXPECT_LE(drawn->size.x, 960.0f);
     EXPECT_LE(drawn->size.y, 200.0f);
   }
