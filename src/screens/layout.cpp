@@ -5,6 +5,7 @@
 // top right, 3 bottom right, 2 bottom left, so that 0 -> 1 -> 3 -> 2 runs clockwise.
 #include "screens/layout.h"
 
+#include <optional>
 #include <string>
 
 #include "game/game_manager.h"
@@ -15,6 +16,7 @@
 #include "i18n/text_keys.h"
 #include "i18n/translatable_text.h"
 #include "platform/components.h"
+#include "platform/screen_geometry.h"
 #include "prefs/key_symbols.h"
 #include "prefs/player_preferences.h"
 #include "screens/clips.h"
@@ -22,6 +24,7 @@
 #include "screens/layout_parts.h"
 #include "screens/menus.h"
 #include "screens/navigation.h"
+#include "screens/resting_place.h"
 #include "screens/settings_screens.h"
 #include "services/ad_manager.h"
 #include "services/analytics.h"
@@ -57,8 +60,21 @@ void BuildOverlays(Scene& scene, GameManager& gm, GPSManager& gps, const Service
 
   Element& popups = Box(overlay, "localAchievementParent", {}, {kScreenWidth, kScreenHeight});
   gps.localAchievementParent = &popups;
+  // Preferably at the top of the screen, where the screens keep their titles: the free place nearest to it.
   gps.localAchievementTemplate =
       &BuildAchievementPopupTemplate(overlay, 0.0f, -785.0f, &GameManager::GameLanguageChanged);
+  gps.restingPlace = [&scene, &popups](const Element& popup,
+                                       Vec3 preferred) -> std::optional<GPSManager::RestingPlace> {
+    // The pop-ups' parent covers the screen, in either orientation: its size is the screen's.
+    const Vec2 screen = popups.size;
+    const ScreenBox parent = BoxOnScreen(popups, screen);
+    const auto place = FreePlaceFor(scene, screen, popup.size, popups,
+                                    {parent.centre.x + preferred.x, parent.centre.y + preferred.y});
+    if (!place) return std::nullopt;
+    // In from beyond the screen's right edge.
+    return GPSManager::RestingPlace{{place->x - parent.centre.x, place->y - parent.centre.y, preferred.z},
+                                    screen.x - parent.centre.x + popup.size.x};
+  };
 
   Element& cover = Box(overlay, "displayObject", {}, {kScreenWidth, kScreenHeight});
   cover.Add<Image>(Colour{0, 0, 0, 0.96f});  // nothing of the game reads through it

@@ -40,9 +40,6 @@ constexpr Spot kGameScreenSpots[] = {
     {"CelebrateBadge_SpawnParent", {kSideX, 300.0f, 0.0f}, {}},
 };
 
-// How much lower than at the portrait screen's top the pop-ups rest, clear of the menu opener.
-constexpr float kPopupDrop = 75.0f;
-
 // A page's bands: what sits this near its top or bottom edge stays at that edge (kBandMargin from it), at
 // kBandScale.
 constexpr float kBandEdge = 780.0f;
@@ -134,13 +131,6 @@ void ScreenArrangement::Keep(Element& element) {
 
 void ScreenArrangement::ToLandscape() {
   if (Element* screen = scene_->FindByName("gameScreen")) ArrangeGameScreen(*screen);
-  // The achievement pop-ups rest in the column beside the board, over the title and below the menu opener,
-  // and come in from beyond the screen's right edge.
-  if (Element* popups = scene_->FindByName("localAchievementParent")) {
-    Keep(*popups);
-    popups->position = {popups->position.x + kSideX, popups->position.y + kEdgeShift + kPopupDrop,
-                        popups->position.z};
-  }
   // Whatever covers the whole screen covers the landscape one.
   scene_->Walk([this](Element& e) {
     if (IsFullScreen(e.size)) {

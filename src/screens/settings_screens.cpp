@@ -179,7 +179,8 @@ Element& BuildSoundScreen(Element& parent, GameManager& gm) {
                              "SetVibration", &VibrationScript::SetVibration);
 
   // The reset refreshes the controller and the indicators itself; the sliders on screen follow it here.
-  CaptionButton(screen, "btnResetSounds", {0, 495, 0}, {700, 130}, text_keys::kResetSounds, "ResetSounds",
+  // Clear of the Close below it by a pop-up's height, so that one has a place to rest here.
+  CaptionButton(screen, "btnResetSounds", {0, 470, 0}, {700, 130}, text_keys::kResetSounds, "ResetSounds",
                 [sliders] {
                   PlayerPreferences::Instance->ResetSounds();
                   for (DebugTone* slider : sliders)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -160,6 +161,17 @@ void GPSManager::ShowLeaderboards() {
 // --- AchievementPanel ---
 
 void AchievementPanel::Start() {
+  const GPSManager* gps = GPSManager::Instance;
+  if (gps != nullptr && gps->restingPlace) {
+    if (const auto place = gps->restingPlace(GetElement(), endPosition)) {
+      const Vec3 shift{place->rest.x - endPosition.x, place->rest.y - endPosition.y, 0.0f};
+      endPosition = place->rest;
+      ovewrshootPosition = {ovewrshootPosition.x + shift.x, ovewrshootPosition.y + shift.y,
+                            ovewrshootPosition.z};
+      startPosition = {std::max(place->offScreenX, startPosition.x + shift.x), startPosition.y + shift.y,
+                       startPosition.z};
+    }
+  }
   GetElement().position = startPosition;
   const std::string id(AchievementId(aType));
   // Translatable labels take their keys now, so that a later translation sweep finds them.
@@ -183,11 +195,20 @@ void AchievementPanel::FixedUpdate(float dt_sec) {
     StepToward(ovewrshootPosition, speed_In, dt_sec);
     if (p.x <= ovewrshootPosition.x + 0.5f) state = 1;
   }
-  if (state == 1 && !waiting) {
-    StepToward(endPosition, speed_In, dt_sec);
-    if (p.x >= endPosition.x - 0.5f) {
+  if (state == 1 && !KeepToARestingPlace()) {
+    // Nowhere left to rest: it goes at once.
+    StopSequence(closing_);
+    waiting = false;
+    state = 2;
+  }
+  if (state == 1) {
+    // At rest it stays still, unless its place has moved.
+    if (!waiting || gliding_) StepToward(endPosition, speed_In, dt_sec);
+    if (gliding_ && std::abs(p.x - endPosition.x) <= 0.5f && std::abs(p.y - endPosition.y) <= 0.5f)
+      gliding_ = false;
+    if (!waiting && p.x >= endPosition.x - 0.5f) {
       waiting = true;
-      StartSequence(CloseAfterDelay());
+      closing_ = StartSequence(CloseAfterDelay());
     }
   }
   if (state == 2) {
@@ -199,6 +220,24 @@ void AchievementPanel::FixedUpdate(float dt_sec) {
     if (p.x >= startPosition.x - 0.5f) state = 4;
   }
   if (state == 4) GetScene().Remove(GetElement());
+}
+
+bool AchievementPanel::KeepToARestingPlace() {
+  const GPSManager* gps = GPSManager::Instance;
+  if (gps == nullptr || !gps->restingPlace) return true;
+  const auto place = gps->restingPlace(GetElement(), endPosition);
+  if (!place) return false;
+  if (place->rest.x != endPosition.x || place->rest.y != endPosition.y) {
+    // Its swing and its way out go from the new place.
+    gliding_ = true;
+    const Vec3 shift{place->rest.x - endPosition.x, place->rest.y - endPosition.y, 0.0f};
+    endPosition = place->rest;
+    ovewrshootPosition = {ovewrshootPosition.x + shift.x, ovewrshootPosition.y + shift.y,
+                          ovewrshootPosition.z};
+    startPosition = {std::max(place->offScreenX, startPosition.x + shift.x), startPosition.y + shift.y,
+                     startPosition.z};
+  }
+  return true;
 }
 
 Sequence AchievementPanel::CloseAfterDelay() {
@@ -255,13 +294,15 @@ Element& BuildAchievementPopupTemplate(Element& parent, float restX, float y,
   constexpr float kOffScreen = 1200.0f;
   constexpr float kOvershoot = 60.0f;
 
+  // As small as its two texts allow (a title line, a description of up to two lines), so that it finds a free
+  // place on every screen.
   Element& e = parent.AddChild("AchievementPanel");
-  e.size = {720.0f, 220.0f};
+  e.size = {800.0f, 150.0f};
   e.Add<Image>(Colour{0.10f, 0.10f, 0.14f, 1.0f}, Image::Shape::RoundedRectangle);
   TextLabel& title =
-      AddLabel(e, "tTitle", {0.0f, -52.0f, 0.0f}, {660.0f, 80.0f}, 56.0f, {1.0f, 0.85f, 0.2f, 1.0f});
+      AddLabel(e, "tTitle", {0.0f, -41.0f, 0.0f}, {740.0f, 56.0f}, 48.0f, {1.0f, 0.85f, 0.2f, 1.0f});
   TextLabel& desc =
-      AddLabel(e, "tDesc", {0.0f, 42.0f, 0.0f}, {660.0f, 110.0f}, 40.0f, {1.0f, 1.0f, 1.0f, 1.0f});
+      AddLabel(e, "tDesc", {0.0f, 28.0f, 0.0f}, {740.0f, 84.0f}, 40.0f, {1.0f, 1.0f, 1.0f, 1.0f});
   if (languageChanged != nullptr) {
     // The keys are the achievement's, set on each copy when it starts.
     MakeTranslatable(title, "", languageChanged);
