@@ -206,4 +206,12 @@ void InputRouter::CancelPointers() {
   }
 }
 
+void InputRouter::CancelPointer(PointerId id) {
+  const auto it = std::find_if(held_.begin(), held_.end(), [id](const Held& h) { return h.id == id; });
+  if (it == held_.end()) return;
+  const Held held = *it;
+  held_.erase(it);
+  if (StillInTree(held.element)) Cancel(held);
+}
+
 }  // namespace vorlune

@@ -178,19 +178,19 @@ void BuildQuitQuestion(Element& screen, GameManager& gm) {
 void BuildMenuPanel(Element& screen, GameManager& gm) {
   Element& panel = Box(screen, "panel_Menu", {}, {kScreenWidth, kScreenHeight});
   panel.Add<Image>(kPanel);
-  panel.Add<MenuScreen>();
+  auto& menu = panel.Add<MenuScreen>();
   gm.panel_Menu = &panel;
   Label(panel, "txtMenuTitle", {0, -840, 0}, kTitleFont, "Vorlune");
 
   // The mode: a six-position slider, and the six names (tap one to choose it).
-  Caption(panel, "txtGameModeHeading", {0, -740, 0}, kHeadingFont, text_keys::kGameMode);
+  Caption(panel, "txtGameModeHeading", {0, -742, 0}, kHeadingFont, text_keys::kGameMode);
   gm.sldGameMode =
-      &SliderControl(panel, "sldGameMode", {0, -650, 0}, 0, 5, [&gm] { gm.ChangeGameMode_New(); });
+      &SliderControl(panel, "sldGameMode", {0, -642, 0}, 0, 5, [&gm] { gm.ChangeGameMode_New(); });
   auto& modeGroup = panel.Add<ToggleGroup>();
   auto& modes = panel.Add<LoadModeSelection>();
   for (int m = 0; m < 6; ++m) {
     const int column = m % 3, row = m / 3;
-    const Vec3 at{-330.0f + 330.0f * static_cast<float>(column), -530.0f + 130.0f * static_cast<float>(row),
+    const Vec3 at{-330.0f + 330.0f * static_cast<float>(column), -514.0f + 127.0f * static_cast<float>(row),
                   0};
     Element& choice = Box(panel, Indexed("modeChoice", m), at, {320, 76});
     Toggle& toggle = choice.Add<Toggle>();
@@ -207,30 +207,30 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
     gm.txtGameMode_On.push_back(
         &Caption(choice, Indexed("txtGameMode_On", m), {}, kBodyFont, key, kModeOn).GetElement());
   }
-  // Between the mode names and the option slider, five lines.
-  gm.txtModeDescription = &Label(panel, "txtModeDescription", {0, -225, 0}, kSmallFont);
-  gm.txtModeDescription->GetElement().size = {1000, 260};
+  // Between the mode names and the option slider, four lines.
+  gm.txtModeDescription = &Label(panel, "txtModeDescription", {0, -222, 0}, kSmallFont);
+  gm.txtModeDescription->GetElement().size = {1000, 200};
 
   // The options: one area visible at a time.
-  Element& notice = Box(panel, "txtModeOptions_None", {0, -30, 0}, {960, 80});
+  Element& notice = Box(panel, "txtModeOptions_None", {0, -56, 0}, {960, 80});
   notice.Add<TextLabel>("", kBodyFont, kModeOff);
   gm.txtModeOptions_None = &notice;
-  gm.sldPlayers = &SliderControl(panel, "sldPlayers", {0, -30, 0}, 1, 4, [&gm] { gm.ChangePlayers(); });
+  gm.sldPlayers = &SliderControl(panel, "sldPlayers", {0, -56, 0}, 1, 4, [&gm] { gm.ChangePlayers(); });
   gm.txtPlayers = &Label(gm.sldPlayers->GetElement(), "txtPlayers", {0, 90, 0}, kBodyFont);
-  gm.sldShift = &SliderControl(panel, "sldShift", {0, -30, 0}, 1, 3, [&gm] { gm.ChangeShiftMode(); });
+  gm.sldShift = &SliderControl(panel, "sldShift", {0, -56, 0}, 1, 3, [&gm] { gm.ChangeShiftMode(); });
   gm.txtShiftMode = &Label(gm.sldShift->GetElement(), "txtShiftMode", {0, 90, 0}, kBodyFont);
   gm.sldPlayers->GetElement().SetActive(false);
   gm.sldShift->GetElement().SetActive(false);
 
   // The languages: six toggles, each naming its language in that language.
-  Caption(panel, "txtLanguageHeading", {0, 150, 0}, kHeadingFont, text_keys::kLanguage);
+  Caption(panel, "txtLanguageHeading", {0, 106, 0}, kHeadingFont, text_keys::kLanguage);
   auto& languageGroup = panel.Add<ToggleGroup>();
   for (int id = 1; id <= 6; ++id) {
     const int i = id - 1;
     // The toggle's own plate (as tall as a finger) is its only background, as with the mode choices, and the
     // rows are as far apart as theirs.
     const int column = i % 3, row = i / 3;
-    const Vec3 at{-330.0f + 330.0f * static_cast<float>(column), 245.0f + 130.0f * static_cast<float>(row),
+    const Vec3 at{-330.0f + 330.0f * static_cast<float>(column), 205.0f + 127.0f * static_cast<float>(row),
                   0};
     Element& e = Box(panel, Indexed("tglGameLanguage", i), at, {310, 96});
     Toggle& toggle = e.Add<Toggle>();
@@ -265,18 +265,24 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
   };
   const auto grid = [](int i) {
     const int column = i % 3, row = i / 3;
-    return Vec3{-350.0f + 350.0f * static_cast<float>(column), 490.0f + 125.0f * static_cast<float>(row), 0};
+    return Vec3{-350.0f + 350.0f * static_cast<float>(column), 455.0f + 120.0f * static_cast<float>(row), 0};
   };
   int slot = 0;
   for (const Opener& o : openers) {
     Element* target = o.screen;
     CaptionButton(
-        panel, o.name, grid(slot++), {340, 120}, o.key, o.operation, [target] { target->SetActive(true); },
+        panel, o.name, grid(slot++), {340, 116}, o.key, o.operation, [target] { target->SetActive(true); },
         kBodyFont);
   }
   CaptionButton(
-      panel, "btnQuit", grid(slot), {340, 120}, text_keys::kQuit, "AskQuitGame", [&gm] { gm.AskQuitGame(); },
-      kBodyFont);
+      panel, "btnQuit", grid(slot++), {340, 116}, text_keys::kQuit, "AskQuitGame",
+      [&gm] { gm.AskQuitGame(); }, kBodyFont);
+  // A row of its own under them, in the middle, only where the platform offers to install the game (a
+  // browser).
+  menu.btnInstall = &CaptionButton(
+      panel, "btnInstall", {0, grid(slot).y, 0}, {340, 116}, text_keys::kInstall, "InstallGame",
+      [&menu] { menu.InstallGame(); }, kBodyFont);
+  menu.btnInstall->SetActive(false);
   // Top right, beside the title, only in the debug mode.
   Element* diagnostics = &BuildDiagnosticsScreen(screen, gm);
   Element& btnDiagnostics = CaptionButton(
@@ -442,12 +448,21 @@ GameManager& BuildGameScreen(Scene& scene) {
   return gm;
 }
 
+// Where the service has no screens of its own, the game's achievements screen and high scores stand in.
+void HandOverOwnScreens(Scene& scene, const ServiceBackends& backends) {
+  Element* achievements = scene.FindByName("screen_Achievements");
+  Element* highScores = scene.FindByName("screen_HighScores");
+  backends.gameServices.SetOwnScreens(
+      {[achievements] { achievements->SetActive(true); }, [highScores] { highScores->SetActive(true); }});
+}
+
 }  // namespace
 
 void BuildLayout(Scene& scene, const ServiceBackends& backends, const std::string& resourceRoot) {
   GPSManager& gps = BuildSingletons(scene, backends, resourceRoot);
   GameManager& gm = BuildGameScreen(scene);
   BuildOverlays(scene, gm, gps, backends);
+  HandOverOwnScreens(scene, backends);
 }
 
 void BuildLayout(Scene& scene, const ServiceBackends& backends,
@@ -458,6 +473,7 @@ void BuildLayout(Scene& scene, const ServiceBackends& backends,
     root->Get<GameDictionary>()->givenSheets = std::move(sheets);
   GameManager& gm = BuildGameScreen(scene);
   BuildOverlays(scene, gm, gps, backends);
+  HandOverOwnScreens(scene, backends);
 }
 
 }  // namespace vorlune

@@ -30,7 +30,7 @@ inline constexpr float kSmallFont = 42.0f;     // secondary texts: hints, descri
 inline constexpr float kScreenTitleY = -800.0f;
 inline constexpr float kFirstRowY = -620.0f;  // the centre of the first row under the title
 inline constexpr float kRowStep = 120.0f;     // from one row of a list to the next
-inline constexpr float kCloseY = 800.0f;
+inline constexpr float kCloseY = 840.0f;
 inline constexpr Vec2 kCloseSize{600, 150};
 
 // Room kept between a text and the edges of the plate it sits on (half of it above and below).
