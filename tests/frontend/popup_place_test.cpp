@@ -124,7 +124,7 @@ TEST_P(PopupPlace, AtRestItCoversNoTitleOrControlAndLiesOnTheScreen) {
         frames = covered.empty() ? 0 : frames + 1;
         EXPECT_LE(frames, 2) << child->Name() << " covers " << ::testing::PrintToString(covered);
       }
-      std::istringstream step("wait 0.0166\n");
+      std::istringstream step("frame 0.0166667\n");
       ASSERT_EQ(runner.Run(step), 0) << errors.str();
     }
     // Where the screen leaves it a place, it rests there (the colours screen has none: it goes).
