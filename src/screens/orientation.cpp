@@ -271,6 +271,7 @@ void ScreenArrangement::ArrangePage(Element& page) {
   if (wide + gaps > kLandscape.x) {
     // The largest scale `cap` at which the columns, none above it, are as wide as the screen leaves.
     std::vector<const Column*> bySize;
+    bySize.reserve(columns.size());
     for (const Column& c : columns)
       bySize.push_back(&c);
     std::sort(bySize.begin(), bySize.end(),

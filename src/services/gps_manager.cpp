@@ -163,14 +163,7 @@ void GPSManager::ShowLeaderboards() {
 void AchievementPanel::Start() {
   const GPSManager* gps = GPSManager::Instance;
   if (gps != nullptr && gps->restingPlace) {
-    if (const auto place = gps->restingPlace(GetElement(), endPosition)) {
-      const Vec3 shift{place->rest.x - endPosition.x, place->rest.y - endPosition.y, 0.0f};
-      endPosition = place->rest;
-      ovewrshootPosition = {ovewrshootPosition.x + shift.x, ovewrshootPosition.y + shift.y,
-                            ovewrshootPosition.z};
-      startPosition = {std::max(place->offScreenX, startPosition.x + shift.x), startPosition.y + shift.y,
-                       startPosition.z};
-    }
+    if (const auto place = gps->restingPlace(GetElement(), endPosition)) RestAt(*place);
   }
   GetElement().position = startPosition;
   const std::string id(AchievementId(aType));
@@ -222,20 +215,23 @@ void AchievementPanel::FixedUpdate(float dt_sec) {
   if (state == 4) GetScene().Remove(GetElement());
 }
 
+void AchievementPanel::RestAt(const GPSManager::RestingPlace& place) {
+  // Its swing and its way in and out go with the place.
+  const Vec3 shift{place.rest.x - endPosition.x, place.rest.y - endPosition.y, 0.0f};
+  endPosition = place.rest;
+  ovewrshootPosition = {ovewrshootPosition.x + shift.x, ovewrshootPosition.y + shift.y, ovewrshootPosition.z};
+  startPosition = {std::max(place.offScreenX, startPosition.x + shift.x), startPosition.y + shift.y,
+                   startPosition.z};
+}
+
 bool AchievementPanel::KeepToARestingPlace() {
   const GPSManager* gps = GPSManager::Instance;
   if (gps == nullptr || !gps->restingPlace) return true;
   const auto place = gps->restingPlace(GetElement(), endPosition);
   if (!place) return false;
   if (place->rest.x != endPosition.x || place->rest.y != endPosition.y) {
-    // Its swing and its way out go from the new place.
     gliding_ = true;
-    const Vec3 shift{place->rest.x - endPosition.x, place->rest.y - endPosition.y, 0.0f};
-    endPosition = place->rest;
-    ovewrshootPosition = {ovewrshootPosition.x + shift.x, ovewrshootPosition.y + shift.y,
-                          ovewrshootPosition.z};
-    startPosition = {std::max(place->offScreenX, startPosition.x + shift.x), startPosition.y + shift.y,
-                     startPosition.z};
+    RestAt(*place);
   }
   return true;
 }

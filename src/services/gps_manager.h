@@ -118,6 +118,7 @@ class AchievementPanel : public ComponentOf<AchievementPanel> {
   void StepToward(const Vec3& target, float rate, float dt_sec);
   // Follows the facade's resting place (see above); false when there is none.
   bool KeepToARestingPlace();
+  void RestAt(const GPSManager::RestingPlace& place);
   Sequence CloseAfterDelay();
   SequenceHandle closing_;
   bool gliding_ = false;  // on its way to a new resting place

@@ -899,6 +899,21 @@ Rgb At(const std::vector<Uint32>& pixels, int w, Vec2 p) {
   return {static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255)};
 }
 
+// The game's layout on a headless platform (the store preset by `preset`), past the welcome jingle, which
+// lights the buttons.
+struct BoardPastTheJingle {
+  HeadlessPlatform hp;
+  DesktopBackends backends;  // outlives the scene
+  Scene scene{hp.Services(), 1};
+  explicit BoardPastTheJingle(const std::function<void(KeyValueStore&)>& preset = {}) {
+    if (preset) preset(hp.UntracedStore());
+    BuildLayout(scene, backends.Backends(), VORLUNE_SOURCE_DIR "/resources");
+    scene.Load();
+    for (int i = 0; i < 90; ++i)
+      scene.Step(1.0 / 60);
+  }
+};
+
 TEST_F(SdlDrawing, TextIsRasterisedOnceUntilItsLabelChanges) {
   HeadlessPlatform hp;
   Scene scene(hp.Services(), 1);
@@ -1019,13 +1034,8 @@ TEST_F(SdlDrawing, EveryTextStaysInItsBoxAtEveryOutputSize) {
 }
 
 TEST_F(SdlDrawing, EveryControlShowsInItsColourInLandscapeAndTinyOutputs) {
-  HeadlessPlatform hp;
-  DesktopBackends backends;  // outlives the scene
-  Scene scene(hp.Services(), 1);
-  BuildLayout(scene, backends.Backends(), VORLUNE_SOURCE_DIR "/resources");
-  scene.Load();
-  for (int i = 0; i < 90; ++i)
-    scene.Step(1.0 / 60);  // past the welcome jingle, which lights the buttons
+  BoardPastTheJingle board;
+  Scene& scene = board.scene;
   const Rgb firstRun[4] = {{255, 235, 4}, {0, 255, 0}, {255, 0, 0}, {0, 0, 255}};
   for (const auto& [w, h] :
        {std::pair{960, 540}, std::pair{2000, 300}, std::pair{90, 160}, std::pair{45, 80}}) {
@@ -1266,14 +1276,8 @@ TEST_F(SdlApp, WindowsOfAnyShapeFromOnePixelToSixteenThousandKeepTheGameRunning)
 // The symbols on the game buttons as the renderer fills them: each in its own shape, in its mark colour on
 // the button's face, and lit with the button when it flashes.
 TEST_F(SdlDrawing, TheButtonSymbolsAreDrawnInTheirShapesAndLightWithTheirButtons) {
-  HeadlessPlatform hp;
-  hp.UntracedStore().SetInt("ButtonSymbols", 1);
-  DesktopBackends backends;  // outlives the scene
-  Scene scene(hp.Services(), 1);
-  BuildLayout(scene, backends.Backends(), VORLUNE_SOURCE_DIR "/resources");
-  scene.Load();
-  for (int i = 0; i < 90; ++i)
-    scene.Step(1.0 / 60);  // past the welcome jingle, which lights the buttons
+  BoardPastTheJingle board([](KeyValueStore& store) { store.SetInt("ButtonSymbols", 1); });
+  Scene& scene = board.scene;
   const int w = 1080, h = 1920;
   const Letterbox box = Letterbox::Fit(w, h, kScreenWidth, kScreenHeight);
   const auto near = [](Rgb a, const Colour& c, int margin) {
@@ -1314,13 +1318,8 @@ TEST_F(SdlDrawing, TheButtonSymbolsAreDrawnInTheirShapesAndLightWithTheirButtons
 // and green (too bright to stand apart by brightening alone) also glow white just outside their edge, where
 // the dark board shows otherwise; red and blue light up enough by themselves.
 TEST_F(SdlDrawing, ALitButtonIsBrighterThanItsRestFaceAndAPaleOneGlows) {
-  HeadlessPlatform hp;
-  DesktopBackends backends;  // outlives the scene
-  Scene scene(hp.Services(), 1);
-  BuildLayout(scene, backends.Backends(), VORLUNE_SOURCE_DIR "/resources");
-  scene.Load();
-  for (int i = 0; i < 90; ++i)
-    scene.Step(1.0 / 60);  // past the welcome jingle, which lights the buttons
+  BoardPastTheJingle board;
+  Scene& scene = board.scene;
   const int w = 1080, h = 1920;
   const Letterbox box = Letterbox::Fit(w, h, kScreenWidth, kScreenHeight);
   const auto mean = [](Rgb c) { return (c.r + c.g + c.b) / 3.0; };
