@@ -373,7 +373,8 @@ TEST(SqliteStore, WithAFrameClockAnotherCopysWritesAreSeenFromTheNextFrame) {
 }
 
 // No write copies the log into the database file (that would sync inside the write); an idle frame outside a
-// game has it copied once the log has grown, and a long enough log is copied even during a game.
+// game has it copied once the log has grown, and a log that did not start over (no idle frame came) is
+// copied and truncated, outside a game or, once it is longer still, even during one.
 TEST(SqliteStore, OnlyIdleCheckpointsCopyTheLogIntoTheDatabase) {
   ScratchDir dir;
   RecordingConsole console;
@@ -383,13 +384,14 @@ TEST(SqliteStore, OnlyIdleCheckpointsCopyTheLogIntoTheDatabase) {
   store.SetInt("Start", 1);
   EXPECT_FALSE(store.CheckpointWhenIdle(true));  // a short log is not worth a sync
 
-  // Past SQLite's automatic checkpoint of 1000 pages.
   int written = 0;
-  while (store.LogPages() < 1200) {
-    store.SetInt("Key_" + std::to_string(written), written);
-    ++written;
-  }
-  EXPECT_EQ(EntriesInDatabaseFile(dir, path), 0);
+  const auto writeUntil = [&](int pages) {
+    while (store.LogPages() < pages) {
+      store.SetInt("Key_" + std::to_string(written), written);
+      ++written;
+    }
+  };
+  writeUntil(SqliteStore::kIdleCheckpointPages);
   EXPECT_FALSE(store.CheckpointWhenIdle(false));
   EXPECT_EQ(EntriesInDatabaseFile(dir, path), 0);
   EXPECT_TRUE(store.CheckpointWhenIdle(true));
@@ -398,13 +400,14 @@ TEST(SqliteStore, OnlyIdleCheckpointsCopyTheLogIntoTheDatabase) {
   EXPECT_EQ(EntriesInDatabaseFile(dir, SqliteStore::BackupPath(path)), written + 1);  // the last good copy
   EXPECT_FALSE(store.CheckpointDue());
 
-  while (store.LogPages() < SqliteStore::kForcedCheckpointPages) {
-    store.SetInt("Key_" + std::to_string(written), written);
-    ++written;
-  }
+  // Past SQLite's automatic checkpoint of 1000 pages, with no idle frame: nothing reaches the file.
+  const int copied = written + 1;
+  writeUntil(1200);
+  EXPECT_EQ(EntriesInDatabaseFile(dir, path), copied);
+  EXPECT_GT(std::filesystem::file_size(path + "-wal"), 4u << 20);
   EXPECT_TRUE(store.CheckpointWhenIdle(false));
-  store.FinishIdleCheckpoint();
   EXPECT_EQ(EntriesInDatabaseFile(dir, path), written + 1);
+  EXPECT_EQ(std::filesystem::file_size(path + "-wal"), 0u);
   EXPECT_EQ(store.GetInt("Key_0", -1), 0);
   // A checkpoint on background or quit renews the copy too, when something was written since.
   store.SetInt("Last", 1);
@@ -515,7 +518,7 @@ void MakeCheckpointedStore(const std::string& path, int n) {
 // the store can live with leaves everything where it is.
 TEST(SqliteStore, UnusableStoresAreSalvagedIntoAFreshOne) {
   using Kind = KeyValueStore::Kind;
-  const KeyValueStore::Schema schema = {{"HighScore_Classic", Kind::Int},
+  const KeyValueStore::Schema schema = {{"HighScore_Classic", Kind::Int, true},
                                         {"GameMode", Kind::Int},
                                         {"Button_0_Frequency", Kind::Float},
                                         {"Button_0_Color", Kind::Text},
