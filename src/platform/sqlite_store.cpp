@@ -228,7 +228,6 @@ std::optional<Value> ReadAs(KeyValueStore::Kind kind, sqlite3_stmt* row, int col
 }
 
 // ---- Files
-// -------------------------------------------------------------------------------------------------
 
 // The size of the file at `path`; -1 when there is none.
 std::int64_t FileSize(const std::string& path) {
@@ -362,7 +361,6 @@ std::string WriteBackup(sqlite3* db, const std::string& backup, bool& busy) {
 }
 
 // ---- Backup and salvage: reading what a file holds
-// ---------------------------------------------------------
 
 // A record's value `a` beats `b`.
 bool Higher(const Value& a, const Value& b) {
@@ -442,7 +440,6 @@ void SqliteStore::BackOff::Failed(Clock::duration limit) {
 }
 
 // ---- The checkpoint thread
-// ---------------------------------------------------------------------------------
 
 // Runs PASSIVE checkpoints on a connection of its own, one each time it is asked, then writes the copy. The
 // console is the game thread's: what happened is kept for it to take.
@@ -536,7 +533,6 @@ struct SqliteStore::Checkpointer {
 };
 
 // ---- Opening
-// -----------------------------------------------------------------------------------------------
 
 SqliteStore::SqliteStore(std::string path, ConsoleLog& console, const Schema& schema)
     : path_(std::move(path)), console_(&console) {
@@ -612,8 +608,18 @@ SqliteStore::Opened SqliteStore::OpenWaiting(std::string& error) {
 }
 
 SqliteStore::~SqliteStore() {
+  SettlePending();
   checkpointer_.reset();  // its connection closes before the last one, which checkpoints as it closes
   Close();
+}
+
+void SqliteStore::SettlePending() {
+  // The game is going away (or to the background): writes waiting for a busy file have a while to land.
+  const auto deadline = Clock::now() + kSettleWait;
+  while (busyWrites_.Waiting() && !memoryOnly_.empty() && Writable() && batchDepth_ == 0 && !SavePending() &&
+         busyWrites_.Waiting() && Clock::now() < deadline) {
+    std::this_thread::sleep_until(std::min(*busyWrites_.next, deadline));
+  }
 }
 
 void SqliteStore::Close() {
@@ -668,16 +674,17 @@ SqliteStore::Opened SqliteStore::OpenAt(const std::string& target, int flags, st
   if (!fresh) {
     // Before anything could change it: a database of another program is left as it is, and a damaged one
     // goes aside as it is. The check reads every page, index and row (the file is a few pages).
-    std::string ours, tables;
-    if ((rc = Run(db_, "SELECT EXISTS(SELECT 1 FROM sqlite_schema WHERE name = 'entries')", &ours)) !=
-            SQLITE_OK ||
-        (rc = Run(db_,
-                  "SELECT group_concat(name, ', ') FROM (SELECT name FROM sqlite_schema WHERE type IN "
-                  "('table', 'view') AND name NOT LIKE 'sqlite%' ORDER BY name LIMIT 4)",
-                  &tables)) != SQLITE_OK) {
+    // One statement, so that one snapshot answers: another copy of the game may be making the table.
+    std::string tables;
+    if ((rc =
+             Run(db_,
+                 "SELECT CASE WHEN EXISTS(SELECT 1 FROM sqlite_schema WHERE name = 'entries') THEN NULL ELSE "
+                 "(SELECT group_concat(name, ', ') FROM (SELECT name FROM sqlite_schema WHERE type IN "
+                 "('table', 'view') AND name NOT LIKE 'sqlite%' ORDER BY name LIMIT 4)) END",
+                 &tables)) != SQLITE_OK) {
       return classify(rc);
     }
-    if (ours == "0" && !tables.empty()) {
+    if (!tables.empty()) {
       error = "is a database of another program (it holds " + tables + " and no entries)";
       return Opened::Foreign;
     }
@@ -798,7 +805,6 @@ void SqliteStore::TrimLeftLog() {
 }
 
 // ---- Backup and salvage: repairs
-// ---------------------------------------------------------------------------
 
 bool SqliteStore::CameUpEmpty() const {
   if (fresh_ || backup_.empty()) return false;
@@ -838,16 +844,17 @@ void SqliteStore::Replace(bool damaged, const std::string& why) {
   const std::string what =
       damaged ? path_ + " is not a usable store (" + why + ")" : path_ + " came up empty";
   std::string from;
+  int froms = 0;
   const auto add = [&](const Rows& rows, const std::string& name) {
     if (rows.empty()) return;
-    from += (from.empty() ? "" : ", ") + name + " (" + std::to_string(rows.size()) + ")";
+    from += (froms++ == 0 ? "" : ", ") + name + " (" + std::to_string(rows.size()) + ")";
   };
   add(sources.alone, "the file without its log");
   add(sources.copy, "its last good copy " + backup_);
   add(sources.salvaged, "the rows still readable in it");
   const std::string kept = (sources.copy.empty() ? "carried over " : "restored ") +
                            Count(merged.size(), "entry", "entries") + " from " + from +
-                           ", each record at its highest";
+                           (froms > 1 ? ", each record at its highest" : "");
   const auto playOnMemory = [&](const std::string& line) {
     Close();
     unwritable_ = true;
@@ -866,10 +873,7 @@ void SqliteStore::Replace(bool damaged, const std::string& why) {
   if (!merged.empty()) {
     std::string error;
     bool built = OpenAt(restoring, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error) == Opened::Ok;
-    if (built && !WriteRows(merged, false)) {
-      built = false;
-      error = Message(db_, sqlite3_errcode(db_));
-    }
+    if (built && WriteRows(merged, false, error) != SQLITE_DONE) built = false;
     if (built) {
       const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
       if (rc != SQLITE_OK) error = Message(db_, rc);
@@ -911,42 +915,49 @@ void SqliteStore::Replace(bool damaged, const std::string& why) {
 void SqliteStore::RestoreInPlace() {
   Rows copy = Gather(false).copy;
   if (copy.empty()) return;
+  const std::string restored = "store: " + path_ + " was empty (0 bytes); restored " +
+                               Count(copy.size(), "entry", "entries") + " from its last good copy " + backup_;
+  if (Step(begin_) != SQLITE_DONE) {
+    // Held busy: the copy's entries wait in memory and are written once it lets go.
+    console_->Error(restored);
+    memoryOnly_ = std::move(copy);
+    Busy();
+    return;
+  }
   // Another copy of the game opening the same empty file may have restored it first: then it stands.
   std::string any;
-  if (Step(begin_) != SQLITE_DONE) return;
   if (Run(db_, "SELECT EXISTS(SELECT 1 FROM entries)", &any) != SQLITE_OK || any != "0") {
     Step(rollback_);
     return;
   }
-  inTransaction_ = true;
-  const bool saved = WriteRows(copy, true);
-  inTransaction_ = false;
-  if (!saved) {
+  if (std::string error; WriteRows(copy, true, error) != SQLITE_DONE) {
+    ReportUnwritable(error);
     memoryOnly_ = std::move(copy);
-    return;  // reported as a write that failed
+    return;
   }
-  console_->Error("store: " + path_ + " was empty (0 bytes); restored " +
-                  Count(copy.size(), "entry", "entries") + " from its last good copy " + backup_);
+  console_->Error(restored);
 }
 
-// Upserts every row in one transaction (the one open already with `inOpenTransaction`). False when it could
-// not; nothing of it is then in the file.
-bool SqliteStore::WriteRows(const Rows& rows, bool inOpenTransaction) {
+// Upserts every row in one transaction (the one open already with `inOpenTransaction`) and commits it. The
+// result is SQLite's: SQLITE_DONE when it worked; otherwise nothing of it is in the file and `error` says
+// why.
+int SqliteStore::WriteRows(const Rows& rows, bool inOpenTransaction, std::string& error) {
   int rc = inOpenTransaction ? SQLITE_DONE : Step(begin_);
+  bool bound = true;
   for (auto it = rows.begin(); rc == SQLITE_DONE && it != rows.end(); ++it) {
-    bool bound = false;
     rc = Upsert(it->first, it->second, bound);
     if (bound) ++writesSent_;
   }
   if (rc == SQLITE_DONE) rc = Step(commit_);
   if (rc != SQLITE_DONE) {
+    error = Message(bound ? db_ : nullptr, rc);
     if (sqlite3_get_autocommit(db_) == 0) Step(rollback_);
     cache_.clear();
-    return false;
+    return rc;
   }
   for (const auto& [key, value] : rows)
     Remember(key, value);
-  return true;
+  return rc;
 }
 
 std::string SqliteStore::MoveAside(std::string& error) const {
@@ -983,7 +994,6 @@ void SqliteStore::ReportUnwritable(std::string_view why) const {
 }
 
 // ---- Cache and coherence
-// -----------------------------------------------------------------------------------
 
 bool SqliteStore::Decode(sqlite3_stmt* row, int kindColumn, std::string_view key, Value& out) const {
   auto value = DecodeStored(sqlite3_column_int(row, kindColumn), row, kindColumn + 1);
@@ -1118,7 +1128,6 @@ std::vector<KeyValueStore::Entry> SqliteStore::Entries() const {
 }
 
 // ---- Writing
-// -----------------------------------------------------------------------------------------------
 
 void SqliteStore::SetInt(std::string_view key, std::int32_t value) {
   Write(key, value);
@@ -1148,6 +1157,7 @@ bool SqliteStore::Persist(std::string_view key, const Value& value) {
   if (bound) ++writesSent_;
   if (rc == SQLITE_DONE) {
     if (inTransaction_) batchWrites_.emplace_back(std::string(key), value);
+    if (frameClock_) writeFrame_ = frameClock_();
     return true;
   }
   if (inTransaction_) batchFailed_ = true;
@@ -1202,12 +1212,12 @@ bool SqliteStore::SavePending() {
     }
     return memoryOnly_.empty();
   }
-  if (!WriteRows(memoryOnly_, false)) {
-    const int rc = sqlite3_errcode(db_);
+  std::string error;
+  if (const int rc = WriteRows(memoryOnly_, false, error); rc != SQLITE_DONE) {
     if (IsBusy(rc)) {
       Busy();
     } else {
-      ReportUnwritable(Message(db_, rc));
+      ReportUnwritable(error);
     }
     return false;
   }
@@ -1266,7 +1276,6 @@ void SqliteStore::EndFailedBatch() {
 }
 
 // ---- The log
-// -----------------------------------------------------------------------------------------------
 
 int SqliteStore::OnCommit(void* self, sqlite3*, const char*, int pages) {
   auto& store = *static_cast<SqliteStore*>(self);
@@ -1282,7 +1291,7 @@ bool SqliteStore::Checkpoint() {
   // The app is going to the background or closing: another copy may write meanwhile, so the next read asks.
   versionFrame_.reset();
   if (db_ == nullptr || unwritable_ || batchDepth_ > 0) return false;
-  SavePending();
+  SettlePending();
   FinishIdleCheckpoint();
   // TRUNCATE copies every frame of the log into the database and empties it; under synchronous=NORMAL SQLite
   // syncs the log before and the database file after the copy.
@@ -1339,6 +1348,8 @@ bool SqliteStore::TruncateLog(int waitMs) {
 
 bool SqliteStore::CheckpointWhenIdle(bool outsideGame) {
   if (db_ == nullptr || unwritable_ || batchDepth_ > 0) return false;
+  // A frame that wrote (a game's end) has done its share: the next one takes the upkeep.
+  if (frameClock_ && writeFrame_ == frameClock_()) return false;
   TakeCheckpointResult();
   if (!memoryOnly_.empty() && busyWrites_.Waiting() && busyWrites_.Due()) SavePending();
   if (!busyCheckpoint_.Due()) return false;

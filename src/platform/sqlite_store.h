@@ -127,6 +127,9 @@ class SqliteStore : public KeyValueStore {
   static constexpr std::int64_t kLogSizeLimit = std::int64_t{1} << 20;
   // How long an open waits for a file another connection holds busy.
   static constexpr std::chrono::milliseconds kOpenWait{5000};
+  // How long a checkpoint on background or quit, and the store's end, wait for writes kept in memory while
+  // the file was busy to land.
+  static constexpr std::chrono::milliseconds kSettleWait{2000};
 
   // Pages written to the log since a checkpoint was last asked to copy it (an estimate from the commits seen
   // by this connection).
@@ -135,7 +138,7 @@ class SqliteStore : public KeyValueStore {
   bool CheckpointDue() const;
   // The frame's upkeep, outside a write: writes waiting on a busy file are tried again when their pause is
   // over; the log is handed to the checkpoint thread, or truncated in the frame, as the class comment says.
-  // True when it started or made a checkpoint.
+  // With a frame clock, a frame that wrote leaves it to the next. True when it started or made a checkpoint.
   bool CheckpointWhenIdle(bool outsideGame);
   // Waits until a checkpoint started by CheckpointWhenIdle has ended (and reports its failure, if any).
   void FinishIdleCheckpoint();
@@ -189,7 +192,7 @@ class SqliteStore : public KeyValueStore {
   void Replace(bool damaged, const std::string& why);
   // A zero-length file is given what its last good copy holds, in place.
   void RestoreInPlace();
-  bool WriteRows(const Rows& rows, bool inOpenTransaction);
+  int WriteRows(const Rows& rows, bool inOpenTransaction, std::string& error);
   std::string MoveAside(std::string& error) const;
   void ReportUnwritable(std::string_view why) const;
 
@@ -208,8 +211,9 @@ class SqliteStore : public KeyValueStore {
   // One upsert; false on failure, which is reported, or waits for a busy file to let go.
   bool Persist(std::string_view key, const Value& value);
   void KeepInMemory(std::string_view key, Value value);
-  bool SavePending();  // writes kept in memory, in one transaction (or the batch's)
-  void Busy();         // a write found the file busy: pause before the next try
+  bool SavePending();    // writes kept in memory, in one transaction (or the batch's)
+  void SettlePending();  // SavePending, tried again while the file is busy, for up to kSettleWait
+  void Busy();           // a write found the file busy: pause before the next try
   void EndFailedBatch();
 
   // The log.
@@ -238,6 +242,7 @@ class SqliteStore : public KeyValueStore {
   mutable std::int64_t seenDataVersion_ = -1;
   std::function<std::uint64_t()> frameClock_;
   mutable std::optional<std::uint64_t> versionFrame_;  // the frame whose data version was asked, if any
+  std::optional<std::uint64_t> writeFrame_;            // the frame of the last write sent, if any
   std::uint64_t writesSent_ = 0;
   // What the file holds under each key read or written so far; nullopt where it holds nothing readable.
   mutable std::map<std::string, std::optional<Value>, std::less<>> cache_;
