@@ -278,11 +278,12 @@ void BM_RawSqliteCheckpoint(benchmark::State& state) {
 }
 BENCHMARK(BM_RawSqliteCheckpoint)->Iterations(300);
 
-// An idle checkpoint: what the frame that asks for it spends (frame_*), and how long the store's thread then
-// takes for the checkpoint and the copy (thread_*), after a log of kIdleCheckpointPages pages (untimed).
+// An idle checkpoint: what the frame that asks for it spends (frame_*), how long the store's thread then
+// takes for the checkpoint and the copy (thread_*), and what the frame after spends starting the log over
+// (restart_*: a write that syncs the log's new header), after a log of kIdleCheckpointPages pages (untimed).
 void BM_StoreIdleCheckpoint(benchmark::State& state) {
   ScratchStore s;
-  std::vector<double> frameUs, threadUs;
+  std::vector<double> frameUs, threadUs, restartUs;
   std::int32_t n = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -296,10 +297,14 @@ void BM_StoreIdleCheckpoint(benchmark::State& state) {
     const auto t1 = std::chrono::steady_clock::now();
     s.Store().FinishIdleCheckpoint();
     threadUs.push_back(Since(t1));
+    const auto t2 = std::chrono::steady_clock::now();
+    s.Store().CheckpointWhenIdle(true);
+    restartUs.push_back(Since(t2));
     state.ResumeTiming();
   }
   ReportLatency(state, frameUs, "frame_");
   ReportLatency(state, threadUs, "thread_");
+  ReportLatency(state, restartUs, "restart_");
 }
 BENCHMARK(BM_StoreIdleCheckpoint)->Iterations(100);
 

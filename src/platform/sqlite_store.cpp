@@ -41,7 +41,7 @@ constexpr int kTruncateWaitMs = 20;
 constexpr auto kBusyWritePauseLimit = std::chrono::milliseconds(500);
 constexpr auto kBusyCheckpointPauseLimit = std::chrono::seconds(30);
 // Passes of an idle checkpoint over the frames written while it copied, so that it leaves the log copied
-// whole and the next write can start it over.
+// whole and it can start over.
 constexpr int kIdleCheckpointPasses = 4;
 
 bool IsBusy(int rc) {
@@ -445,8 +445,9 @@ void SqliteStore::BackOff::Failed(Clock::duration limit) {
 // console is the game thread's: what happened is kept for it to take.
 struct SqliteStore::Checkpointer {
   struct Result {
-    bool ran = false;   // a checkpoint ended since the last take
-    bool busy = false;  // another connection held it up: try again later, without a word
+    bool ran = false;       // a checkpoint ended since the last take
+    bool busy = false;      // another connection held it up: try again later, without a word
+    bool complete = false;  // the last one left every frame of the log copied
     std::string failure;
   };
 
@@ -489,6 +490,7 @@ struct SqliteStore::Checkpointer {
       running = false;
       result.ran = true;
       result.busy = result.busy || done.busy;
+      result.complete = done.complete;
       if (!done.failure.empty()) result.failure = std::move(done.failure);
       wake.notify_all();
     }
@@ -507,7 +509,8 @@ struct SqliteStore::Checkpointer {
     for (int pass = 0; rc == SQLITE_OK && pass < kIdleCheckpointPasses; ++pass) {
       int frames = 0, copied = 0;
       rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
-      if (copied >= frames) break;
+      r.complete = rc == SQLITE_OK && copied >= frames;
+      if (r.complete) break;
     }
     if (rc == SQLITE_OK && !backup.empty()) {
       if (std::string error = WriteBackup(db, backup, r.busy); !error.empty() && !r.busy)
@@ -1324,6 +1327,7 @@ bool SqliteStore::Checkpoint() {
 
 bool SqliteStore::CheckpointDue() const {
   if (db_ == nullptr || unwritable_) return false;
+  if (checkpointOut_ || logCopiedWhole_) return true;  // the thread's outcome is to be taken
   if (!memoryOnly_.empty() && busyWrites_.Waiting() && busyWrites_.Due()) return true;
   if (!busyCheckpoint_.Due()) return false;
   return truncateWanted_ || logPages_ >= kIdleCheckpointPages || logFrames_ >= kRestartLogPages;
@@ -1338,6 +1342,7 @@ bool SqliteStore::TruncateLog(int waitMs) {
     logPages_ = logFrames_ = logCopied_ = 0;
     truncateWanted_ = false;
     busyCheckpoint_.Succeeded();
+    StartLogOver();
     return true;
   }
   // Another connection reads an older snapshot, or checkpoints itself: later, without a word.
@@ -1351,6 +1356,11 @@ bool SqliteStore::CheckpointWhenIdle(bool outsideGame) {
   // A frame that wrote (a game's end) has done its share: the next one takes the upkeep.
   if (frameClock_ && writeFrame_ == frameClock_()) return false;
   TakeCheckpointResult();
+  // The thread has copied the whole log, and nothing was written since: it starts over here.
+  if (logCopiedWhole_ && outsideGame) {
+    logCopiedWhole_ = false;
+    if (logFrames_ == logCopied_) StartLogOver();
+  }
   if (!memoryOnly_.empty() && busyWrites_.Waiting() && busyWrites_.Due()) SavePending();
   if (!busyCheckpoint_.Due()) return false;
   // The log has not started over (writes kept coming while the thread copied it), or a checkpoint on
@@ -1369,7 +1379,22 @@ bool SqliteStore::CheckpointWhenIdle(bool outsideGame) {
   if (checkpointer_ == nullptr) checkpointer_ = std::make_unique<Checkpointer>(path_, backup_);
   copiedChanges_ = sqlite3_total_changes64(db_);  // the thread copies at least this much
   checkpointer_->Ask();
+  checkpointOut_ = true;
+  logCopiedWhole_ = false;
   return true;
+}
+
+void SqliteStore::StartLogOver() {
+  // The first commit into a log that starts over syncs the log's header: made now, in a frame that writes
+  // nothing else, it does not fall into the next write (a game's end). Rewriting the file's user version
+  // changes nothing stored. It waits for no one.
+  std::string version;
+  if (Run(db_, "PRAGMA user_version", &version) != SQLITE_OK) return;
+  const auto v = ParseWhole<std::int32_t>(version);
+  if (!v) return;
+  sqlite3_busy_timeout(db_, 0);
+  Run(db_, ("PRAGMA user_version=" + std::to_string(*v)).c_str());
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 void SqliteStore::TakeCheckpointResult() {
@@ -1384,7 +1409,9 @@ void SqliteStore::TakeCheckpointResult() {
     busyCheckpoint_.Failed(kBusyCheckpointPauseLimit);
   } else if (r.ran && r.failure.empty()) {
     busyCheckpoint_.Succeeded();
+    logCopiedWhole_ = r.complete;
   }
+  if (r.ran) checkpointOut_ = false;
 }
 
 void SqliteStore::FinishIdleCheckpoint() {

@@ -33,7 +33,9 @@
 // sync). The app checkpoints on background and quit (Checkpoint) and offers every frame (CheckpointWhenIdle),
 // saying whether a game runs. Once the log holds kIdleCheckpointPages pages, a frame outside a game has a
 // thread of the store's own, on a connection of its own, copy it back (the frame does not wait for the
-// sync); the next write then starts the log over. A log that has not started over by kRestartLogPages
+// sync); a frame outside a game after it then starts the log over, with a write of nothing of its own: the
+// first commit into a log that starts over syncs its header, which so stays out of the game's writes (and
+// out of a game's end). A log that has not started over by kRestartLogPages
 // (writes kept coming while the thread copied) is copied back and truncated in that frame, waiting briefly
 // for readers; during a game only past kForcedCheckpointPages. A large log found at open is truncated the
 // same way, and journal_size_limit trims a log that has started over. So the `-wal` stays under kLogBound
@@ -218,6 +220,7 @@ class SqliteStore : public KeyValueStore {
 
   // The log.
   bool TruncateLog(int waitMs);  // copies the log back and truncates it; false when busy or failing
+  void StartLogOver();           // a write that starts a log copied whole over, outside any other write
   void TakeCheckpointResult();
   static int OnCommit(void* self, sqlite3* db, const char* name, int pages);
 
@@ -254,6 +257,8 @@ class SqliteStore : public KeyValueStore {
   BackOff busyWrites_;                                      // writes wait in memory for a busy file to let go
   BackOff busyCheckpoint_;                                  // a checkpoint found the file busy
   bool truncateWanted_ = false;  // a Checkpoint() found the file busy: the next idle frame truncates the log
+  bool checkpointOut_ = false;   // handed to the thread, its outcome not yet taken
+  bool logCopiedWhole_ = false;  // the thread left the log copied whole: it can start over
 
   int logPages_ = 0;    // frames of the log no checkpoint was asked to copy
   int logFrames_ = 0;   // frames in the log after the last commit

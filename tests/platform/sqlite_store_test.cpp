@@ -374,6 +374,9 @@ TEST(SqliteStore, WithAFrameClockAnotherCopysWritesAreSeenFromTheNextFrame) {
   EXPECT_TRUE(console.errors.empty());
 }
 
+// A log that has started over, holding one frame: its header and one page of the default size.
+constexpr std::int64_t kOneFrameLog = 32 + 24 + 4096;
+
 // No write copies the log into the database file (that would sync inside the write); an idle frame outside a
 // game has it copied once the log has grown, and a log that did not start over (no idle frame came) is
 // copied and truncated, outside a game or, once it is longer still, even during one.
@@ -400,6 +403,11 @@ TEST(SqliteStore, OnlyIdleCheckpointsCopyTheLogIntoTheDatabase) {
   store.FinishIdleCheckpoint();
   EXPECT_EQ(EntriesInDatabaseFile(dir, path), written + 1);
   EXPECT_EQ(EntriesInDatabaseFile(dir, SqliteStore::BackupPath(path)), written + 1);  // the last good copy
+  // The frame after starts the log over: it holds that frame's write alone, and the file is trimmed.
+  EXPECT_TRUE(store.CheckpointDue());
+  store.CheckpointWhenIdle(true);
+  EXPECT_EQ(store.LogPages(), 1);
+  EXPECT_EQ(LogBytes(path), SqliteStore::kLogSizeLimit);
   EXPECT_FALSE(store.CheckpointDue());
 
   // Past SQLite's automatic checkpoint of 1000 pages, with no idle frame: nothing reaches the file.
@@ -409,7 +417,7 @@ TEST(SqliteStore, OnlyIdleCheckpointsCopyTheLogIntoTheDatabase) {
   EXPECT_GT(std::filesystem::file_size(path + "-wal"), 4u << 20);
   EXPECT_TRUE(store.CheckpointWhenIdle(false));
   EXPECT_EQ(EntriesInDatabaseFile(dir, path), written + 1);
-  EXPECT_EQ(std::filesystem::file_size(path + "-wal"), 0u);
+  EXPECT_EQ(LogBytes(path), kOneFrameLog);
   EXPECT_EQ(store.GetInt("Key_0", -1), 0);
   // A checkpoint on background or quit renews the copy too, when something was written since.
   store.SetInt("Last", 1);
@@ -1038,7 +1046,7 @@ TEST(SqliteStore, ABusyFileIsWaitedForAndNeverPlayedOnMemory) {
   EXPECT_FALSE(store.Checkpoint());
   ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   EXPECT_TRUE(upkeepOnceDue());
-  EXPECT_EQ(LogBytes(path), 0);
+  EXPECT_EQ(LogBytes(path), kOneFrameLog);
   sqlite3_close(other);
 
   ASSERT_EQ(console.errors.size(), 1u);
