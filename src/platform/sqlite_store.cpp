@@ -285,20 +285,21 @@ std::string RestoringPath(const std::string& path) {
 
 // A repair that a kill interrupted: its fresh store was written whole before the old file went aside, so a
 // fresh store without the old file takes its place (the log beside it was the old file's, and is in the fresh
-// one already); one beside the old file is dropped, and the repair runs again.
-void FinishInterruptedRepair(const std::string& path) {
+// one already); one beside the old file is dropped, and the repair runs again. True when it put one in place.
+bool FinishInterruptedRepair(const std::string& path) {
   namespace fs = std::filesystem;
   const std::string restoring = RestoringPath(path);
   std::error_code ec;
-  if (!fs::exists(restoring, ec)) return;
-  if (fs::exists(path, ec)) {
+  if (!fs::exists(restoring, ec)) return false;
+  if (fs::exists(path, ec) || !NotARegularFile(restoring).empty()) {
     RemoveDatabase(restoring);
-    return;
+    return false;
   }
   for (const char* suffix : {"-wal", "-shm", "-journal"})
     fs::remove(path + suffix, ec);
   fs::rename(restoring, path, ec);
   SyncFolderOf(path);
+  return !ec;
 }
 
 // The temporary name of a copy: the process's and the thread's own, so that two copies of the game never
@@ -547,7 +548,10 @@ SqliteStore::SqliteStore(std::string path, ConsoleLog& console, const Schema& sc
     RunOnMemory(path_ + ": " + why + "; it is left as it is");
     return;
   }
-  FinishInterruptedRepair(path_);
+  if (FinishInterruptedRepair(path_)) {
+    console_->Error("store: a repair of " + path_ + " was cut short; its fresh store " +
+                    RestoringPath(path_) + " takes its place");
+  }
   zeroLength_ = FileSize(path_) == 0;
   std::string error;
   const Opened opened = OpenWaiting(error);
@@ -855,9 +859,10 @@ void SqliteStore::Replace(bool damaged, const std::string& why) {
   add(sources.alone, "the file without its log");
   add(sources.copy, "its last good copy " + backup_);
   add(sources.salvaged, "the rows still readable in it");
-  const std::string kept = (sources.copy.empty() ? "carried over " : "restored ") +
-                           Count(merged.size(), "entry", "entries") + " from " + from +
-                           (froms > 1 ? ", each record at its highest" : "");
+  const std::string rows = merged.empty() ? std::string("defaults")
+                                          : Count(merged.size(), "entry", "entries") + " from " + from +
+                                                (froms > 1 ? ", each record at its highest" : "");
+  const std::string kept = (sources.copy.empty() ? "carried over " : "restored ") + rows;
   const auto playOnMemory = [&](const std::string& line) {
     Close();
     unwritable_ = true;
@@ -890,7 +895,7 @@ void SqliteStore::Replace(bool damaged, const std::string& why) {
     if (!built) {
       RemoveDatabase(restoring);
       playOnMemory("; a fresh store cannot be written beside it (" + error +
-                   "), so it is left as it is and " + kept);
+                   "), so it is left as it is, playing on " + rows);
       return;
     }
   }
@@ -899,8 +904,7 @@ void SqliteStore::Replace(bool damaged, const std::string& why) {
   std::error_code ec;
   if (aside.empty()) {
     RemoveDatabase(restoring);
-    playOnMemory(" and could not be moved aside (" + moveError + "); playing on " +
-                 (merged.empty() ? std::string("defaults") : kept));
+    playOnMemory(" and could not be moved aside (" + moveError + "); playing on " + rows);
     return;
   }
   if (!merged.empty()) std::filesystem::rename(restoring, path_, ec);
@@ -908,7 +912,7 @@ void SqliteStore::Replace(bool damaged, const std::string& why) {
   std::string reopenError = ec ? ec.message() : std::string();
   if (ec || OpenAt(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, reopenError) != Opened::Ok) {
     playOnMemory("; moved it to " + aside + " but cannot open a fresh store there (" + reopenError +
-                 "); playing on " + (merged.empty() ? std::string("defaults") : kept));
+                 "); playing on " + rows);
     return;
   }
   console_->Error("store: " + what + "; moved it to " + aside + " and " +
@@ -1220,6 +1224,7 @@ bool SqliteStore::SavePending() {
     if (IsBusy(rc)) {
       Busy();
     } else {
+      busyWrites_.Succeeded();  // no longer busy: the next write tries again
       ReportUnwritable(error);
     }
     return false;

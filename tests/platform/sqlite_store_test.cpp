@@ -1183,6 +1183,15 @@ TEST(SqliteStore, DamagedAndHostileFilesKeepTheirRecord) {
        {{"HighScore_Classic", 399}},
        "came up empty; moved it to",
        false},
+      // A kill between a repair's two renames: the damaged file has gone aside, its fresh store is beside.
+      {"a repair cut short",
+       [&](const ScratchDir&, const std::string& p) {
+         MakeStoreWithRecord(p, schema, "HighScore_Classic", 300, 399);
+         std::filesystem::rename(p, p + ".restoring");
+       },
+       {{"HighScore_Classic", 399}},
+       "was cut short; its fresh store",
+       false},
       // No primary key, and a later row of 1 under each record: the highest stays.
       {"duplicate rows",
        [](const ScratchDir&, const std::string& p) {
