@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders resources/icons/vorlune.svg into the hicolor bitmap sizes that the package installs
-# (resources/icons/hicolor/NxN/vorlune.png). Run it after a change to the SVG and commit the PNGs.
+# (resources/icons/hicolor/NxN/vorlune.png), and vorlune-maskable.svg into the browser site's maskable icon.
+# Run it after a change to an SVG and commit the PNGs.
 # Needs rsvg-convert (Debian package librsvg2-bin).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,3 +12,5 @@ for size in 16 22 24 32 48 64 128 256; do
   rsvg-convert -w "$size" -h "$size" resources/icons/vorlune.svg -o "$out"
   echo "$out"
 done
+rsvg-convert -w 512 -h 512 resources/icons/vorlune-maskable.svg -o resources/icons/vorlune-maskable-512.png
+echo resources/icons/vorlune-maskable-512.png

@@ -13,6 +13,7 @@ inline constexpr std::string_view kStart = "Menu.Start";  // the centre start bu
 inline constexpr std::string_view kStop = "Menu.Stop";    // ends Tune play
 inline constexpr std::string_view kClose = "Menu.Close";
 inline constexpr std::string_view kQuit = "Menu.Quit";
+inline constexpr std::string_view kInstall = "Menu.Install";  // installs the game, where the platform can
 inline constexpr std::string_view kQuitQuestion = "Menu.QuitQuestion";  // asked before the game quits
 inline constexpr std::string_view kYes = "Menu.Yes";
 inline constexpr std::string_view kNo = "Menu.No";
@@ -72,10 +73,11 @@ inline constexpr std::array<std::string_view, 4> kWaveNames = {"Sound.Wave0", "S
 inline constexpr std::array<std::string_view, 6> kLanguageNames = {"Lang.1", "Lang.2", "Lang.3",
                                                                    "Lang.4", "Lang.5", "Lang.6"};
 
-inline constexpr std::array<std::string_view, 51> kCaptions = {kStart,
+inline constexpr std::array<std::string_view, 52> kCaptions = {kStart,
                                                                kStop,
                                                                kClose,
                                                                kQuit,
+                                                               kInstall,
                                                                kQuitQuestion,
                                                                kYes,
                                                                kNo,

@@ -149,19 +149,30 @@ void InputRouter::PointerUp(PointerId id, Vec2 point) {
   }
 }
 
+void InputRouter::LetGo(const Held& held) const {
+  if (!StillInTree(held.element)) return;
+  if (Control* c = held.element->Get<Control>()) {
+    c->Release();
+  } else if (Slider* s = held.element->Get<Slider>()) {
+    s->LetGo();
+  } else if (Toggle* t = held.element->Get<Toggle>()) {
+    t->LetGo();
+  }
+}
+
 void InputRouter::CancelPointers() {
   std::vector<Held> held;
   held.swap(held_);
-  for (const Held& h : held) {
-    if (!StillInTree(h.element)) continue;
-    if (Control* c = h.element->Get<Control>()) {
-      c->Release();
-    } else if (Slider* s = h.element->Get<Slider>()) {
-      s->LetGo();
-    } else if (Toggle* t = h.element->Get<Toggle>()) {
-      t->LetGo();
-    }
-  }
+  for (const Held& h : held)
+    LetGo(h);
+}
+
+void InputRouter::CancelPointer(PointerId id) {
+  const auto it = std::find_if(held_.begin(), held_.end(), [id](const Held& h) { return h.id == id; });
+  if (it == held_.end()) return;
+  const Held held = *it;
+  held_.erase(it);
+  LetGo(held);
 }
 
 }  // namespace vorlune

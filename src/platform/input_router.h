@@ -40,6 +40,8 @@ class InputRouter {
   void PointerUp(PointerId id, Vec2 point);
   // Lets go of every held pointer, releasing the controls they hold (focus lost, app sent to the background).
   void CancelPointers();
+  // Lets go of one pointer the system took back (a touch turned into a gesture), as if it went up nowhere.
+  void CancelPointer(PointerId id);
 
   // The element whose control, slider or toggle a pointer going down at the point would take, or nullptr.
   Element* TargetAt(Vec2 point) const;
@@ -53,6 +55,7 @@ class InputRouter {
   };
 
   bool StillInTree(const Element* element) const;
+  void LetGo(const Held& held) const;
   void SlideTo(Slider& slider, const Held& held, Vec2 point) const;
 
   Scene* scene_;

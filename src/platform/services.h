@@ -52,6 +52,10 @@ class AppInfo {
   virtual std::optional<std::string> DeviceLanguage() const = 0;
   // The folder that holds the store's file, with a trailing slash; empty while the store is kept in memory.
   virtual std::string DataFolder() const { return {}; }
+  // Whether the platform offers to install the game now (a browser that can add it to the home screen), and
+  // the offer made.
+  virtual bool CanInstall() const { return false; }
+  virtual void Install() {}
 
   // An ISO 639 code from a locale's or a language tag's language part ("en", "EN_us", "de-DE" -> "en", "en",
   // "de"); nothing for an empty, "C" or "POSIX" locale or anything that is not two or three letters.

@@ -161,7 +161,7 @@ void BuildQuitQuestion(Element& screen, GameManager& gm) {
 void BuildMenuPanel(Element& screen, GameManager& gm) {
   Element& panel = Box(screen, "panel_Menu", {}, {kScreenWidth, kScreenHeight});
   panel.Add<Image>(kPanel);
-  panel.Add<MenuScreen>();
+  auto& menu = panel.Add<MenuScreen>();
   gm.panel_Menu = &panel;
   Label(panel, "txtMenuTitle", {0, -840, 0}, kTitleFont, "Vorlune");
 
@@ -258,8 +258,13 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
         kBodyFont);
   }
   CaptionButton(
-      panel, "btnQuit", grid(slot), {340, 110}, text_keys::kQuit, "AskQuitGame", [&gm] { gm.AskQuitGame(); },
-      kBodyFont);
+      panel, "btnQuit", grid(slot++), {340, 110}, text_keys::kQuit, "AskQuitGame",
+      [&gm] { gm.AskQuitGame(); }, kBodyFont);
+  // A row of its own under them, only where the platform offers to install the game (a browser).
+  menu.btnInstall = &CaptionButton(
+      panel, "btnInstall", grid(slot), {340, 110}, text_keys::kInstall, "InstallGame",
+      [&menu] { menu.InstallGame(); }, kBodyFont);
+  menu.btnInstall->SetActive(false);
   // Top right, beside the title, only in the debug mode.
   Element* diagnostics = &BuildDiagnosticsScreen(screen, gm);
   Element& btnDiagnostics = CaptionButton(
@@ -419,12 +424,21 @@ GameManager& BuildGameScreen(Scene& scene) {
   return gm;
 }
 
+// Where the service has no screens of its own, the game's achievements screen and high scores stand in.
+void HandOverOwnScreens(Scene& scene, const ServiceBackends& backends) {
+  Element* achievements = scene.FindByName("screen_Achievements");
+  Element* highScores = scene.FindByName("screen_HighScores");
+  backends.gameServices.SetOwnScreens(
+      {[achievements] { achievements->SetActive(true); }, [highScores] { highScores->SetActive(true); }});
+}
+
 }  // namespace
 
 void BuildLayout(Scene& scene, const ServiceBackends& backends, const std::string& resourceRoot) {
   GPSManager& gps = BuildSingletons(scene, backends, resourceRoot);
   GameManager& gm = BuildGameScreen(scene);
   BuildOverlays(scene, gm, gps, backends);
+  HandOverOwnScreens(scene, backends);
 }
 
 void BuildLayout(Scene& scene, const ServiceBackends& backends,
@@ -435,6 +449,7 @@ void BuildLayout(Scene& scene, const ServiceBackends& backends,
     root->Get<GameDictionary>()->givenSheets = std::move(sheets);
   GameManager& gm = BuildGameScreen(scene);
   BuildOverlays(scene, gm, gps, backends);
+  HandOverOwnScreens(scene, backends);
 }
 
 }  // namespace vorlune

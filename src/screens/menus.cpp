@@ -17,6 +17,12 @@ void LoadModeSelection::OnEnable() {
 
 void MenuScreen::OnEnable() {
   PlayerPreferences::Instance->DebugLogEvent("MenuScreen.OnEnabled triggered");
+  if (btnInstall != nullptr) btnInstall->SetActive(GetScene().Services().app.CanInstall());
+}
+
+void MenuScreen::InstallGame() {
+  GetScene().Services().app.Install();
+  if (btnInstall != nullptr) btnInstall->SetActive(false);
 }
 
 void HighScoreScreen::OnEnable() {

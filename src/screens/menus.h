@@ -19,10 +19,15 @@ class LoadModeSelection : public ComponentOf<LoadModeSelection> {
   void OnEnable() override;
 };
 
-// Notes on the diagnostics log that its screen was shown.
+// Notes on the diagnostics log that its screen was shown, and shows the install control only where the
+// platform offers to install the game.
 class MenuScreen : public ComponentOf<MenuScreen> {
  public:
+  Element* btnInstall = nullptr;
+
   void ResetStatus() {}
+  // Makes the platform's offer; the control goes, as the offer is made once.
+  void InstallGame();
 
  protected:
   void OnEnable() override;

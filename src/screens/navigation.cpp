@@ -97,6 +97,14 @@ ScreenLayer* KeyNavigator::TopLayer() const {
   return top;
 }
 
+int KeyNavigator::OpenLayers() const {
+  int open = 0;
+  for (const ScreenLayer* layer : layers_) {
+    if (layer != board && layer->IsActive()) ++open;
+  }
+  return open;
+}
+
 Element* KeyNavigator::Focused() const {
   const ScreenLayer* top = TopLayer();
   return top != nullptr && top != board ? top->Focused() : nullptr;

@@ -78,6 +78,9 @@ class KeyNavigator : public ComponentOf<KeyNavigator> {
   // The active layer drawn over all the others, or nullptr when there is none. The layers are the layout's,
   // found once when the scene starts; they live as long as it.
   ScreenLayer* TopLayer() const;
+  // How many layers lie open over the board (the menu, its screens, a dialog): what the back key closes one
+  // by one.
+  int OpenLayers() const;
   // The focused element of the top layer, for the renderer's focus ring; nullptr when none.
   Element* Focused() const;
   // The pointer was used: the focus ring goes until the next arrow key.

@@ -62,6 +62,8 @@ std::string ToScriptLine(const InputEvent& event) {
       return pointer("move");
     case Kind::PointerUp:
       return pointer("up");
+    case Kind::PointerCancel:
+      return "pointer cancel " + std::to_string(event.pointer);
     case Kind::LetGo:
       return "pointer cancel";
     case Kind::KeyDown:
@@ -97,6 +99,11 @@ std::optional<InputEvent> FromScriptWords(const std::vector<std::string>& words)
   }
   if (command != "pointer") return std::nullopt;
   if (words.size() == 2 && words[1] == "cancel") return InputEvent::Of(Kind::LetGo);
+  if (words.size() == 3 && words[1] == "cancel") {
+    const auto id = ReadPointerId(words[2]);
+    if (!id) return std::nullopt;
+    return InputEvent::Pointer(Kind::PointerCancel, *id, {});
+  }
   if (words.size() != 5) return std::nullopt;
   Kind kind;
   if (words[1] == "down") {
@@ -141,6 +148,9 @@ void PlayerInput::Deliver(const InputEvent& event) {
       break;
     case Kind::PointerUp:
       router_.PointerUp(event.pointer, event.point);
+      break;
+    case Kind::PointerCancel:
+      router_.CancelPointer(event.pointer);
       break;
     case Kind::LetGo:
       LetGo();

@@ -30,7 +30,8 @@ struct InputEvent {
     PointerDown,
     PointerMove,
     PointerUp,
-    LetGo,  // every pointer and key held is let go (the window lost the focus)
+    PointerCancel,  // the system took one pointer back (a touch became a gesture): it goes up nowhere
+    LetGo,          // every pointer and key held is let go (the window lost the focus)
     KeyDown,
     KeyUp,
     Background,
@@ -54,7 +55,8 @@ struct InputEvent {
   }
 };
 
-// The runner's command for the event: `pointer down|move|up ID X Y`, `pointer cancel`, `key down|up NAME`,
+// The runner's command for the event: `pointer down|move|up ID X Y`, `pointer cancel [ID]` (one pointer, or
+// every one), `key down|up NAME`,
 // `background`, `foreground`, `orientation portrait|landscape`. Points are written so that they read back
 // exactly.
 std::string ToScriptLine(const InputEvent& event);

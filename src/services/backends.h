@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vorlune {
@@ -43,6 +44,23 @@ class GameServicesBackend {
   // Opens the service's own screens. False when the screen could not be shown.
   virtual bool ShowAchievementsUI() = 0;
   virtual bool ShowLeaderboardUI() = 0;
+
+  // The game's own achievements and high-score screens, which a platform without the service shows in place
+  // of the service's screens (the layout hands them over once built).
+  struct OwnScreens {
+    std::function<void()> achievements;
+    std::function<void()> highScores;
+  };
+  void SetOwnScreens(OwnScreens screens) { ownScreens_ = std::move(screens); }
+
+ protected:
+  // Opens one of the game's own screens; false when the layout handed over none.
+  static bool Open(const std::function<void()>& screen) {
+    if (!screen) return false;
+    screen();
+    return true;
+  }
+  OwnScreens ownScreens_;
 };
 
 // --- Advertising: interstitial advertisements ---

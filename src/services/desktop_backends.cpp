@@ -39,7 +39,7 @@ void DesktopAnalytics::CheckAndFixDependencies(std::function<void(DependencyStat
 std::vector<std::string> DesktopBackendsScript() {
   return {"gps sign-in error",
           "gps reports fail",
-          "gps screens refuse",
+          "gps screens own",
           "ads load fail " + std::string(DesktopAds::kLoadError),
           "analytics dependencies UnavailableOther",
           "analytics log-event fail"};

@@ -1,7 +1,8 @@
-// The backends the desktop game ships. None of the online services exists on the desktop: sign-in answers
-// that it is not available, every advertisement load fails with a clear error, the analytics check reports
-// the service unavailable and event logging fails. Every answer comes at once, on the caller's thread, so the
-// facades write the outcomes to their logs exactly as on a phone whose service is down.
+// The backends the desktop and the browser game ship. None of the online services exists there: sign-in
+// answers that it is not available, every advertisement load fails with a clear error, the analytics check
+// reports the service unavailable and event logging fails. Every answer comes at once, on the caller's
+// thread, so the facades write the outcomes to their logs exactly as on a phone whose service is down. The
+// service's own screens are the game's: its achievements screen and its high scores.
 #pragma once
 
 #include <string>
@@ -20,13 +21,13 @@ class DesktopGameServices : public GameServicesBackend {
                             std::function<void(bool)> onResult) override;
   void ReportScore(std::int64_t score, std::string_view leaderboardId,
                    std::function<void(bool)> onResult) override;
-  bool ShowAchievementsUI() override { return false; }
-  bool ShowLeaderboardUI() override { return false; }
+  bool ShowAchievementsUI() override { return Open(ownScreens_.achievements); }
+  bool ShowLeaderboardUI() override { return Open(ownScreens_.highScores); }
 };
 
 class DesktopAds : public AdsBackend {
  public:
-  static constexpr std::string_view kLoadError = "advertising is not available on the desktop";
+  static constexpr std::string_view kLoadError = "advertising is not available in this version of the game";
 
   void SetRaiseEventsOnMainThread(bool /*onMainThread*/) override {}
   void SetRequestConfiguration(const AdRequestConfiguration& /*configuration*/) override {}

@@ -94,14 +94,21 @@ void ScriptedGameServices::ReportScore(std::int64_t score, std::string_view lead
   Answer([onResult = std::move(onResult), ok = reportsSucceed] { onResult(ok); });
 }
 
+bool ScriptedGameServices::ShowScreen(std::string fields, const std::function<void()>& own) {
+  if (screens == Screens::Own) {
+    trace_->Add("gps", fields + " own");
+    return Open(own);
+  }
+  trace_->Add("gps", Refused(std::move(fields), screens == Screens::Refuse));
+  return screens != Screens::Refuse;
+}
+
 bool ScriptedGameServices::ShowAchievementsUI() {
-  trace_->Add("gps", Refused("show-achievements", refuseScreens));
-  return !refuseScreens;
+  return ShowScreen("show-achievements", ownScreens_.achievements);
 }
 
 bool ScriptedGameServices::ShowLeaderboardUI() {
-  trace_->Add("gps", Refused("show-leaderboards", refuseScreens));
-  return !refuseScreens;
+  return ShowScreen("show-leaderboards", ownScreens_.highScores);
 }
 
 // --- ScriptedInterstitial ---

@@ -70,7 +70,10 @@ class ScriptedGameServices : public GameServicesBackend, public ScriptedAnswers 
   bool refuseSignIn = false;                          // sign-in requests fail
   bool refuseProgressReports = false;                 // progress report requests fail
   bool reportsSucceed = true;                         // the answer to progress, increment and score reports
-  bool refuseScreens = false;                         // the service's screens fail to show
+  // How "show the service's screen" is answered: shown, refused, or by the game's own screen (as where the
+  // service does not exist).
+  enum class Screens { Open, Refuse, Own };
+  Screens screens = Screens::Open;
 
   bool Authenticate(std::function<void(SignInStatus)> onResult) override;
   bool ReportProgress(std::string_view achievementId, double progress,
@@ -83,6 +86,8 @@ class ScriptedGameServices : public GameServicesBackend, public ScriptedAnswers 
   bool ShowLeaderboardUI() override;
 
  private:
+  bool ShowScreen(std::string fields, const std::function<void()>& own);
+
   Trace* trace_;
 };
 

@@ -152,7 +152,7 @@ const Runner::Command Runner::kCommands[] = {
     {"store-float", 2, 2, When::BeforeStart, &Runner::StoreValue, "store-float KEY X"},
     {"store-text", 2, SIZE_MAX, When::BeforeStart, &Runner::StoreValue, "store-text KEY TEXT"},
     {"gps", 1, 2, When::Any, &Runner::Backend,
-     "gps sign-in success|error|cancel|refuse, gps reports succeed|fail|refuse, gps screens open|refuse"},
+     "gps sign-in success|error|cancel|refuse, gps reports succeed|fail|refuse, gps screens open|refuse|own"},
     {"ads", 1, SIZE_MAX, When::Any, &Runner::Backend,
      "ads load succeed, ads load fail TEXT, ads ready yes|no, ads close, ads fail-open TEXT"},
     {"analytics", 2, 2, When::Any, &Runner::Backend,
@@ -161,7 +161,8 @@ const Runner::Command Runner::kCommands[] = {
     {"wait", 1, 1, When::AfterStart, &Runner::Wait, "wait SECONDS (0 to 86400)"},
     {"until", 1, SIZE_MAX, When::AfterStart, &Runner::Until, "until TEXT [SECONDS]"},
     {"frame", 1, 1, When::AfterStart, &Runner::Frame, "frame SECONDS (0 to 3600)"},
-    {"pointer", 1, 4, When::AfterStart, &Runner::PlayerEvent, "pointer down|move|up ID X Y, pointer cancel"},
+    {"pointer", 1, 4, When::AfterStart, &Runner::PlayerEvent,
+     "pointer down|move|up ID X Y, pointer cancel [ID]"},
     {"key", 2, 2, When::AfterStart, &Runner::PlayerEvent, "key down|up KEY"},
     {"background", 0, 0, When::AfterStart, &Runner::PlayerEvent, "background"},
     {"foreground", 0, 0, When::AfterStart, &Runner::PlayerEvent, "foreground"},
@@ -333,7 +334,7 @@ Runner::Result Runner::PlayerEvent(const Line& line) {
   const auto event = FromScriptWords(line.words);
   if (!event)
     return Bad(
-        "input knows: pointer down|move|up ID X Y, pointer cancel, key down|up KEY, background, "
+        "input knows: pointer down|move|up ID X Y, pointer cancel [ID], key down|up KEY, background, "
         "foreground, orientation portrait|landscape");
   input_->Post(*event);
   return std::nullopt;
@@ -563,12 +564,14 @@ Runner::Result Runner::Backend(const Line& line) {
       gps.reportsSucceed = arg == "succeed";
       return std::nullopt;
     }
-    if (what == "screens" && words.size() == 3 && (arg == "open" || arg == "refuse")) {
-      gps.refuseScreens = arg == "refuse";
+    if (what == "screens" && words.size() == 3 && (arg == "open" || arg == "refuse" || arg == "own")) {
+      using Screens = ScriptedGameServices::Screens;
+      gps.screens = arg == "open" ? Screens::Open : arg == "refuse" ? Screens::Refuse : Screens::Own;
       return std::nullopt;
     }
     return Bad(
-        "gps knows: sign-in success|error|cancel|refuse, reports succeed|fail|refuse, screens open|refuse");
+        "gps knows: sign-in success|error|cancel|refuse, reports succeed|fail|refuse, screens "
+        "open|refuse|own");
   }
 
   if (service == "ads") {

@@ -43,7 +43,8 @@
 // A recorded session is made of frames and of the player's input as every front end hands it to the game:
 //   frame DT                     runs one frame of DT seconds (a recording's exact time step)
 //   pointer down|move|up ID X Y  pointer ID (a finger, the mouse) at X, Y in logical screen units
-//   pointer cancel               every pointer and key held is let go (the window lost the focus)
+//   pointer cancel [ID]          pointer ID goes up nowhere (the system took it back); without ID, every
+//                                pointer and key held is let go (the window lost the focus)
 //   key down|up KEY              KEY: button0 to button3, centre, back, up, down, left, right, enter
 //   background, foreground       the app goes to the background (game time stands still) and comes back
 //   orientation portrait|landscape   the window's shape: the screens are arranged for it

@@ -35,6 +35,7 @@ class FakePage final : public WebHost {
   void ReleaseClip(int id) override { uploads.erase(id); }
   void Vibrate(int /*milliseconds*/) override {}
   void Quit() override {}
+  void Install() override { ++installs; }
   bool Write(std::string_view key, std::string_view item) override {
     if (refuseWrites) return false;
     items[std::string(key)] = std::string(item);
@@ -46,6 +47,7 @@ class FakePage final : public WebHost {
   float LineHeight(float fontSize) const override { return 1.17f * fontSize; }
 
   int uploadCalls = 0;
+  int installs = 0;
 };
 
 TEST(WebStore, ItemsReadBackAsTheirKindAndGarbageAsAbsent) {

@@ -10,7 +10,8 @@
 namespace vorlune::testing {
 namespace {
 
-// On the desktop every service is missing: each facade says so in its log, and nothing else happens.
+// On the desktop every service is missing: each facade says so in its log, and nothing else happens; the
+// service's screens are the game's own.
 TEST(DesktopBackends, EveryServiceReportsItselfUnavailable) {
   ServiceWorld w;
   DesktopBackends desktop;
@@ -26,6 +27,8 @@ TEST(DesktopBackends, EveryServiceReportsItselfUnavailable) {
   ads.gamesPlayedReachedSetpoint = &w.setpoint;
   auto& firebase = w.root.AddChild("FirebaseInit").Add<FirebaseInit>();
   firebase.backend = &backends.analytics;
+  int achievementsShown = 0, highScoresShown = 0;
+  desktop.gameServices.SetOwnScreens({[&] { ++achievementsShown; }, [&] { ++highScoresShown; }});
   w.scene.Load();
 
   EXPECT_EQ(w.Count(Diag("GPSAuthentication: isConnected==False | status==InternalError")), 1u);
@@ -40,8 +43,17 @@ TEST(DesktopBackends, EveryServiceReportsItselfUnavailable) {
   EXPECT_EQ(w.Count(Error("Interstitial ad is not ready yet.")), 1u);
   EXPECT_FALSE(ads.displayObject->ActiveSelf());
   gps.ShowLeaderboards();
-  EXPECT_EQ(w.Count(Diag("GPSAuthentication: isConnected==False | status==InternalError")), 2u);
-  EXPECT_EQ(w.Count(Diag("*Error in ShowLeaderboards()")), 1u);
+  gps.ShowAchievements();
+  // Each asks for sign-in again first, as where the service is down, then opens the game's own screen.
+  EXPECT_EQ(w.Count(Diag("GPSAuthentication: isConnected==False | status==InternalError")), 3u);
+  EXPECT_EQ(highScoresShown, 1);
+  EXPECT_EQ(achievementsShown, 1);
+  EXPECT_EQ(w.Count(Diag("*Error in ShowLeaderboards()")), 0u);
+  EXPECT_EQ(w.Count(Diag("*Error in ShowAchievements()")), 0u);
+
+  // Before the layout handed its screens over, showing one fails as the service's would.
+  DesktopBackends bare;
+  EXPECT_FALSE(bare.gameServices.ShowLeaderboardUI());
 }
 
 }  // namespace

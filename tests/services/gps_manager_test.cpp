@@ -142,9 +142,9 @@ TEST(GpsManager, EveryServiceFailureReachesTheDiagnosticsLog) {
       {"score reported", [](auto&) {}, post, "Reported score successfully - " + board, 1},
       {"score answered false", [](auto& g) { g.reportsSucceed = false; }, post,
        "Failed to report score - " + board, 1},
-      {"achievements screen fails", [](auto& g) { g.refuseScreens = true; },
+      {"achievements screen fails", [](auto& g) { g.screens = ScriptedGameServices::Screens::Refuse; },
        [](GPSManager& m) { m.ShowAchievements(); }, "*Error in ShowAchievements()", 1},
-      {"leaderboards screen fails", [](auto& g) { g.refuseScreens = true; },
+      {"leaderboards screen fails", [](auto& g) { g.screens = ScriptedGameServices::Screens::Refuse; },
        [](GPSManager& m) { m.ShowLeaderboards(); }, "*Error in ShowLeaderboards()", 1},
   };
   for (const Case& c : cases) {

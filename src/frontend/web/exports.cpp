@@ -3,7 +3,8 @@
 // Texts cross as UTF-8 bytes in the module's memory: the page asks for room (vorlune_alloc), writes, calls,
 // and gives the room back (vorlune_free). The page calls, in this order: vorlune_alloc / vorlune_store_item
 // for each stored item, vorlune_add_sheet for each localisation sheet, vorlune_start, then vorlune_resize and
-// vorlune_frame on every animation frame, and the input calls as events come.
+// vorlune_frame on every animation frame, and the input calls as events come. Game time counts from the
+// page's start: the first frames (vorlune_advance) run the game through the time the page was loading.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "frontend/web/web_app.h"
+#include "i18n/game_dictionary.h"
 
 #define VORLUNE_IMPORT(name) __attribute__((import_module("vorlune"), import_name(#name)))
 #define VORLUNE_EXPORT(name) extern "C" __attribute__((export_name(#name)))
@@ -28,6 +30,7 @@ VORLUNE_IMPORT(clip_play) void vorlune_js_clip_play(int id, float volume);
 VORLUNE_IMPORT(clip_release) void vorlune_js_clip_release(int id);
 VORLUNE_IMPORT(vibrate) void vorlune_js_vibrate(int milliseconds);
 VORLUNE_IMPORT(quit) void vorlune_js_quit();
+VORLUNE_IMPORT(install) void vorlune_js_install();
 }
 
 namespace vorlune {
@@ -45,6 +48,7 @@ class PageHost final : public WebHost {
   void ReleaseClip(int id) override { vorlune_js_clip_release(id); }
   void Vibrate(int milliseconds) override { vorlune_js_vibrate(milliseconds); }
   void Quit() override { vorlune_js_quit(); }
+  void Install() override { vorlune_js_install(); }
   bool Write(std::string_view key, std::string_view item) override {
     return vorlune_js_store_write(key.data(), key.size(), item.data(), item.size()) != 0;
   }
@@ -57,6 +61,7 @@ class PageHost final : public WebHost {
 PageHost host;
 std::unique_ptr<WebApp> app;
 std::vector<float> outline;
+std::size_t localizedLength = 0;
 
 std::string_view Text(const char* data, std::size_t length) {
   return data != nullptr ? std::string_view(data, length) : std::string_view();
@@ -103,8 +108,13 @@ VORLUNE_EXPORT(vorlune_start) void vorlune_start() {
 VORLUNE_EXPORT(vorlune_resize) void vorlune_resize(int width, int height) {
   if (app) app->Resize(width, height);
 }
+// The canvas's edges that the device may cover (pixels).
+VORLUNE_EXPORT(vorlune_safe_area) void vorlune_safe_area(float left, float top, float right, float bottom) {
+  if (app) app->SetSafeArea(left, top, right, bottom);
+}
+// kind: 0 down, 1 move, 2 up, 3 this pointer cancelled, 4 every pointer and key let go.
 VORLUNE_EXPORT(vorlune_pointer) void vorlune_pointer(int kind, int id, float x, float y) {
-  if (app && kind >= 0 && kind <= 3) app->PointerEvent(static_cast<vorlune::WebApp::Pointer>(kind), id, x, y);
+  if (app && kind >= 0 && kind <= 4) app->PointerEvent(static_cast<vorlune::WebApp::Pointer>(kind), id, x, y);
 }
 VORLUNE_EXPORT(vorlune_key) void vorlune_key(int down, int key, int repeat) {
   if (app && key >= 0 && key <= static_cast<int>(vorlune::NavKey::Enter))
@@ -118,13 +128,26 @@ VORLUNE_EXPORT(vorlune_frame) int vorlune_frame(double dt) {
   return app && app->Frame(dt) ? 1 : 0;
 }
 
+// Runs the game on by dt seconds without drawing (the time before it could run).
+VORLUNE_EXPORT(vorlune_advance) void vorlune_advance(double dt) {
+  if (app) app->Advance(dt);
+}
+
 // 1 when no game is running: the page may step a screen that stands still less often.
 VORLUNE_EXPORT(vorlune_resting) int vorlune_resting() {
   return app && app->Resting() ? 1 : 0;
 }
+// How many screens, menus and dialogs lie open over the board.
+VORLUNE_EXPORT(vorlune_open_screens) int vorlune_open_screens() {
+  return app ? app->OpenScreens() : 0;
+}
+// The browser offers to install the game (1) or no longer does (0).
+VORLUNE_EXPORT(vorlune_install_offered) void vorlune_install_offered(int offered) {
+  if (app) app->SetInstallOffered(offered != 0);
+}
 
 // The draw list: records, their count, the texts' bytes and the letterbox (scale, offset x, offset y,
-// logical width, logical height).
+// logical width, logical height, and the bars' colour r, g, b).
 VORLUNE_EXPORT(vorlune_records) const float* vorlune_records() {
   return app ? app->Records().data() : nullptr;
 }
@@ -138,14 +161,18 @@ VORLUNE_EXPORT(vorlune_texts_length) int vorlune_texts_length() {
   return app ? static_cast<int>(app->Texts().size()) : 0;
 }
 VORLUNE_EXPORT(vorlune_letterbox) const float* vorlune_letterbox() {
-  static float box[5];
+  static float box[8];
   if (!app) return box;
   const vorlune::Letterbox& b = app->Box();
+  const vorlune::Colour& bar = app->BarColour();
   box[0] = b.scale;
   box[1] = b.offsetX;
   box[2] = b.offsetY;
   box[3] = b.logicalWidth;
   box[4] = b.logicalHeight;
+  box[5] = bar.r;
+  box[6] = bar.g;
+  box[7] = bar.b;
   return box;
 }
 // A shape's outline (x, y pairs in box-local units), its length in floats through vorlune_outline_length.
@@ -174,6 +201,23 @@ VORLUNE_EXPORT(vorlune_place) const float* vorlune_place(const char* name, std::
 VORLUNE_EXPORT(vorlune_game_time) double vorlune_game_time() {
   return app && app->Started() ? app->GetScene().Time() : 0.0;
 }
+// A text of the sheets in the game's language, for the page's own lines (its length through
+// vorlune_localized_length); null when the key has none.
+VORLUNE_EXPORT(vorlune_localized) const char* vorlune_localized(const char* key, std::size_t length) {
+  static std::string text;
+  if (!app || !app->Started()) return nullptr;
+  auto found = vorlune::GameDictionary::Instance != nullptr
+                   ? vorlune::GameDictionary::Instance->TryGetLocalizedText(vorlune::Text(key, length))
+                   : std::nullopt;
+  if (!found) return nullptr;
+  text = std::move(*found);
+  vorlune::localizedLength = text.size();
+  return text.c_str();
+}
+VORLUNE_EXPORT(vorlune_localized_length) int vorlune_localized_length() {
+  return static_cast<int>(vorlune::localizedLength);
+}
+
 // For the page's test hook: a named label's text, ended by a zero byte, or null.
 VORLUNE_EXPORT(vorlune_label_text) const char* vorlune_label_text(const char* name, std::size_t length) {
   static std::string text;

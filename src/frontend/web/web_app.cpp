@@ -61,6 +61,13 @@ class WebApp::Services final : public AudioDevice, public Haptics, public Consol
   std::string Version() const override { return version_; }
   void Quit() override { host_->Quit(); }
   std::optional<std::string> DeviceLanguage() const override { return language_; }
+  bool CanInstall() const override { return installOffered_; }
+  void Install() override {
+    if (!installOffered_) return;
+    installOffered_ = false;  // the browser's offer can be made once
+    host_->Install();
+  }
+  void SetInstallOffered(bool offered) { installOffered_ = offered; }
 
  private:
   struct Kept {
@@ -72,6 +79,7 @@ class WebApp::Services final : public AudioDevice, public Haptics, public Consol
   std::optional<std::string> language_;
   std::map<const AudioClip*, Kept> clips_;
   int nextId_ = 1;
+  bool installOffered_ = false;
 };
 
 WebApp::WebApp(WebHost& host, const Options& options)
@@ -106,23 +114,49 @@ void WebApp::Resize(int width_px, int height_px) {
   width_px_ = width_px;
   height_px_ = height_px;
   if (!input_ || width_px <= 0 || height_px <= 0) return;
-  const Orientation orientation = OrientationOf(width_px, height_px);
+  // The screen takes the shape of the safe area, where it is drawn.
+  const float w = static_cast<float>(width_px) - safeLeft_ - safeRight_;
+  const float h = static_cast<float>(height_px) - safeTop_ - safeBottom_;
+  const Orientation orientation = w > h ? Orientation::Landscape : Orientation::Portrait;
   if (orientation != shape_) {
     shape_ = orientation;
     input_->Post(InputEvent::ShapeOf(orientation));
   }
 }
 
+void WebApp::SetSafeArea(float left_px, float top_px, float right_px, float bottom_px) {
+  const auto inset = [](float px) { return std::isfinite(px) ? std::max(0.0f, px) : 0.0f; };
+  safeLeft_ = inset(left_px);
+  safeTop_ = inset(top_px);
+  safeRight_ = inset(right_px);
+  safeBottom_ = inset(bottom_px);
+  // Insets larger than the canvas leave it whole.
+  if (safeLeft_ + safeRight_ >= static_cast<float>(width_px_)) safeLeft_ = safeRight_ = 0.0f;
+  if (safeTop_ + safeBottom_ >= static_cast<float>(height_px_)) safeTop_ = safeBottom_ = 0.0f;
+  Resize(width_px_, height_px_);
+}
+
+Letterbox WebApp::Fit(Vec2 screen) const {
+  const int w = static_cast<int>(std::lround(static_cast<float>(width_px_) - safeLeft_ - safeRight_));
+  const int h = static_cast<int>(std::lround(static_cast<float>(height_px_) - safeTop_ - safeBottom_));
+  Letterbox box = Letterbox::Fit(w, h, screen.x, screen.y, Letterbox::kMaxScale);
+  box.offsetX += safeLeft_;
+  box.offsetY += safeTop_;
+  return box;
+}
+
 void WebApp::PointerEvent(Pointer kind, int id, float x_px, float y_px) {
   if (!input_ || background_) return;
-  if (kind == Pointer::Cancel) {
+  if (kind == Pointer::LetGo) {
     input_->Post(InputEvent::Of(Kind::LetGo));
     return;
   }
+  if (kind == Pointer::Cancel) {
+    input_->Post(InputEvent::Pointer(Kind::PointerCancel, id, {}));
+    return;
+  }
   // Points arrive after the shape posted last.
-  const Vec2 screen = LogicalScreenSize(shape_);
-  const Vec2 at =
-      Letterbox::Fit(width_px_, height_px_, screen.x, screen.y, Letterbox::kMaxScale).ToLogical({x_px, y_px});
+  const Vec2 at = Fit(LogicalScreenSize(shape_)).ToLogical({x_px, y_px});
   const Kind k = kind == Pointer::Down   ? Kind::PointerDown
                  : kind == Pointer::Move ? Kind::PointerMove
                                          : Kind::PointerUp;
@@ -152,7 +186,7 @@ bool WebApp::Frame(double dt_sec) {
   if (!scene_ || background_) return false;
   scene_->Step(std::clamp(dt_sec, 0.0, Scene::kLongestStep_sec));
   const Vec2 screen = input_->Arrangement().ScreenSize();
-  box_ = Letterbox::Fit(width_px_, height_px_, screen.x, screen.y, Letterbox::kMaxScale);
+  box_ = Fit(screen);
   list_.Build(*scene_, screen);
   BuildRecords();
   if (haveDrawn_ && drawnBox_ == box_ && records_ == drawn_ && texts_ == drawnTexts_) return false;
@@ -163,16 +197,41 @@ bool WebApp::Frame(double dt_sec) {
   return true;
 }
 
+void WebApp::Advance(double dt_sec) {
+  if (!scene_ || background_ || !(dt_sec >= 0.0)) return;
+  // The input posted before the call is delivered by the first of the frames, at its end.
+  do {
+    const double step = std::min(dt_sec, Scene::kLongestStep_sec);
+    scene_->Step(step);
+    dt_sec -= step;
+  } while (dt_sec > 0.0);
+}
+
+void WebApp::SetInstallOffered(bool offered) {
+  services_->SetInstallOffered(offered);
+}
+
 bool WebApp::Resting() const {
   return scene_ == nullptr || NoGameRunning(*scene_);
+}
+
+int WebApp::OpenScreens() const {
+  const KeyNavigator* keys = scene_ ? scene_->FirstActive<KeyNavigator>() : nullptr;
+  return keys != nullptr ? keys->OpenLayers() : 0;
 }
 
 void WebApp::BuildRecords() {
   records_.clear();
   texts_.clear();
+  const Vec2 screen = input_->Arrangement().ScreenSize();
+  barColour_ = Colour{0.0f, 0.0f, 0.0f, 1.0f};
   for (const DrawItem& item : list_.Items()) {
     const std::size_t start = records_.size();
     if (item.kind == DrawItem::Kind::Fill) {
+      // What covers the whole screen shows at its edges: the bars take it on, as the screen's edge blends it.
+      if (item.shape == Image::Shape::Rectangle && 2.0f * item.half.x >= screen.x &&
+          2.0f * item.half.y >= screen.y)
+        barColour_ = Lerp(barColour_, item.colour.WithAlpha(1.0f), item.colour.a);
       records_.insert(records_.end(), {0.0f, static_cast<float>(item.shape), item.centre.x, item.centre.y,
                                        item.half.x, item.half.y});
       Put(records_, item.colour);
@@ -241,7 +300,7 @@ std::optional<WebApp::Place> WebApp::PlaceOf(std::string_view name) const {
   if (e == nullptr) return std::nullopt;
   const Vec2 screen = input_->Arrangement().ScreenSize();
   const ScreenBox box = BoxOnScreen(*e, screen);
-  const Letterbox fit = Letterbox::Fit(width_px_, height_px_, screen.x, screen.y, Letterbox::kMaxScale);
+  const Letterbox fit = Fit(screen);
   const Vec2 c = fit.ToPixels(box.centre);
   return Place{c.x, c.y, 2.0f * box.half.x * fit.scale, 2.0f * box.half.y * fit.scale, e->ActiveInTree()};
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "frontend/web/web_store.h"
+#include "platform/colour.h"
 #include "platform/letterbox.h"
 #include "platform/scene.h"
 #include "platform/services.h"
@@ -38,6 +39,8 @@ class WebHost : public ItemStorage, public TextMeasure {
   virtual void ReleaseClip(int id) = 0;
   virtual void Vibrate(int milliseconds) = 0;
   virtual void Quit() = 0;
+  // Asks the browser to install the game (the offer it made, which the page kept).
+  virtual void Install() = 0;
 };
 
 // One record of the draw list: kRecordFloats floats.
@@ -72,7 +75,12 @@ class WebApp {
 
   // The canvas's size in pixels: the letterbox, and the arrangement of its shape.
   void Resize(int width_px, int height_px);
-  enum class Pointer { Down = 0, Move = 1, Up = 2, Cancel = 3 };
+  // The canvas's edges that the device's notch, rounded corners or system bars may cover (pixels): the
+  // screen is fitted inside the rest, its bars painted in the colour of the screen's own edge.
+  void SetSafeArea(float left_px, float top_px, float right_px, float bottom_px);
+  // Cancel: the system took that pointer back; LetGo: every pointer and key held is let go (the page lost
+  // the focus).
+  enum class Pointer { Down = 0, Move = 1, Up = 2, Cancel = 3, LetGo = 4 };
   void PointerEvent(Pointer kind, int id, float x_px, float y_px);
   // `repeat`: the keyboard's repeat of a key held down (only the arrows take it).
   void KeyEvent(bool down, NavKey key, bool repeat = false);
@@ -80,13 +88,22 @@ class WebApp {
   // Runs one frame of dt seconds (at most a tenth of a second); true when the picture changed since the
   // frame last drawn, and the draw list then holds it.
   bool Frame(double dt_sec);
+  // Runs the game on by dt seconds without drawing, in frames of at most Scene::kLongestStep_sec: the time
+  // the page spent loading before the game could run, with the input that came meanwhile posted between.
+  void Advance(double dt_sec);
+  // The browser offers to install the game (or no longer does).
+  void SetInstallOffered(bool offered);
 
   // No game is running: a screen that has not changed for a while may be stepped less often.
   bool Resting() const;
+  // How many screens, menus and dialogs lie open over the board: what the back key closes one by one.
+  int OpenScreens() const;
 
   const std::vector<float>& Records() const { return records_; }
   const std::string& Texts() const { return texts_; }
   const Letterbox& Box() const { return box_; }
+  // The colour of the bars around the screen: what the screen shows at its edge.
+  const Colour& BarColour() const { return barColour_; }
   Scene& GetScene() { return *scene_; }
   const PlayerInput& Input() const { return *input_; }
   // The outline of a shape of these half extents as `rows` rows: x, y pairs down its left edge, then up its
@@ -103,6 +120,8 @@ class WebApp {
  private:
   class Services;
   void BuildRecords();
+  // The screen fitted into the canvas's safe area.
+  Letterbox Fit(Vec2 screen) const;
 
   WebHost* host_;
   std::unique_ptr<Services> services_;
@@ -117,7 +136,9 @@ class WebApp {
   std::vector<float> records_, drawn_;
   std::string texts_, drawnTexts_;
   Letterbox box_, drawnBox_;
+  Colour barColour_{0.0f, 0.0f, 0.0f, 1.0f};
   int width_px_ = 0, height_px_ = 0;
+  float safeLeft_ = 0.0f, safeTop_ = 0.0f, safeRight_ = 0.0f, safeBottom_ = 0.0f;
   Orientation shape_ = Orientation::Portrait;
   bool background_ = false;
   bool haveDrawn_ = false;

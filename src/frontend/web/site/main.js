@@ -1,17 +1,27 @@
-// The page: loads the font, the sheets, the stored entries and the game module, then runs a frame on every
-// animation frame and hands the game the canvas's size, pointers, keys and the page's visibility.
+// The page's wiring: loads the game module with the font, the sheets and the stored entries, runs it from
+// the page's start (handing it the taps and keys that came while it loaded), then runs a frame on every
+// animation frame and hands the game the canvas's size and safe area, pointers, keys, the back gesture and
+// the page's visibility. The app shell (index.html) shows the board until the game first draws.
 // With ?test in the address, a small hook (window.vorluneTest) reads where elements are and the game time.
 
 import { loadModule } from './module.js';
 import { Measure, View, kFontFamily } from './view.js';
 import { Sound } from './sound.js';
 import { sheets } from './sheets.js';
+import { EarlyInput } from './early_input.js';
+import { BackHistory } from './history.js';
+import { ScreenAwake } from './wake_lock.js';
+import { InstallOffer } from './install.js';
+import { showNotice, watchForUpdates } from './update.js';
 
 const kStorePrefix = 'vorlune:';
+const kBackKey = 5;
 const canvas = document.getElementById('game');
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 const said = new Set();
+const moduleUrl = new URL('vorlune.wasm', import.meta.url);
+const fontUrl = new URL('fonts/DejaVuSans.ttf', import.meta.url);
 
 // A missing piece of the browser is said once.
 function sayOnce(line) {
@@ -36,31 +46,54 @@ const KEYS = {
   KeyQ: 0, KeyW: 1, KeyA: 2, KeyS: 3, Space: 4, Escape: 5, BrowserBack: 5,
   ArrowUp: 6, ArrowDown: 7, ArrowLeft: 8, ArrowRight: 9, Enter: 10, NumpadEnter: 10,
 };
+const kLanguageTags = ['en', 'es', 'it', 'fr', 'ga', 'fil'];
 
-// The page's first line asked for the module and the font (window.vorluneBoot); whatever it could not get
-// is asked for again here, where a failure is said. The sheets come within sheets.js.
+// The page's first script asked for the module and the font (window.vorluneBoot) and keeps the input until
+// the game runs; whatever it could not get is asked for again here, where a failure is said.
 const boot = globalThis.vorluneBoot ?? {};
-const compileModule = () => WebAssembly.compileStreaming(fetch('vorlune.wasm')).catch(
-  async () => WebAssembly.compile(await (await fetch('vorlune.wasm')).arrayBuffer()));
+const compileModule = () => WebAssembly.compileStreaming(fetch(moduleUrl)).catch(
+  async () => WebAssembly.compile(await (await fetch(moduleUrl)).arrayBuffer()));
 const compiling = Promise.resolve(boot.module).then((module) => module ?? compileModule());
 
+// Sound is made possible by the first touch or key, from the moment this script runs; the game's own
+// handlers come once it runs.
+const sound = new Sound(sayOnce);
+const unlockSound = () => sound.unlock();
+addEventListener('pointerdown', unlockSound, true);
+addEventListener('keydown', unlockSound, true);
+
+// Where the device may cover the canvas (notch, rounded corners, system bars), in CSS pixels.
+const safeProbe = document.createElement('div');
+safeProbe.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;inset:0;' +
+  'padding:env(safe-area-inset-top,0px) env(safe-area-inset-right,0px) env(safe-area-inset-bottom,0px) ' +
+  'env(safe-area-inset-left,0px)';
+document.body.append(safeProbe);
+const safeArea = () => {
+  const s = getComputedStyle(safeProbe);
+  return [s.paddingLeft, s.paddingTop, s.paddingRight, s.paddingBottom].map((v) => parseFloat(v) || 0);
+};
+
+const standalone = () => ['standalone', 'fullscreen', 'minimal-ui'].some(
+  (mode) => globalThis.matchMedia?.(`(display-mode: ${mode})`).matches) || navigator.standalone === true;
+
 async function start() {
-  const fontLoaded = Promise.resolve(boot.font).then((face) => face ?? new FontFace(kFontFamily, 'url(fonts/DejaVuSans.ttf)').load())
+  const fontLoaded = Promise.resolve(boot.font).then((face) => face ?? new FontFace(kFontFamily, `url(${fontUrl})`).load())
     .then((f) => document.fonts.add(f), (error) => {
       sayOnce(`the font could not be loaded (${error.message ?? error}): texts use the browser's own`);
     });
 
-  const sound = new Sound(sayOnce);
   if (typeof navigator.vibrate !== 'function') sayOnce('no vibration in this browser: the game plays without it');
   const { storage, why } = pageStorage();
   let measure = null;  // made once the font is in: its line height is the font's
   let game = null;
+  let quitAsked = false, installAsked = false;
   const text = (at, length) => decoder.decode(new Uint8Array(game.memory.buffer, at, length));
 
   // The steps to the first frame are marked for the web benchmark (and a browser's performance panel).
   performance.mark('vorlune-fetching');
   game = await loadModule(compiling, (memory) => ({
     console(level, at, length) {
+      // The game's error lines are warnings here: the page's own faults are what console.error is kept for.
       const line = decoder.decode(new Uint8Array(memory().buffer, at, length));
       (level === 1 ? console.warn : console.info)(`Vorlune: ${line}`);
     },
@@ -68,8 +101,13 @@ async function start() {
     line_height: (size) => measure.lineHeight(size),
     store_write(keyAt, keyLength, itemAt, itemLength) {
       if (!storage) return 0;
+      const key = text(keyAt, keyLength), item = text(itemAt, itemLength);
+      if (key === 'GameLanguage') {
+        const id = /^i([1-6])$/.exec(item);
+        if (id) document.documentElement.lang = kLanguageTags[Number(id[1]) - 1];
+      }
       try {
-        storage.setItem(kStorePrefix + text(keyAt, keyLength), text(itemAt, itemLength));
+        storage.setItem(kStorePrefix + key, item);
         return 1;
       } catch (error) {
         return 0;
@@ -78,17 +116,16 @@ async function start() {
     clip_upload(id, at, count, rate) {
       sound.upload(id, new Float32Array(memory().buffer, at, count).slice(), rate);
     },
-    clip_play: (id, volume) => sound.play(id, volume),
+    clip_play: (id, volume) => sound.play(id, volume, game.vorlune_game_time() * 1000),
     clip_release: (id) => sound.release(id),
     vibrate(ms) {
       // Browsers refuse (and complain of) a vibration before the player first touched the page.
       const touched = navigator.userActivation ? navigator.userActivation.hasBeenActive : true;
       if (typeof navigator.vibrate === 'function' && touched) navigator.vibrate(ms);
     },
-    quit() {
-      window.close();
-      document.body.textContent = '';
-    },
+    // Asked inside a frame; done once it is over.
+    quit() { quitAsked = true; },
+    install() { installAsked = true; },
   }));
 
   performance.mark('vorlune-module');
@@ -126,26 +163,70 @@ async function start() {
   performance.mark('vorlune-started');
 
   const view = new View(canvas, game);
-  let width = 0, height = 0;
+  let width = 0, height = 0, inset = '';
   const fit = () => {
     const ratio = window.devicePixelRatio || 1;
     const w = Math.max(1, Math.round(canvas.clientWidth * ratio));
     const h = Math.max(1, Math.round(canvas.clientHeight * ratio));
-    if (w === width && h === height) return false;
-    width = w;
-    height = h;
-    canvas.width = w;
-    canvas.height = h;
-    game.vorlune_resize(w, h);
+    const safe = safeArea().map((px) => px * ratio);
+    if (w === width && h === height && safe.join() === inset) return false;
+    if (w !== width || h !== height) {
+      width = w;
+      height = h;
+      canvas.width = w;
+      canvas.height = h;
+      game.vorlune_resize(w, h);
+    }
+    inset = safe.join();
+    game.vorlune_safe_area(...safe);
     return true;
+  };
+
+  // What the page keeps in step with the game after each frame: the back gesture's entries, the screen's
+  // wake lock during a game, and what the player asked of the page.
+  const history = new BackHistory(() => {
+    game.vorlune_key(1, kBackKey, 0);
+    game.vorlune_key(0, kBackKey, 0);
+    runFrame(performance.now(), false);
+    wake();
+  });
+  const awake = new ScreenAwake();
+  const install = new InstallOffer((offered) => game.vorlune_install_offered(offered ? 1 : 0));
+  const themeColour = document.querySelector('meta[name="theme-color"]');
+  const keepInStep = () => {
+    const running = game.vorlune_resting() === 0;
+    history.sync(game.vorlune_open_screens() + (running ? 1 : 0));
+    awake.set(running);
+    if (view.barColour !== themeColour.content) themeColour.content = view.barColour;
+    if (installAsked) {
+      installAsked = false;
+      install.prompt();
+    }
+    if (quitAsked) {
+      quitAsked = false;
+      leave();
+    }
+  };
+  // Quit: every write is in the storage already. An installed app closes its window; a tab goes back to
+  // where the player came from; where neither happens, the title board shows again.
+  const leave = () => {
+    const fallback = setTimeout(() => location.reload(), 1000);
+    addEventListener('pagehide', () => clearTimeout(fallback), { once: true });
+    if (standalone()) window.close();
+    else if (!history.leave()) {
+      clearTimeout(fallback);
+      location.reload();
+    }
   };
 
   // Frames run on every animation frame; a screen outside a game that has not changed for half a second is
   // stepped ten times a second instead, until it changes or input comes (which runs its frame at once).
   let last = performance.now();
   let hidden = document.hidden;
+  const shell = document.getElementById('shell');
   // When the first drawing reached the screen: the start of the animation frame after it.
   let firstFrameAt = null, firstDrawn = false;
+  let onDrawn = null;  // the test hook's look at each frame drawn
   const runFrame = (now, force) => {
     const dt = (now - last) / 1000;  // the game clamps the step
     last = now;
@@ -154,11 +235,15 @@ async function start() {
     if (changed) {
       view.draw();
       if (!firstDrawn) {
+        // The canvas takes the shell's place in the same paint.
+        shell?.remove();
         performance.mark('vorlune-drawn');
         requestAnimationFrame(() => { firstFrameAt = performance.now(); });
       }
       firstDrawn = true;
+      onDrawn?.();
     }
+    keepInStep();
     return changed;
   };
   const kRestAfter = 30, kRestStep_ms = 100;
@@ -187,8 +272,6 @@ async function start() {
     }
     schedule();
   };
-  runFrame(performance.now(), true);
-  schedule();
 
   // Input: a press runs its frame at once, so that its tone starts in the same event.
   const point = (e) => {
@@ -197,39 +280,61 @@ async function start() {
     return [(e.clientX - rect.left) * ratio, (e.clientY - rect.top) * ratio];
   };
   let pressAt = null;  // when the last pointerdown reached the page and its event time, until its sound starts
-  const pointer = (kind) => (e) => {
-    e.preventDefault();
-    if (kind === 0) {
-      pressAt = [performance.now(), e.timeStamp];
-      sound.unlock();
-      try { canvas.setPointerCapture(e.pointerId); } catch (error) { /* the pointer is gone already */ }
+  const kPointerKinds = { pointerdown: 0, pointermove: 1, pointerup: 2, pointercancel: 3 };
+  // One pointer or key event into the game; `live` when it is happening now (not one kept from the start).
+  const deliver = (e, live) => {
+    const key = e.type === 'keydown' || e.type === 'keyup';
+    if (key) {
+      const k = KEYS[e.code];
+      if (k === undefined || e.ctrlKey || e.metaKey || e.altKey) return;
+      if (live) e.preventDefault();
+      if (e.type === 'keydown') sound.unlock();
+      game.vorlune_key(e.type === 'keydown' ? 1 : 0, k, e.repeat ? 1 : 0);
+    } else {
+      const kind = kPointerKinds[e.type];
+      if (live) e.preventDefault();
+      if (kind === 0) {
+        if (live) pressAt = [performance.now(), e.timeStamp];
+        sound.unlock();
+        if (live) try { canvas.setPointerCapture(e.pointerId); } catch (error) { /* the pointer is gone already */ }
+      }
+      if (kind === 1 && e.buttons === 0 && e.pointerType === 'mouse') return;
+      const [x, y] = kind === 3 ? [0, 0] : point(e);
+      game.vorlune_pointer(kind, e.pointerId, x, y);
+      if (kind === 1) return;
     }
-    if (kind === 1 && e.buttons === 0 && e.pointerType === 'mouse') return;
-    const [x, y] = point(e);
-    game.vorlune_pointer(kind, e.pointerId, x, y);
-    if (kind !== 1) runFrame(performance.now(), false);
-    wake();
+    if (live) {
+      runFrame(performance.now(), false);
+      wake();
+    }
   };
-  canvas.addEventListener('pointerdown', pointer(0));
-  canvas.addEventListener('pointermove', pointer(1));
-  canvas.addEventListener('pointerup', pointer(2));
-  canvas.addEventListener('pointercancel', () => game.vorlune_pointer(3, 0, 0, 0));
+
+  // Game time counts from the page's start: the game is run through the time it was loading, and every tap
+  // and key kept meanwhile is handed over at its own time, in order. Then the first frame is drawn.
+  fit();
+  const advanceTo = (seconds) => {
+    const dt = seconds - game.vorlune_game_time();
+    if (dt > 0) game.vorlune_advance(dt);
+  };
+  sound.hold(true);
+  new EarlyInput(boot).replay(advanceTo, (e) => {
+    deliver(e, false);
+    game.vorlune_advance(0);  // delivered at its own time
+  });
+  last = performance.now();
+  advanceTo(last / 1000);
+  sound.hold(false);
+  runFrame(last, true);
+  schedule();
+
+  for (const type of Object.keys(kPointerKinds)) canvas.addEventListener(type, (e) => deliver(e, true));
   for (const name of ['contextmenu', 'selectstart', 'dragstart', 'gesturestart', 'dblclick']) {
     canvas.addEventListener(name, (e) => e.preventDefault());
   }
   // (touch-action: none on the canvas keeps the page from scrolling and zooming.)
-  const key = (down) => (e) => {
-    const k = KEYS[e.code];
-    if (k === undefined || e.ctrlKey || e.metaKey || e.altKey) return;
-    e.preventDefault();
-    if (down) sound.unlock();
-    game.vorlune_key(down ? 1 : 0, k, e.repeat ? 1 : 0);
-    runFrame(performance.now(), false);
-    wake();
-  };
-  window.addEventListener('keydown', key(true));
-  window.addEventListener('keyup', key(false));
-  window.addEventListener('blur', () => game.vorlune_pointer(3, 0, 0, 0));
+  window.addEventListener('keydown', (e) => deliver(e, true));
+  window.addEventListener('keyup', (e) => deliver(e, true));
+  window.addEventListener('blur', () => game.vorlune_pointer(4, 0, 0, 0));
   window.addEventListener('resize', wake);
   // Another tab of the game wrote an entry: this one reads it from now on, so that its own later writes
   // start from it.
@@ -250,6 +355,10 @@ async function start() {
       wake();
     }
   });
+  watchForUpdates(() => {
+    const line = withText('Page.Updated', (at, length) => game.vorlune_localized(at, length));
+    if (line) showNotice(decoder.decode(new Uint8Array(game.memory.buffer, line, game.vorlune_localized_length())));
+  });
 
   if (new URLSearchParams(location.search).has('test')) {
     const ratio = () => canvas.width / Math.max(1, canvas.getBoundingClientRect().width);
@@ -265,6 +374,19 @@ async function start() {
       }
       pressAt = null;
     };
+    const label = (name) => {
+      const at = withText(name, (p, l) => game.vorlune_label_text(p, l));
+      if (!at) return null;
+      const bytes = new Uint8Array(game.memory.buffer, at);
+      return decoder.decode(bytes.subarray(0, bytes.indexOf(0)));
+    };
+    // The countdown's first frame: when a tap on Start was answered.
+    let answeredAt = null;
+    onDrawn = () => {
+      if (answeredAt === null && label('startMessage') === '3') {
+        requestAnimationFrame(() => { answeredAt ??= performance.now(); });
+      }
+    };
     window.vorluneTest = {
       place(name) {
         const at = withText(name, (p, l) => game.vorlune_place(p, l));
@@ -273,14 +395,13 @@ async function start() {
         const r = ratio();
         return { x: x / r, y: y / r, w: w / r, h: h / r, active: active === 1 };
       },
-      label(name) {
-        const at = withText(name, (p, l) => game.vorlune_label_text(p, l));
-        if (!at) return null;
-        const bytes = new Uint8Array(game.memory.buffer, at);
-        return decoder.decode(bytes.subarray(0, bytes.indexOf(0)));
-      },
+      label,
       gameTime: () => game.vorlune_game_time(),
       firstFrame: () => firstFrameAt,
+      answered: () => answeredAt,
+      openScreens: () => game.vorlune_open_screens(),
+      historyDepth: () => history.depth,
+      wakeLockHeld: () => awake.held(),
       pressToSound,
       eventToSound,
       sourcesStarted: () => started,
@@ -292,14 +413,15 @@ async function start() {
 }
 
 start().then(() => {
-  // The offline copy is made once the first frame has been shown and the page is idle, so that its
-  // downloads do not hold the first frame back.
-  if ('serviceWorker' in navigator) {
-    const register = () => navigator.serviceWorker.register('sw.js', { type: 'module' })
-      .catch((error) => sayOnce(`no offline copy (${error.message})`));
-    const idle = globalThis.requestIdleCallback ?? ((call) => setTimeout(call, 0));
-    requestAnimationFrame(() => idle(register, { timeout: 1000 }));
-  }
+  // Once the first frame has been shown and the page is idle: the audio context (so that the first touch
+  // only resumes it) and the offline copy, whose downloads would otherwise hold the first frame back.
+  const idle = globalThis.requestIdleCallback ?? ((call) => setTimeout(call, 0));
+  requestAnimationFrame(() => idle(() => {
+    sound.prepare();
+    if ('serviceWorker' in navigator) {
+      navigator.serviceWorker.register('sw.js').catch((error) => sayOnce(`no offline copy (${error.message})`));
+    }
+  }, { timeout: 1000 }));
 }, (error) => {
   console.error(`Vorlune could not start: ${error.message ?? error}`);
 });

@@ -1,9 +1,11 @@
 // The game's sound through WebAudio: each clip the game hands over becomes an AudioBuffer once; a play
 // starts a buffer source at once, through the mix's headroom and a limiter (a compressor with a hard knee
 // high up), as the desktop mixer has them. Browsers keep sound locked until the player first touches the
-// page, so the audio context is made then (making it costs the first frame time otherwise): the clips
-// asked for until then are not played, except the welcome (what the first second and a half asked for),
-// which plays with its own rhythm as soon as sound is possible.
+// page: the audio context is made once the first frame is shown (suspended; making it costs time) and
+// resumed by the first touch or key, so that the first tone does not wait for it. The clips asked for
+// while sound is not possible (or while the game runs through the time the page was loading) are not
+// played, except the welcome (what the first second and a half of game time asked for), which plays with
+// its own rhythm as soon as sound is possible.
 
 const kMasterGain = 0.4;  // headroom for several voices at once
 const kFade_sec = 0.002;  // each voice fades in and out over a few milliseconds
@@ -15,8 +17,9 @@ export class Sound {
     this.samples = new Map();  // clips handed over, by id
     this.buffers = new Map();  // and their AudioBuffers, once there is a context
     this.context = null;
-    this.welcome = [];  // the clips the welcome asked for while sound was locked, with their times
+    this.welcome = [];  // the clips the welcome asked for while sound was locked, with their game times (ms)
     this.unlocked = false;
+    this.holding = false;  // the game is running through the time before it could run
     this.onStart = null;  // told of every buffer source started (the benchmarks listen)
     this.Context = globalThis.AudioContext ?? globalThis.webkitAudioContext;
     if (!this.Context) say('no WebAudio in this browser: the game plays without sound');
@@ -42,17 +45,32 @@ export class Sound {
     this.master.connect(this.limiter).connect(c.destination);
   }
 
+  // Makes the context ahead of the first touch (suspended until then).
+  prepare() {
+    if (this.Context && !this.context) this.makeContext();
+  }
+
   // Called from the first touch or key: the context may start only from inside one.
   unlock() {
     if (!this.Context || this.unlocked) return;
     this.unlocked = true;
-    this.makeContext();
+    this.prepare();
     if (!this.context) return;
-    this.context.resume().then(() => {
-      const first = this.welcome.length > 0 ? this.welcome[0].at : 0;
-      for (const clip of this.welcome) this.play(clip.id, clip.volume, (clip.at - first) / 1000);
-      this.welcome = [];
-    }, () => {});
+    this.context.resume().then(() => this.playWelcome(), () => {});
+  }
+
+  // While holding, plays are kept as the welcome is (or dropped); once done, the welcome plays if it can.
+  hold(holding) {
+    this.holding = holding;
+    if (!holding && this.context?.state === 'running') this.playWelcome();
+  }
+
+  playWelcome() {
+    if (this.holding) return;
+    const first = this.welcome.length > 0 ? this.welcome[0].at : 0;
+    const welcome = this.welcome;
+    this.welcome = [];
+    for (const clip of welcome) this.play(clip.id, clip.volume, clip.at, (clip.at - first) / 1000);
   }
 
   upload(id, samples, rate) {
@@ -77,16 +95,15 @@ export class Sound {
     return buffer;
   }
 
-  // Starts the clip now (or `delay_sec` from now).
-  play(id, volume, delay_sec = 0) {
+  // Starts the clip now (or `delay_sec` from now); `at` is the game time it was asked for (ms).
+  play(id, volume, at, delay_sec = 0) {
     if (!this.Context || !this.samples.has(id)) return;
-    if (!this.context || this.context.state !== 'running') {
-      const at = performance.now();
-      if (!this.unlocked && this.welcome.length < kWelcomeClips &&
+    if (this.holding || !this.context || this.context.state !== 'running') {
+      if ((!this.unlocked || this.holding) && this.welcome.length < kWelcomeClips &&
           (this.welcome.length === 0 || at - this.welcome[0].at < kWelcome_ms)) {
         this.welcome.push({ id, volume, at });
       }
-      if (!this.context) return;
+      if (!this.context || this.holding) return;
     }
     const buffer = this.buffer(id);
     const c = this.context;

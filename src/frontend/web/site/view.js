@@ -1,5 +1,6 @@
-// Draws the game's draw list on a canvas 2D context: the letterbox's bars black, every record in logical
-// units under the letterbox's transform, so that shapes and texts are drawn at the device's own pixels.
+// Draws the game's draw list on a canvas 2D context: the letterbox's bars in the colour of the screen's edge
+// (so that a phone of any shape shows the screen to its edges), every record in logical units under the
+// letterbox's transform, so that shapes and texts are drawn at the device's own pixels.
 
 export const kFontFamily = 'Vorlune';
 const kRecordFloats = 36;
@@ -17,6 +18,7 @@ export class View {
     this.game = game;
     this.paths = new Map();  // outlines of shapes, by shape, size and rows
     this.decoder = new TextDecoder();
+    this.barColour = '';  // the bars' colour in the frame drawn last
   }
 
   // The outline of a shape at its half extents, as the game's shapes cross each pixel row.
@@ -40,9 +42,11 @@ export class View {
 
   draw() {
     const g = this.game, ctx = this.context;
-    const [scale, offsetX, offsetY, width, height] = new Float32Array(g.memory.buffer, g.vorlune_letterbox(), 5);
+    const [scale, offsetX, offsetY, width, height, r, gr, b] =
+      new Float32Array(g.memory.buffer, g.vorlune_letterbox(), 8);
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.fillStyle = '#000';
+    this.barColour = css(r, gr, b, 1);
+    ctx.fillStyle = this.barColour;
     ctx.fillRect(0, 0, this.canvas.width, this.canvas.height);
     if (!(scale > 0)) return;
     const count = g.vorlune_record_count();
