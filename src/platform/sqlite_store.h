@@ -31,16 +31,17 @@
 //
 // The log. It is never checkpointed inside a write (automatic checkpoints are off, so no write waits for a
 // sync). The app checkpoints on background and quit (Checkpoint) and offers every frame (CheckpointWhenIdle),
-// saying whether a game runs. Once the log holds kIdleCheckpointPages pages, a frame outside a game has a
-// thread of the store's own, on a connection of its own, copy it back (the frame does not wait for the
-// sync); a frame outside a game after it then starts the log over, with a write of nothing of its own: the
-// first commit into a log that starts over syncs its header, which so stays out of the game's writes (and
-// out of a game's end). A log that has not started over by kRestartLogPages
-// (writes kept coming while the thread copied) is copied back and truncated in that frame, waiting briefly
-// for readers; during a game only past kForcedCheckpointPages. A large log found at open is truncated the
-// same way, and journal_size_limit trims a log that has started over. So the `-wal` stays under kLogBound
-// however long a session runs and however the last one ended. A checkpoint that finds the file busy is tried
-// again later without a word.
+// saying whether a game runs; with a frame clock, a frame that wrote leaves it to the next. Once the log
+// holds kIdleCheckpointPages pages, a frame outside a game has a thread of the store's own, on a connection
+// of its own, copy it back (the frame does not wait for the sync). A frame outside a game after that starts
+// the log over with a write that changes nothing (the file's user version written again): the first commit
+// into a log that starts over syncs its header, and so that sync stays out of the game's writes. A log that
+// has not started over by kRestartLogPages (writes kept coming while the thread copied) is copied back and
+// truncated in that frame, waiting briefly for readers; during a game only past kForcedCheckpointPages. A
+// large log found at open is truncated the same way, and journal_size_limit trims a log that has started
+// over. So the
+// `-wal` stays under kLogBound however long a session runs and however the last one ended. A checkpoint that
+// finds the file busy is tried again later without a word.
 //
 // Backup and salvage. Each idle checkpoint and each Checkpoint() that something was written before leaves a
 // copy of the whole database beside it, "<path>-backup" (written to a temporary name of the process's own,
