@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. Usage: scripts/test.sh [preset]   (default, debug, asan or web)
 # The default preset also builds the WebAssembly core and site (preset web), runs the runner's scenarios on it in
-# node and plays the browser game in headless Chromium; `web` does only that.
+# node and plays the browser game in headless Chromium and Firefox ESR; `web` does only that.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
 web=false
 if [ "$preset" = default ] || [ "$preset" = web ]; then web=true; fi
-if $web; then scripts/deps.sh --web chromium; else scripts/deps.sh; fi
+if $web; then scripts/deps.sh --web chromium firefox-esr; else scripts/deps.sh; fi
 if [ "$preset" != web ]; then
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" --parallel "$(nproc)"
@@ -17,7 +17,7 @@ if $web; then
   cmake --preset web >/dev/null
   cmake --build --preset web --parallel "$(nproc)"
   ctest --preset web --parallel "$(nproc)"
-  # The browser game (the site the web build laid out) played in headless Chromium.
+  # The browser game (the site the web build laid out) played in headless Chromium and Firefox.
   npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
   node --test tests/web/
 fi

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -199,6 +200,128 @@ TEST(WebApp, APressPlaysItsKeysClipWhichIsHandedOverOnce) {
   EXPECT_EQ(page.uploadCalls, uploadsAfterFirst);
   EXPECT_EQ(played, std::vector<int>(3, played.front()));
   EXPECT_TRUE(page.uploads.contains(played.front()));
+}
+
+// A started game on a canvas of the given size, with the sheets.
+struct Running {
+  FakePage page;
+  WebApp app;
+  explicit Running(int width, int height) : app(page, {1, "en", "1.2.3"}) {
+    for (auto& [name, text] : Sheets())
+      app.AddSheet(name, text);
+    app.Resize(width, height);
+    app.Start();
+    app.Frame(0.02);
+  }
+  // Presses and lets go of the named element where the page draws it.
+  void Tap(std::string_view name, int pointer = 1) {
+    const auto p = app.PlaceOf(name);
+    ASSERT_TRUE(p && p->active) << name;
+    app.PointerEvent(WebApp::Pointer::Down, pointer, p->x, p->y);
+    app.Frame(0.02);
+    app.PointerEvent(WebApp::Pointer::Up, pointer, p->x, p->y);
+    app.Frame(0.02);
+  }
+  bool Active(std::string_view name) const {
+    const auto p = app.PlaceOf(name);
+    return p && p->active;
+  }
+};
+
+// A phone with a notch and a home bar: the screen keeps clear of both, every control lies inside the safe
+// area and takes its touches there, and the bars take the colour of the screen's edge.
+TEST(WebApp, TheScreenFitsTheSafeAreaAndItsBarsTakeTheEdgesColour) {
+  Running r(1170, 2532);
+  const float top = 141, bottom = 102;
+  r.app.SetSafeArea(0, top, 0, bottom);
+  r.app.Frame(0.02);
+  const Letterbox& box = r.app.Box();
+  EXPECT_GE(box.offsetY, top - 0.5f);
+  EXPECT_LE(box.offsetY + box.logicalHeight * box.scale, 2532 - bottom + 0.5f);
+  for (const char* name : {"btnMenu", "gameButtons[0]", "gameButtons[3]", "centerButton", "txtTitle"}) {
+    const auto p = r.app.PlaceOf(name);
+    ASSERT_TRUE(p) << name;
+    EXPECT_GE(p->y - 0.5f * p->h, top) << name;
+    EXPECT_LE(p->y + 0.5f * p->h, 2532 - bottom) << name;
+  }
+  const auto near = [](const Colour& c, float red, float green, float blue) {
+    return std::abs(c.r - red) < 0.01f && std::abs(c.g - green) < 0.01f && std::abs(c.b - blue) < 0.01f;
+  };
+  EXPECT_TRUE(near(r.app.BarColour(), 0.07f, 0.07f, 0.10f)) << "the board's background";
+  r.Tap("btnMenu");
+  EXPECT_TRUE(r.Active("panel_Menu")) << "the menu control takes its touch inside the safe area";
+  r.app.Frame(0.02);
+  EXPECT_TRUE(near(r.app.BarColour(), 0.12f, 0.12f, 0.17f)) << "the menu panel's";
+  // Insets the canvas cannot hold leave it whole.
+  r.app.SetSafeArea(0, 2000, 0, 1000);
+  r.app.Frame(0.02);
+  EXPECT_FLOAT_EQ(r.app.Box().offsetY, 0.5f * (2532.0f - 1920.0f * 1170.0f / 1080.0f));
+}
+
+// The system taking one finger back lets go of that finger's button only; losing the focus lets go of all.
+TEST(WebApp, ACancelledPointerLetsGoOfItsOwnButtonOnly) {
+  Running r(1080, 1920);
+  for (int i = 0; i < 60; ++i)
+    r.app.Frame(0.02);
+  const auto a = r.app.PlaceOf("gameButtons[0]"), b = r.app.PlaceOf("gameButtons[3]");
+  r.app.PointerEvent(WebApp::Pointer::Down, 1, a->x, a->y);
+  r.app.PointerEvent(WebApp::Pointer::Down, 2, b->x, b->y);
+  r.app.Frame(0.0);
+  ASSERT_TRUE(r.Active("gameButtons[0]_pressed") && r.Active("gameButtons[3]_pressed"));
+  r.app.PointerEvent(WebApp::Pointer::Cancel, 1, 0, 0);
+  r.app.Frame(0.2);  // past the least time a press looks pressed
+  EXPECT_FALSE(r.Active("gameButtons[0]_pressed"));
+  EXPECT_TRUE(r.Active("gameButtons[3]_pressed"));
+  r.app.PointerEvent(WebApp::Pointer::LetGo, 0, 0, 0);
+  r.app.Frame(0.2);
+  EXPECT_FALSE(r.Active("gameButtons[3]_pressed"));
+}
+
+// Game time counts from the page's start: a tap kept while the module loaded is handed over at its own time,
+// so one at 1.2 s starts a game, and one in the first half second is a double tap (the menu), as the
+// centre control has it from the program's start.
+TEST(WebApp, InputKeptWhileLoadingActsAtItsOwnTime) {
+  for (const auto& [tapAt, menu] : {std::pair{1.2, false}, std::pair{0.3, true}}) {
+    SCOPED_TRACE(tapAt);
+    FakePage page;
+    WebApp app(page, {1, "en", "1.2.3"});
+    app.Resize(1080, 1920);
+    app.Start();
+    const auto centre = app.PlaceOf("centerButton");
+    ASSERT_TRUE(centre);
+    app.Advance(tapAt);
+    app.PointerEvent(WebApp::Pointer::Down, 1, centre->x, centre->y);
+    app.Advance(0.0);
+    EXPECT_DOUBLE_EQ(app.GetScene().Time(), tapAt);
+    app.PointerEvent(WebApp::Pointer::Up, 1, centre->x, centre->y);
+    app.Advance(2.5 - tapAt);  // the page is ready
+    EXPECT_DOUBLE_EQ(app.GetScene().Time(), 2.5);
+    app.Frame(0.02);
+    EXPECT_EQ(app.PlaceOf("panel_Menu")->active, menu);
+    EXPECT_EQ(!app.Resting(), !menu) << "a game runs after a lone tap";
+    EXPECT_EQ(app.OpenScreens(), menu ? 1 : 0);
+  }
+}
+
+// The install control shows only while the browser offers to install, and makes the offer once.
+TEST(WebApp, TheInstallControlFollowsTheBrowsersOffer) {
+  Running r(1080, 1920);
+  r.Tap("btnMenu");
+  EXPECT_FALSE(r.Active("btnInstall"));
+  EXPECT_EQ(r.app.OpenScreens(), 1);
+  r.Tap("btnHighScores");
+  EXPECT_EQ(r.app.OpenScreens(), 2);
+  r.app.KeyEvent(true, NavKey::Back);
+  r.app.KeyEvent(false, NavKey::Back);
+  r.app.Frame(0.02);
+  r.Tap("btnCloseMenu");
+  EXPECT_EQ(r.app.OpenScreens(), 0);
+  r.app.SetInstallOffered(true);
+  r.Tap("btnMenu");
+  ASSERT_TRUE(r.Active("btnInstall"));
+  r.Tap("btnInstall");
+  EXPECT_EQ(r.page.installs, 1);
+  EXPECT_FALSE(r.Active("btnInstall"));
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ TEST(InputEventScript, EveryEventReadsBackAsItWasWritten) {
       InputEvent::Pointer(Kind::PointerMove, 1LL << 40, {0.1f, 1e-40f}),  // a subnormal coordinate too
       InputEvent::Pointer(Kind::PointerUp, 0, {-3.0e38f, 1079.99994f}),
       InputEvent::Of(Kind::LetGo),
+      InputEvent::Pointer(Kind::PointerCancel, 7, {}),
       InputEvent::Key(Kind::KeyDown, NavKey::Button0),
       InputEvent::Key(Kind::KeyUp, NavKey::Enter),
       InputEvent::Key(Kind::KeyDown, NavKey::Back),
@@ -61,10 +62,11 @@ TEST(InputEventScript, EveryEventReadsBackAsItWasWritten) {
 }
 
 TEST(InputEventScript, MalformedEventsAreRefused) {
-  for (const char* line : {"pointer down 1 2", "pointer down x 1 2", "pointer down 1 nan 2",
-                           "pointer down 1 1e50 2", "pointer down 1 2 3 4", "pointer press 1 2 3",
-                           "pointer down 99999999999999999999 1 2", "pointer cancel now", "key down space",
-                           "key press centre", "key down", "orientation square", "background now"}) {
+  for (const char* line :
+       {"pointer down 1 2", "pointer down x 1 2", "pointer down 1 nan 2", "pointer down 1 1e50 2",
+        "pointer down 1 2 3 4", "pointer press 1 2 3", "pointer down 99999999999999999999 1 2",
+        "pointer cancel now", "pointer cancel 1 2", "key down space", "key press centre", "key down",
+        "orientation square", "background now"}) {
     SCOPED_TRACE(line);
     EXPECT_FALSE(FromScriptWords(Words(line)).has_value());
   }

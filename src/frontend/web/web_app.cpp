@@ -100,7 +100,6 @@ void WebApp::AddSheet(std::string name, std::string text) {
 
 void WebApp::Start() {
   if (scene_) return;
-  services_->Info("Vorlune " + services_->Version());
   auto scene =
       std::make_unique<Scene>(Platform{*services_, *services_, *services_, *services_, store_}, seed_);
   BuildLayout(*scene, backends_.Backends(), std::move(sheets_));

@@ -59,8 +59,7 @@ const compiling = Promise.resolve(boot.module).then((module) => module ?? compil
 // handlers come once it runs.
 const sound = new Sound(sayOnce);
 const unlockSound = () => sound.unlock();
-addEventListener('pointerdown', unlockSound, true);
-addEventListener('keydown', unlockSound, true);
+for (const type of ['pointerdown', 'pointerup', 'touchend', 'keydown', 'click']) addEventListener(type, unlockSound, true);
 
 // Where the device may cover the canvas (notch, rounded corners, system bars), in CSS pixels.
 const safeProbe = document.createElement('div');
@@ -317,7 +316,9 @@ async function start() {
     if (dt > 0) game.vorlune_advance(dt);
   };
   sound.hold(true);
+  const early = {};  // how many of each kind were handed over
   new EarlyInput(boot).replay(advanceTo, (e) => {
+    early[e.type] = (early[e.type] ?? 0) + 1;
     deliver(e, false);
     game.vorlune_advance(0);  // delivered at its own time
   });
@@ -399,6 +400,7 @@ async function start() {
       gameTime: () => game.vorlune_game_time(),
       firstFrame: () => firstFrameAt,
       answered: () => answeredAt,
+      earlyInput: early,
       openScreens: () => game.vorlune_open_screens(),
       historyDepth: () => history.depth,
       wakeLockHeld: () => awake.held(),

@@ -50,13 +50,15 @@ export class Sound {
     if (this.Context && !this.context) this.makeContext();
   }
 
-  // Called from the first touch or key: the context may start only from inside one.
+  // Called from every touch or key until sound runs: the context may start only from inside one, and
+  // browsers differ in which (a touch's release, in some, not its press).
   unlock() {
-    if (!this.Context || this.unlocked) return;
+    if (!this.Context || (this.unlocked && this.context?.state !== 'suspended')) return;
+    const first = !this.unlocked;
     this.unlocked = true;
     this.prepare();
     if (!this.context) return;
-    this.context.resume().then(() => this.playWelcome(), () => {});
+    this.context.resume().then(() => { if (first || this.welcome.length > 0) this.playWelcome(); }, () => {});
   }
 
   // While holding, plays are kept as the welcome is (or dropped); once done, the welcome plays if it can.
@@ -103,7 +105,8 @@ export class Sound {
           (this.welcome.length === 0 || at - this.welcome[0].at < kWelcome_ms)) {
         this.welcome.push({ id, volume, at });
       }
-      if (!this.context || this.holding) return;
+      // Until the first touch, a context made ahead stays silent (it plays the welcome when it starts).
+      if (!this.context || this.holding || !this.unlocked) return;
     }
     const buffer = this.buffer(id);
     const c = this.context;
