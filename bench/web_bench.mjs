@@ -1,135 +1,169 @@
-// The browser game's budgets, measured in headless Chromium beside a reference from the same run:
-//   site: what a first visit transfers, gzip-compressed (font included), against 1.5 MB;
-//   first frame: from navigation to the start of the animation frame after the game's first drawing (the
-//     frame that shows it), beside a page that draws an empty canvas of the same size as its script runs and
-//     takes the same event (fresh browser context each time, so nothing is cached), against 1.5 x the
-//     reference; also beside a page that draws one text in the game's font, asked for from its first line as
-//     the game's page does (the least a page showing the game's texts waits for), and with the game's own
-//     steps on the way (its marks and the arrival of its module and font);
-//   press to sound: from the pointerdown handler's call to the start() of the buffer source it made, beside
-//     a page whose pointerdown handler only starts a buffer source, against 1 ms at p99; also from the
-//     event's time stamp, which adds the browser's delivery of the event (the main thread may be drawing);
-//   idle CPU: the page with the menu open, beside an empty canvas page, as the share of a core its main
-//     thread is busy and the whole browser's processes take, against 2 %.
-// Usage: node bench/web_bench.mjs [SITE_DIR] (default build/web/site; scripts/web.sh --build makes it).
-// Needs tests/web's playwright-core (npm ci --prefix tests/web) and its site server.
-import { cpSync, mkdtempSync, readFileSync, readdirSync, statSync, writeFileSync, rmSync } from 'node:fs';
+// The browser game's budgets, measured in headless Chromium (Debian's) beside a reference from the same run,
+// the site served as scripts/web.sh serves it (compressed, with its cache headers):
+//   size: what a first visit transfers as served (brotli where the site has it), against 1.5 MB, and the
+//     game module in brotli, against 128 KiB; the reference page's transfer beside it;
+//   first visit, as a phone on slow 4G (Chromium's own throttling with Lighthouse's mobile profile: 150 ms
+//     latency, 1.6 Mbit/s down, 750 kbit/s up, a 4x slower CPU), fresh context each time: when the board
+//     shows (the page's first contentful paint: the app shell), and when a tap on Start made as soon as it
+//     shows (but not in the game's first half second, where a tap counts as a double tap) is answered (the
+//     countdown's first frame, from navigation), against 1.0 s and 2.5 s; every tap
+//     made before the game ran must be handed to it; the reference is a page that shows one text in the
+//     game's font on the canvas's background, served the same way;
+//   returning visit, the same with every answer of the network 1.5 s late (the page's copy is kept): board
+//     and Start answered, against 0.6 s and 1.2 s;
+//   press to sound: from the pointerdown handler's call to the start() of the buffer source it made, beside a
+//     page whose pointerdown handler only starts a buffer source, against 1 ms at p99;
+//   idle CPU: the page with the menu open, beside an empty page, the share of a core its main thread is busy,
+//     against 2 % (and, not judged, what all the browser's processes take, which an empty page costs too).
+// The browser runs its audio service in its own process, as Chromium does on Android (lighthouse.mjs says
+// why). Usage: node bench/web_bench.mjs [SITE_DIR] [--runs N] [--budget-scale X]
+// (default build/web/site: scripts/web.sh --build makes it; needs npm ci --prefix tests/web).
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { gzipSync } from 'node:zlib';
+import { brotliCompressSync, gzipSync } from 'node:zlib';
 import { launchChromium, phone, serveSite } from '../tests/web/site_server.mjs';
+import { Judge, quantile, summary } from './judge.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const site = path.resolve(process.argv[2] ?? path.join(root, 'build/web/site'));
+const judge = new Judge();
+const runsAt = judge.args.indexOf('--runs');
+const runs = runsAt >= 0 ? Number(judge.args[runsAt + 1]) : 7;
+const site = path.resolve(judge.args.find((a, i) => !a.startsWith('--') && judge.args[i - 1] !== '--runs') ??
+                          path.join(root, 'build/web/site'));
+const version = readFileSync(path.join(site, 'version.txt'), 'utf8').trim();
 
-const quantile = (xs, q) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.ceil(q * s.length) - 1)];
-};
-const summary = (xs, unit, digits = 3) =>
-  `p50 ${quantile(xs, 0.5).toFixed(digits)} ${unit}, p99 ${quantile(xs, 0.99).toFixed(digits)} ${unit}, ` +
-  `max ${Math.max(...xs).toFixed(digits)} ${unit} (n=${xs.length})`;
-
-// --- the site's size -----------------------------------------------------------------------------------
-function files(dir) {
-  return readdirSync(dir).flatMap((name) => {
-    const p = path.join(dir, name);
-    return statSync(p).isDirectory() ? files(p) : [p];
-  });
-}
-let raw = 0, packed = 0;
-const rows = [];
-for (const file of files(site)) {
-  const bytes = readFileSync(file);
-  const gz = gzipSync(bytes, { level: 9 }).length;
-  raw += bytes.length;
-  packed += gz;
-  rows.push([path.relative(site, file), bytes.length, gz]);
-}
-rows.sort((a, b) => b[2] - a[2]);
-console.log('site, gzip -9 (what a first visit transfers):');
-for (const [name, r, g] of rows.slice(0, 6)) console.log(`  ${name.padEnd(28)} ${String(r).padStart(8)} B -> ${String(g).padStart(8)} B`);
-console.log(`  total ${raw} B -> ${packed} B compressed = ${(packed / 1e6).toFixed(3)} MB; budget 1.5 MB` +
-            ` (${(100 * packed / 1.5e6).toFixed(0)} % of it)`);
-
-// --- a server with the site and the reference pages ------------------------------------------------------
+// --- the site and its reference pages --------------------------------------------------------------------
 const dir = mkdtempSync(path.join(os.tmpdir(), 'vorlune-bench-'));
 cpSync(site, dir, { recursive: true });
-// A reference page: a canvas of the game's size filled as its script runs; `head` goes before the canvas,
-// `script` after the fill.
-const canvasPage = (head, script) => `<!doctype html><meta name="viewport" content="width=device-width">
+const publish = (name, text) => {
+  writeFileSync(path.join(dir, name), text);
+  writeFileSync(path.join(dir, `${name}.br`), brotliCompressSync(text));
+  writeFileSync(path.join(dir, `${name}.gz`), gzipSync(text));
+};
+// One text in the game's font on the canvas's background.
+publish('reference.html', `<!doctype html><html lang="en"><meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1"><title>Vorlune</title>
+<style>@font-face{font-family:Vorlune;src:url(v/${version}/fonts/DejaVuSans.ttf);font-display:block}
+html,body{margin:0;height:100%;background:#12121a}
+h1{margin:0;padding-top:12vh;text-align:center;font:normal 40px Vorlune,sans-serif;color:#f2f2f7}</style>
+<h1>Vorlune</h1></html>`);
+// A canvas page whose pointerdown only starts a buffer source.
+publish('bare.html', `<!doctype html><meta name="viewport" content="width=device-width">
 <style>html,body{margin:0;height:100%;background:#000}canvas{display:block;width:100vw;height:100vh}</style>
-${head}<canvas></canvas><script type="module">
-const c = document.querySelector('canvas'), r = devicePixelRatio;
-c.width = c.clientWidth * r; c.height = c.clientHeight * r;
-const ctx = c.getContext('2d', { alpha: false });
-ctx.fillStyle = '#111'; ctx.fillRect(0, 0, c.width, c.height);
-${script}
-</script>`;
-writeFileSync(path.join(dir, 'empty.html'), canvasPage('', `
-requestAnimationFrame(() => { window.firstFrame = performance.now(); });
+<canvas></canvas><script type="module">
+const c = document.querySelector('canvas');
 const audio = new AudioContext(); const buffer = audio.createBuffer(1, 6541, 44100);
 buffer.getChannelData(0).fill(0.1);
-window.pressToSound = [];
+window.pressToSound = []; window.ready = true;
 c.addEventListener('pointerdown', (e) => {
   const t0 = performance.now();
   const s = audio.createBufferSource(); s.buffer = buffer; s.connect(audio.destination); s.start();
-  const t1 = performance.now();
-  window.pressToSound.push([t1 - t0, t1 - e.timeStamp]);
-});`));
-writeFileSync(path.join(dir, 'font.html'), canvasPage(
-  `<script>window.font = new FontFace('Vorlune', 'url(fonts/DejaVuSans.ttf)').load();</script>\n`, `
-document.fonts.add(await window.font);
-ctx.fillStyle = '#eee'; ctx.font = \`\${36 * r}px Vorlune\`; ctx.textAlign = 'center';
-ctx.fillText('Vorlune', c.width / 2, c.height / 8);
-requestAnimationFrame(() => { window.firstFrame = performance.now(); });`));
-const { base, server } = await serveSite(dir);
-const browser = await launchChromium(['--autoplay-policy=no-user-gesture-required']);
+  window.pressToSound.push(performance.now() - t0);
+});
+</script>`);
+
+function files(folder) {
+  return readdirSync(folder).flatMap((name) => {
+    const p = path.join(folder, name);
+    return statSync(p).isDirectory() ? files(p) : [p];
+  });
+}
+// What a first visit transfers: each file the page loads, as served (its brotli copy where there is one).
+const served = (file) => {
+  try { return statSync(`${file}.br`).size; } catch { return statSync(file).size; }
+};
+const build = path.join(site, 'v', version);
+const firstVisit = [path.join(site, 'index.html'), ...files(build).filter((f) => !/\.(br|gz)$/.test(f))];
+const siteBytes = firstVisit.reduce((sum, f) => sum + served(f), 0);
+const wasmBrotli = statSync(path.join(build, 'vorlune.wasm.br')).size;
+const wasmGzip = statSync(path.join(build, 'vorlune.wasm.gz')).size;
+const referenceBytes = served(path.join(dir, 'reference.html')) + served(path.join(build, 'fonts/DejaVuSans.ttf'));
+
+const server = await serveSite(dir);
+const base = server.base;
+const browser = await launchChromium(['--autoplay-policy=no-user-gesture-required',
+                                      '--disable-features=AudioServiceOutOfProcess']);
+const kSlow4G = { offline: false, latency: 150, downloadThroughput: (1.6e6 / 8), uploadThroughput: (750e3 / 8) };
+const kLate = { ...kSlow4G, latency: 1500 };
 try {
-  // --- first frame -------------------------------------------------------------------------------------
-  // The game's steps to its first frame, from navigation: its script runs, its module and font are in,
-  // the module is made, the game is started and first drawn.
-  const steps = new Map();
-  const readSteps = () => {
-    const end = (file) => performance.getEntriesByType('resource').find((e) => e.name.endsWith(file))?.responseEnd;
-    const mark = (name) => performance.getEntriesByName(name)[0]?.startTime;
-    return { 'page script runs': mark('vorlune-fetching'), 'module file in': end('vorlune.wasm'),
-             'font file in': end('DejaVuSans.ttf'), 'module made': mark('vorlune-module'),
-             'game started': mark('vorlune-started'), 'first drawing': mark('vorlune-drawn') };
+  // --- visits --------------------------------------------------------------------------------------------
+  const throttle = async (page, context, network) => {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', network);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    return cdp;
   };
-  const firstFrame = async (url, probe, record = false) => {
-    const context = await browser.newContext(phone);
+  const fcp = () => performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? null;
+  // One visit of the game: the board's first paint, a tap on Start as soon as it shows, when it was answered
+  // and how many of the taps made before the game ran were handed to it.
+  const gameVisit = async (context, network) => {
     const page = await context.newPage();
-    await page.goto(url);
-    const at = await (await page.waitForFunction(probe, null, { polling: 'raf' })).jsonValue();
-    if (record) {
-      for (const [name, t] of Object.entries(await page.evaluate(readSteps)))
-        steps.set(name, [...(steps.get(name) ?? []), t ?? NaN]);
-    }
-    await context.close();
-    return at;
+    const cdp = await throttle(page, context, network);
+    await page.goto(`${base}?test`, { waitUntil: 'commit' });
+    const board = await (await page.waitForFunction(fcp, null, { polling: 'raf', timeout: 30000 })).jsonValue();
+    // Not before 0.55 s: a tap in the game's first half second is a double tap (the menu), by its rules.
+    await page.waitForFunction(() => performance.now() >= 550, null, { polling: 'raf', timeout: 30000 });
+    const start = await page.evaluate(() => {
+      const r = document.getElementById('start').getBoundingClientRect();
+      return { x: r.x + r.width / 2, y: r.y + r.height / 2, early: !window.vorluneReady };
+    });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: start.x, y: start.y, id: 1 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await page.waitForFunction(() => window.vorluneTest?.answered() != null, null, { polling: 100, timeout: 30000 });
+    const out = await page.evaluate(() => ({ answered: window.vorluneTest.answered(),
+                                             handed: window.vorluneTest.earlyInput.pointerdown ?? 0 }));
+    await page.close();
+    return { board, answered: out.answered, early: start.early, handed: out.handed };
   };
-  const game = [], empty = [], font = [];
-  // One load of each first, not counted: the browser's own first page (its renderer and caches warming up)
-  // would otherwise fall on the empty page alone.
-  await firstFrame(`${base}empty.html`, () => window.firstFrame ?? null);
-  await firstFrame(`${base}font.html`, () => window.firstFrame ?? null);
-  await firstFrame(`${base}?test`, () => window.vorluneTest?.firstFrame() ?? null);
-  for (let i = 0; i < 15; ++i) {
-    empty.push(await firstFrame(`${base}empty.html`, () => window.firstFrame ?? null));
-    font.push(await firstFrame(`${base}font.html`, () => window.firstFrame ?? null));
-    game.push(await firstFrame(`${base}?test`, () => window.vorluneTest?.firstFrame() ?? null, true));
+  const referenceVisit = async (context, network) => {
+    const page = await context.newPage();
+    await throttle(page, context, network);
+    await page.goto(`${base}reference.html`, { waitUntil: 'commit' });
+    const shown = await (await page.waitForFunction(fcp, null, { polling: 'raf', timeout: 30000 })).jsonValue();
+    await page.close();
+    return shown;
+  };
+  const first = [], returning = [], refFirst = [], refReturning = [];
+  for (let i = 0; i < runs; ++i) {
+    let context = await browser.newContext(phone);
+    first.push(await gameVisit(context, kSlow4G));
+    // The copy is kept by the first visit's service worker once the page idles.
+    const warm = await context.newPage();
+    await warm.goto(`${base}?test`);
+    await warm.waitForFunction(async () => !!(await navigator.serviceWorker.ready) && !!navigator.serviceWorker.controller,
+                               null, { timeout: 30000 });
+    await warm.close();
+    returning.push(await gameVisit(context, kLate));
+    await context.close();
+    context = await browser.newContext(phone);
+    refFirst.push(await referenceVisit(context, kSlow4G));
+    refReturning.push(await referenceVisit(context, kLate));
+    await context.close();
   }
-  console.log('first frame from navigation (fresh context, nothing cached):');
-  console.log(`  game                   ${summary(game, 'ms', 1)}`);
-  console.log(`  empty page             ${summary(empty, 'ms', 1)}`);
-  console.log(`  one text in its font   ${summary(font, 'ms', 1)}`);
-  const ratio = (xs) => (quantile(xs, 0.5) / quantile(empty, 0.5)).toFixed(2);
-  console.log(`  ratio of medians to the empty page: game ${ratio(game)}, one text in the game's font ` +
-              `${ratio(font)}; budget 1.5`);
-  console.log('  the game\'s steps (p50 from navigation):');
-  for (const [name, xs] of steps) console.log(`    ${name.padEnd(18)} ${quantile(xs, 0.5).toFixed(1)} ms`);
+  const med = (xs, key) => quantile(xs.map((x) => (key ? x[key] : x)), 0.5) / 1000;
+  const share = (xs, key, budget) => `${Math.round((100 * xs.filter((x) => x[key] / 1000 > budget).length) / xs.length)} % of runs over`;
+  console.log(`the browser game's budgets (medians of ${runs} visits each; references from the same run):`);
+  judge.figure('site transferred by a first visit', siteBytes / 1e6, { budget: 1.5, unit: 'MB', digits: 3,
+                                                                       reference: referenceBytes / 1e6 });
+  judge.figure('vorlune.wasm, brotli', wasmBrotli / 1024, { budget: 128, unit: 'KiB', digits: 1,
+                                                            reference: wasmGzip / 1024, note: 'reference: gzip -9' });
+  judge.figure('first visit, slow 4G: board shown', med(first, 'board'),
+               { budget: 1.0, unit: 's', digits: 2, reference: med(refFirst), note: share(first, 'board', 1.0) });
+  judge.figure('first visit, slow 4G: Start answered', med(first, 'answered'),
+               { budget: 2.5, unit: 's', digits: 2, note: share(first, 'answered', 2.5) });
+  judge.figure('returning, answers 1.5 s late: board shown', med(returning, 'board'),
+               { budget: 0.6, unit: 's', digits: 2, reference: med(refReturning), note: share(returning, 'board', 0.6) });
+  judge.figure('returning, answers 1.5 s late: Start answered', med(returning, 'answered'),
+               { budget: 1.2, unit: 's', digits: 2, note: share(returning, 'answered', 1.2) });
+  const early = [...first, ...returning].filter((v) => v.early);
+  judge.figure('taps made before the game ran, not handed to it', early.filter((v) => v.handed !== 1).length,
+               { budget: 0, kind: 'exact', digits: 0, note: `${early.length} visits tapped before the game ran` });
+  console.log(`    first visit: board ${summary(first.map((v) => v.board), 'ms', 0)}; answered ${summary(first.map((v) => v.answered), 'ms', 0)}`);
+  console.log(`    returning:   board ${summary(returning.map((v) => v.board), 'ms', 0)}; answered ${summary(returning.map((v) => v.answered), 'ms', 0)}`);
+  console.log(`    reference:   first ${summary(refFirst, 'ms', 0)}; returning ${summary(refReturning, 'ms', 0)}`);
 
   // --- press to sound ----------------------------------------------------------------------------------
   const presses = async (url, ready, target, read) => {
@@ -149,27 +183,19 @@ try {
     await context.close();
     return out.slice(20);  // the first presses unlock the sound and make the clip
   };
-  const gamePresses = await presses(`${base}?test`, () => window.vorluneTest?.gameTime() > 0.6,
-                                    () => window.vorluneTest.place('gameButtons[1]'),
-                                    () => window.vorluneTest.pressToSound.map((p, i) =>
-                                      [p, window.vorluneTest.eventToSound[i]]));
-  const barePresses = await presses(`${base}empty.html`, () => window.firstFrame !== undefined,
-                                    () => ({ x: 200, y: 400 }), () => window.pressToSound);
-  const handler = gamePresses.map((p) => p[0]), fromEvent = gamePresses.map((p) => p[1]);
-  const over = handler.filter((ms) => ms > 1).length;
-  console.log('pointerdown handler to buffer source start():');
-  console.log(`  game        ${summary(handler, 'ms')}, over 1 ms: ${(100 * over / handler.length).toFixed(1)} %`);
-  console.log(`  bare page   ${summary(barePresses.map((p) => p[0]), 'ms')}`);
-  console.log('pointerdown event time stamp to buffer source start() (with the browser\'s delivery):');
-  console.log(`  game        ${summary(fromEvent, 'ms')}`);
-  console.log(`  bare page   ${summary(barePresses.map((p) => p[1]), 'ms')}`);
+  const game = await presses(`${base}?test`, () => window.vorluneTest?.gameTime() > 0.6,
+                             () => window.vorluneTest.place('gameButtons[1]'), () => window.vorluneTest.pressToSound);
+  const bare = await presses(`${base}bare.html`, () => window.ready === true, () => ({ x: 200, y: 400 }),
+                             () => window.pressToSound);
+  judge.figure('pointerdown to buffer source start, p99', quantile(game, 0.99),
+               { budget: 1, unit: 'ms', digits: 3, reference: quantile(bare, 0.99),
+                 note: `${(100 * game.filter((ms) => ms > 1).length / game.length).toFixed(1)} % over, max ${Math.max(...game).toFixed(3)} ms` });
 
   // --- idle CPU ------------------------------------------------------------------------------------------
   const treeTicks = () => {
-    // utime + stime of every process under this one but the file server: the browser's
-    const all = readdirSync('/proc').filter((n) => /^\d+$/.test(n));
+    // utime + stime of every process under this one: the browser's (the file server runs in this one)
     const parent = new Map(), ticks = new Map();
-    for (const pid of all) {
+    for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
       try {
         const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
         const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
@@ -179,7 +205,6 @@ try {
     }
     let sum = 0;
     for (const [pid, t] of ticks) {
-      if (pid === String(server.pid)) continue;
       for (let p = parent.get(pid); p && p !== '0' && p !== '1'; p = parent.get(p)) {
         if (p === String(process.pid)) { sum += t; break; }
       }
@@ -207,12 +232,13 @@ try {
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => window.vorluneTest.place('panel_Menu')?.active);
   });
-  const blank = await idle(`${base}empty.html`, () => window.firstFrame !== undefined, async () => {});
-  console.log('idle CPU over 10 s, share of one core (main thread busy / all browser processes):');
-  console.log(`  game, menu open  ${menu.main.toFixed(2)} % / ${menu.all.toFixed(2)} %; budget 2 %`);
-  console.log(`  empty page       ${blank.main.toFixed(2)} % / ${blank.all.toFixed(2)} %`);
+  const blank = await idle(`${base}bare.html`, () => window.ready === true, async () => {});
+  judge.figure('idle, menu open: main thread busy', menu.main, { budget: 2, unit: '%', digits: 2, reference: blank.main });
+  console.log(`    every browser process, the browser's own work included: ${menu.all.toFixed(2)} % ` +
+              `(empty page ${blank.all.toFixed(2)} %)`);
+  judge.finish();
 } finally {
   await browser.close();
-  server.kill();
+  await server.close();
   rmSync(dir, { recursive: true, force: true });
 }

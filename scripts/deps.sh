@@ -10,7 +10,7 @@ packages=(cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libgmock-
 if [ "${1:-}" = "--web" ]; then
   shift
   packages+=(clang-16 lld-16 llvm-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32
-             libclang-rt-16-dev-wasm32 nodejs python3-fonttools)
+             libclang-rt-16-dev-wasm32 nodejs python3-fonttools binaryen)
 fi
 packages+=("$@")
 

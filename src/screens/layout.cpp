@@ -260,9 +260,10 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
   CaptionButton(
       panel, "btnQuit", grid(slot++), {340, 110}, text_keys::kQuit, "AskQuitGame",
       [&gm] { gm.AskQuitGame(); }, kBodyFont);
-  // A row of its own under them, only where the platform offers to install the game (a browser).
+  // A row of its own under them, in the middle, only where the platform offers to install the game (a
+  // browser).
   menu.btnInstall = &CaptionButton(
-      panel, "btnInstall", grid(slot), {340, 110}, text_keys::kInstall, "InstallGame",
+      panel, "btnInstall", {0, grid(slot).y, 0}, {340, 110}, text_keys::kInstall, "InstallGame",
       [&menu] { menu.InstallGame(); }, kBodyFont);
   menu.btnInstall->SetActive(false);
   // Top right, beside the title, only in the debug mode.

@@ -91,7 +91,7 @@ const readShell = (page) => page.evaluate(() => {
     keys: [0, 1, 2, 3].map((k) => ({ ...box(`k${k}`), colour: style(`k${k}`).backgroundColor })),
     start: { ...box('start'), text: document.getElementById('start').textContent },
     title: box('title'), menu: box('menu'), lang: document.documentElement.lang,
-    visible: document.getElementById('shell')?.isConnected ?? false,
+    visible: getComputedStyle(document.getElementById('shell')).visibility === 'visible',
   };
 });
 
@@ -146,7 +146,7 @@ for (const kind of ['chromium', 'firefox']) {
           // The canvas takes the shell's place with the game's own board where the shell showed it.
           server.hold(null);
           await page.waitFor(() => window.vorluneReady === true && window.vorluneTest);
-          assert.equal((await readShell(page).catch(() => ({ visible: false }))).visible, false, c.name);
+          assert.equal((await readShell(page)).visible, false, c.name);
           for (let k = 0; k < 4; ++k) {
             const p = await place(page, `gameButtons[${k}]`);
             for (const f of ['x', 'y', 'w', 'h']) {
@@ -206,6 +206,33 @@ for (const kind of ['chromium', 'firefox']) {
         await page.closeAll();
       }
     });
+
+    play('with a notch and a home bar, the shell and the canvas keep every control inside the safe area', async () => {
+      const page = await browser.newPage();
+      const cdp = await page.cdp();
+      const top = 120, bottom = 34;
+      await cdp.send('Emulation.setSafeAreaInsetsOverride', {
+        insets: { top, topMax: top, bottom, bottomMax: bottom, left: 0, leftMax: 0, right: 0, rightMax: 0 } });
+      server.hold((p) => p.endsWith('.wasm'));
+      try {
+        await page.goto(`${server.base}?test`);
+        const shell = await readShell(page);
+        server.hold(null);
+        await page.waitFor(() => window.vorluneReady === true && window.vorluneTest);
+        const height = await page.evaluate(() => innerHeight);
+        for (const [name, part] of [['btnMenu', shell.menu], ['gameButtons[0]', shell.keys[0]], ['centerButton', shell.start]]) {
+          const p = await place(page, name);
+          assert.ok(p.y - p.h / 2 >= top && p.y + p.h / 2 <= height - bottom, `${name} at ${p.y}`);
+          for (const f of ['x', 'y', 'w', 'h']) assert.ok(Math.abs(p[f] - part[f]) <= 1, `${name} ${f} ${p[f]} / ${part[f]}`);
+        }
+        // The notch's strip is painted in the board's background.
+        const pixel = await page.evaluate(() => [...document.querySelector('canvas').getContext('2d').getImageData(400, 20, 1, 1).data.slice(0, 3)]);
+        assert.deepEqual(pixel, [18, 18, 26]);
+      } finally {
+        server.hold(null);
+        await page.closeAll();
+      }
+    }, { chromiumOnly: true });
 
     play('a tap on the shell\'s Start and taps on its buttons are handed to the game once it runs', async () => {
       const page = await browser.newPage();

@@ -32,6 +32,10 @@ const built = new Map();
 for (const name of readdirSync(source).sort()) {
   if (!kPageFiles.has(name) && name.endsWith('.js')) built.set(name, readFileSync(path.join(source, name)));
 }
+// The page's modules lose their comment lines and indentation on the way (what they say is in the source).
+const lean = (text) => text.split('\n').map((line) => line.trim())
+  .filter((line) => line !== '' && !line.startsWith('//')).join('\n') + '\n';
+for (const [name, bytes] of built) built.set(name, Buffer.from(lean(bytes.toString('utf8'))));
 built.set('sheets.js', readFileSync(sheetsJs));
 built.set('vorlune.wasm', readFileSync(module));
 built.set('fonts/DejaVuSans.ttf', readFileSync(font));
@@ -67,10 +71,10 @@ function startWords() {
   return row.slice(1, 7);
 }
 
-// The shell's script, inline: its comment lines and indentation dropped.
-const shellScript = page('shell.js').split('\n').map((line) => line.trim())
-  .filter((line) => line !== '' && !line.startsWith('//')).join('\n')
-  .replace('__START_WORDS__', JSON.stringify(startWords()));
+// The shell's script, inline, as lean.
+const shellScript = lean(page('shell.js')).trim()
+  .replace('__START_WORDS__', JSON.stringify(startWords()))
+  .replace('__MODULES__', JSON.stringify([...built.keys()].filter((name) => name.endsWith('.js'))));
 const index = page('index.html').replaceAll('__BUILD__', folder).replace('__SHELL_SCRIPT__', () => shellScript);
 
 // What the service worker keeps: the page, its manifest and icons, and the build's files.

@@ -72,6 +72,9 @@ const safeArea = () => {
   return [s.paddingLeft, s.paddingTop, s.paddingRight, s.paddingBottom].map((v) => parseFloat(v) || 0);
 };
 
+// Lets the page handle what waits (input, a paint) before going on.
+const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
+
 const standalone = () => ['standalone', 'fullscreen', 'minimal-ui'].some(
   (mode) => globalThis.matchMedia?.(`(display-mode: ${mode})`).matches) || navigator.standalone === true;
 
@@ -158,8 +161,13 @@ async function start() {
   for (const [name, sheet] of sheets) withTexts(name, sheet, (n, nl, t, tl) => game.vorlune_add_sheet(n, nl, t, tl));
   await fontLoaded;
   measure = new Measure();
+  // The layout, the scene's start and the first frame each in a task of its own: no one task holds the page
+  // for long.
+  game.vorlune_build();
+  await yieldToPage();
   game.vorlune_start();
   performance.mark('vorlune-started');
+  await yieldToPage();
 
   const view = new View(canvas, game);
   let width = 0, height = 0, inset = '';
@@ -225,7 +233,21 @@ async function start() {
   const shell = document.getElementById('shell');
   // When the first drawing reached the screen: the start of the animation frame after it.
   let firstFrameAt = null, firstDrawn = false;
-  let onDrawn = null;  // the test hook's look at each frame drawn
+  // For the test hook: when a tap on Start was answered (the first frame that shows the countdown).
+  const testing = new URLSearchParams(location.search).has('test');
+  const label = (name) => {
+    const at = withText(name, (p, l) => game.vorlune_label_text(p, l));
+    if (!at) return null;
+    const bytes = new Uint8Array(game.memory.buffer, at);
+    return decoder.decode(bytes.subarray(0, bytes.indexOf(0)));
+  };
+  let answeredAt = null;
+  const onDrawn = () => {
+    if (testing && answeredAt === null && ['3', '2', '1'].includes(label('startMessage'))) {
+      answeredAt = -1;
+      requestAnimationFrame(() => { answeredAt = performance.now(); });
+    }
+  };
   const runFrame = (now, force) => {
     const dt = (now - last) / 1000;  // the game clamps the step
     last = now;
@@ -234,13 +256,17 @@ async function start() {
     if (changed) {
       view.draw();
       if (!firstDrawn) {
-        // The canvas takes the shell's place in the same paint.
-        shell?.remove();
+        // The canvas takes the shell's place in the same paint. The shell stays in the page, hidden (the
+        // page's largest paint was its title, and a browser forgets a paint whose element is gone).
+        if (shell) {
+          shell.style.visibility = 'hidden';
+          shell.inert = true;
+        }
         performance.mark('vorlune-drawn');
         requestAnimationFrame(() => { firstFrameAt = performance.now(); });
       }
       firstDrawn = true;
-      onDrawn?.();
+      onDrawn();
     }
     keepInStep();
     return changed;
@@ -361,7 +387,7 @@ async function start() {
     if (line) showNotice(decoder.decode(new Uint8Array(game.memory.buffer, line, game.vorlune_localized_length())));
   });
 
-  if (new URLSearchParams(location.search).has('test')) {
+  if (testing) {
     const ratio = () => canvas.width / Math.max(1, canvas.getBoundingClientRect().width);
     // From each pointerdown to the start of the buffer source it made (milliseconds): from the handler's
     // call, and from the event's time (which adds the browser's delivery).
@@ -375,19 +401,6 @@ async function start() {
       }
       pressAt = null;
     };
-    const label = (name) => {
-      const at = withText(name, (p, l) => game.vorlune_label_text(p, l));
-      if (!at) return null;
-      const bytes = new Uint8Array(game.memory.buffer, at);
-      return decoder.decode(bytes.subarray(0, bytes.indexOf(0)));
-    };
-    // The countdown's first frame: when a tap on Start was answered.
-    let answeredAt = null;
-    onDrawn = () => {
-      if (answeredAt === null && label('startMessage') === '3') {
-        requestAnimationFrame(() => { answeredAt ??= performance.now(); });
-      }
-    };
     window.vorluneTest = {
       place(name) {
         const at = withText(name, (p, l) => game.vorlune_place(p, l));
@@ -399,7 +412,7 @@ async function start() {
       label,
       gameTime: () => game.vorlune_game_time(),
       firstFrame: () => firstFrameAt,
-      answered: () => answeredAt,
+      answered: () => (answeredAt > 0 ? answeredAt : null),
       earlyInput: early,
       openScreens: () => game.vorlune_open_screens(),
       historyDepth: () => history.depth,

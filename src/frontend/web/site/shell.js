@@ -1,8 +1,9 @@
-// The page's first script, inline in index.html (its comment lines are dropped there). It asks for the game
-// module and the font at once, gives the app shell the player's own button colours and language from the
-// store's entries (the first-run look, in the device's language, when there are none or they cannot be
-// read), and keeps every pointer and key event until the game runs: main.js hands them to it in order,
-// each at its own time.
+// The page's first script, inline in index.html (its comment lines are dropped there). It gives the app
+// shell the player's own button colours and language from the store's entries (the first-run look, in the
+// device's language, when there are none or they cannot be read), keeps every pointer and key event until
+// the game runs (main.js hands them to it in order, each at its own time), and once the shell is on the
+// screen asks for the rest at once: the game module, the font and the page's modules. Nothing is asked for
+// before that, so that the shell's first paint waits for nothing but the page itself.
 (() => {
   const build = document.documentElement.dataset.build;
   const boot = { input: [], module: null, font: null };
@@ -10,10 +11,27 @@
   for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'keydown', 'keyup']) {
     addEventListener(type, (e) => { if (boot.input) boot.input.push(e); }, true);
   }
-  boot.module = WebAssembly.compileStreaming(fetch(build + 'vorlune.wasm')).catch(() => null);
-  if (typeof FontFace === 'function') {
-    boot.font = new FontFace('Vorlune', `url(${build}fonts/DejaVuSans.ttf)`).load().catch(() => null);
-  }
+  const load = () => {
+    boot.module = WebAssembly.compileStreaming(fetch(build + 'vorlune.wasm')).catch(() => null);
+    if (typeof FontFace === 'function') {
+      boot.font = new FontFace('Vorlune', `url(${build}fonts/DejaVuSans.ttf)`).load().catch(() => null);
+    }
+    for (const name of __MODULES__) {
+      const link = document.createElement('link');
+      link.rel = 'modulepreload';
+      link.href = build + name;
+      document.head.append(link);
+    }
+    import('./' + build + 'main.js');
+  };
+  // Once the browser says the shell was painted (or a tenth of a second on, where it does not say).
+  let loaded = false;
+  const once = () => { if (!loaded) { loaded = true; load(); } };
+  try {
+    new PerformanceObserver((list, observer) => { observer.disconnect(); once(); })
+      .observe({ type: 'paint', buffered: true });
+  } catch (e) { /* no paint timing */ }
+  requestAnimationFrame(() => setTimeout(once, 100));
   const stored = (key) => {
     try { return localStorage.getItem('vorlune:' + key); } catch (e) { return null; }
   };
