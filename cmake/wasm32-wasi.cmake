@@ -17,7 +17,11 @@ set(CMAKE_RANLIB llvm-ranlib-16)
 set(CMAKE_CXX_FLAGS_INIT
     "-nostdinc++ -isystem /usr/lib/llvm-16/include/wasm32-wasi/c++/v1 -isystem /usr/include/wasm32-wasi -fno-exceptions")
 set(CMAKE_C_FLAGS_INIT "-isystem /usr/include/wasm32-wasi")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wno-unused-command-line-argument -fuse-ld=lld -L/usr/lib/llvm-16/lib/wasm32-wasi -L/usr/lib/wasm32-wasi")
+# -O0 last on the link line: clang 16 runs binaryen's wasm-opt over an optimised link's output wherever it is
+# installed, without telling it the module's features (so it refuses the module); the site's build runs
+# wasm-opt itself, with them. Linking does no code generation, so the module is as optimised as before.
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-Wno-unused-command-line-argument -fuse-ld=lld -L/usr/lib/llvm-16/lib/wasm32-wasi -L/usr/lib/wasm32-wasi -O0")
 # The C and C++ libraries come with debug information: a release module leaves it out (function names stay).
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-Wl,--strip-debug")
 set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-Wl,--strip-debug")

@@ -2,9 +2,10 @@
 //
 // Texts cross as UTF-8 bytes in the module's memory: the page asks for room (vorlune_alloc), writes, calls,
 // and gives the room back (vorlune_free). The page calls, in this order: vorlune_alloc / vorlune_store_item
-// for each stored item, vorlune_add_sheet for each localisation sheet, vorlune_start, then vorlune_resize and
-// vorlune_frame on every animation frame, and the input calls as events come. Game time counts from the
-// page's start: the first frames (vorlune_advance) run the game through the time the page was loading.
+// for each stored item, vorlune_add_sheet for each localisation sheet, vorlune_build and vorlune_start, then
+// vorlune_resize and vorlune_frame on every animation frame, and the input calls as events come. Game time
+// counts from the page's start: the first frames (vorlune_advance) run the game through the time the page was
+// loading.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -101,6 +102,10 @@ VORLUNE_EXPORT(vorlune_add_sheet)
 void vorlune_add_sheet(const char* name, std::size_t nameLength, const char* text, std::size_t textLength) {
   if (app)
     app->AddSheet(std::string(vorlune::Text(name, nameLength)), std::string(vorlune::Text(text, textLength)));
+}
+// Builds the layout; vorlune_start then loads it (and builds it first if this was not called).
+VORLUNE_EXPORT(vorlune_build) void vorlune_build() {
+  if (app) app->Build();
 }
 VORLUNE_EXPORT(vorlune_start) void vorlune_start() {
   if (app) app->Start();

@@ -92,20 +92,25 @@ WebApp::WebApp(WebHost& host, const Options& options)
 WebApp::~WebApp() {
   input_.reset();
   scene_.reset();
+  built_.reset();
 }
 
 void WebApp::AddSheet(std::string name, std::string text) {
   sheets_.emplace_back(std::move(name), std::move(text));
 }
 
+void WebApp::Build() {
+  if (built_ || scene_) return;
+  built_ = std::make_unique<Scene>(Platform{*services_, *services_, *services_, *services_, store_}, seed_);
+  BuildLayout(*built_, backends_.Backends(), std::move(sheets_));
+}
+
 void WebApp::Start() {
   if (scene_) return;
-  auto scene =
-      std::make_unique<Scene>(Platform{*services_, *services_, *services_, *services_, store_}, seed_);
-  BuildLayout(*scene, backends_.Backends(), std::move(sheets_));
-  scene->Load();
-  input_ = std::make_unique<PlayerInput>(*scene);
-  scene_ = std::move(scene);
+  Build();
+  built_->Load();
+  input_ = std::make_unique<PlayerInput>(*built_);
+  scene_ = std::move(built_);
   if (width_px_ > 0) Resize(width_px_, height_px_);
 }
 

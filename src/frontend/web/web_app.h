@@ -69,7 +69,9 @@ class WebApp {
   void LoadItem(std::string_view key, std::string_view item) { store_.Load(key, item); }
   void StorageMissing(std::string_view why) { store_.StorageMissing(why); }
   void AddSheet(std::string name, std::string text);
-  // Builds the layout and loads the game screen.
+  // Builds the layout (Build, which Start does first where it was not called), and loads the game screen:
+  // two steps, so that the page can let other work in between.
+  void Build();
   void Start();
   bool Started() const { return scene_ != nullptr; }
 
@@ -129,6 +131,7 @@ class WebApp {
   DesktopBackends backends_;  // the online services as the desktop has them: none
   std::uint64_t seed_;
   std::vector<std::pair<std::string, std::string>> sheets_;
+  std::unique_ptr<Scene> built_;  // built, until Start loads it
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<PlayerInput> input_;
   TextLayoutCache layouts_;

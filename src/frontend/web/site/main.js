@@ -161,9 +161,12 @@ async function start() {
   for (const [name, sheet] of sheets) withTexts(name, sheet, (n, nl, t, tl) => game.vorlune_add_sheet(n, nl, t, tl));
   await fontLoaded;
   measure = new Measure();
+  // The layout, the scene's start and the first frame each in a task of its own: no one task holds the page
+  // for long.
+  game.vorlune_build();
+  await yieldToPage();
   game.vorlune_start();
   performance.mark('vorlune-started');
-  // The first frame in a task of its own: no one task holds the page for long.
   await yieldToPage();
 
   const view = new View(canvas, game);
