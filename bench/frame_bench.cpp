@@ -5,7 +5,7 @@
 //     the frame that ends a game (the wrong key: its tone and the records written), a frame with no game
 //     running and a quiet frame of a running game; each kind has 100 us at p99. The game ends also report
 //     their store writes per game, those asked for and those sent to SQLite. Reads check for another copy's
-//     writes once a frame, as in the app.
+//     writes once a frame, and the store's upkeep follows each frame (timed with it), as in the app.
 //   - BM_Press: a game button's press outside a game as the game makes it (the key's tone, kept from its
 //     last sounding, handed to the audio output; the vibration), for each wave: 20 us at p99, beside handing
 //     the same kept clip to the audio output alone.
@@ -157,6 +157,8 @@ class GamePlayer {
       awaitedFor_ = 0;
     }
     g_.scene.Step(dt);
+    // The store's upkeep after the frame, as the app makes it (the log's checkpoints), timed with the frame.
+    if (g_.sqlite && g_.sqlite->CheckpointDue()) g_.sqlite->CheckpointWhenIdle(NoGameRunning(g_.scene));
     const double us = bench::MicrosecondsSince(t0);
     if (running && gm.gameOver) {
       out.end.Add(us);

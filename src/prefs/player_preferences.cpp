@@ -35,19 +35,21 @@ void PlayerPreferences::Awake() {
 KeyValueStore::Schema PlayerPreferences::StoredKeys() {
   using Kind = KeyValueStore::Kind;
   KeyValueStore::Schema keys;
-  const auto add = [&](Kind kind, auto... names) { (keys.emplace_back(std::string(names), kind), ...); };
-  const auto addAll = [&](Kind kind, const auto& names) {
+  const auto add = [&](Kind kind, auto... names) {
+    (keys.push_back(KeyValueStore::StoredKey{std::string(names), kind}), ...);
+  };
+  const auto addAll = [&](Kind kind, const auto& names, bool record = false) {
     for (std::string_view name : names)
-      add(kind, name);
+      keys.push_back(KeyValueStore::StoredKey{std::string(name), kind, record});
   };
   // Flags are whole numbers, 1 or 0.
   add(Kind::Int, kFirstGameplayTick, kTotalGamesPlayed, kSoundWaveStyle, kSoundDecay, kGameMode,
-      kGameLanguage, kVibrationEnabled, kButtonSymbols, kHighScore_Classic, kHighScore_Reverse,
-      kHighScore_Speed);
-  addAll(Kind::Int, kHighScore_Challenge);
-  addAll(Kind::Int, kHighScore_Shift);
-  addAll(Kind::Int, kPlayedMode);
-  addAll(Kind::Int, kAchievementIds);
+      kGameLanguage, kVibrationEnabled, kButtonSymbols);
+  addAll(Kind::Int, std::array{kHighScore_Classic, kHighScore_Reverse, kHighScore_Speed}, true);
+  addAll(Kind::Int, kHighScore_Challenge, true);
+  addAll(Kind::Int, kHighScore_Shift, true);
+  addAll(Kind::Int, kPlayedMode, true);
+  addAll(Kind::Int, kAchievementIds, true);
   addAll(Kind::Text, kButtonColor);
   add(Kind::Text, kDebugModeCode);
   addAll(Kind::Float, kButtonFrequency);
@@ -137,15 +139,18 @@ float PlayerPreferences::Button_Frequency(int key) const {
   if (!ValidIndex(key, kButtonFrequency.size())) return 0.0f;
   const auto k = static_cast<std::size_t>(key);
   const float stored = Store().GetFloat(kButtonFrequency[k], kDefaultFrequency[k]);
-  // Written as "not (inside)" so that a NaN fails it too.
-  if (!(stored > 0.0f && stored <= kMaxFrequency_sec)) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(stored));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(stored));
+  // Too short a half-cycle, down to minus infinity, is read as it is: the tone sounds at the shortest one the
+  // synthesiser makes. A NaN or a length beyond kMaxFrequency_sec (up to infinity) gives no pitch at all and
+  // reads as the first-run value. Written as "not (inside)" so that a NaN fails it.
+  if (!(stored <= kMaxFrequency_sec)) {
     char used[32];
     std::snprintf(used, sizeof used, "%.9g", static_cast<double>(kDefaultFrequency[k]));
     ReportUnusable(kButtonFrequency[k], text, used);
     return kDefaultFrequency[k];
   }
+  if (!(stored > 0.0f)) ReportUnusable(kButtonFrequency[k], text, "the shortest half-cycle");
   return stored;
 }
 void PlayerPreferences::SetButton_Frequency(int key, float value) {
@@ -156,7 +161,11 @@ void PlayerPreferences::SetButton_Frequency(int key, float value) {
 }
 
 std::int32_t PlayerPreferences::SoundWaveStyle() const {
-  return GetInRange(kSoundWaveStyle, kDefaultWaveStyle, 0, kWaveStyleCount - 1);
+  const std::int32_t stored = Store().GetInt(kSoundWaveStyle, kDefaultWaveStyle);
+  if (stored >= 0 && stored < kWaveStyleCount) return stored;
+  // A style the synthesiser does not know sounds as sine.
+  ReportUnusable(kSoundWaveStyle, std::to_string(stored), std::to_string(kOtherWaveStyle) + " (sine)");
+  return kOtherWaveStyle;
 }
 void PlayerPreferences::SetSoundWaveStyle(std::int32_t value) {
   Store().SetInt(kSoundWaveStyle, value);
