@@ -21,7 +21,7 @@
 #include "platform/components.h"
 #include "platform/screen_geometry.h"
 #ifdef VORLUNE_HAS_SQLITE_STORE
-#include "platform/sqlite_store.h"
+#include "platform/store/sqlite_store.h"
 #endif
 #include "prefs/player_preferences.h"
 #include "screens/layout.h"

@@ -27,7 +27,7 @@
 #include "game/game_manager.h"
 #include "platform/headless.h"
 #include "platform/screen_geometry.h"
-#include "platform/sqlite_store.h"
+#include "platform/store/sqlite_store.h"
 #include "screens/extras_screens.h"
 #include "screens/layout.h"
 #include "screens/navigation.h"

@@ -24,7 +24,7 @@
 #include "platform/headless.h"
 #include "platform/letterbox.h"
 #include "platform/screen_geometry.h"
-#include "platform/sqlite_store.h"
+#include "platform/store/sqlite_store.h"
 #include "prefs/player_preferences.h"
 #include "screens/layout.h"
 #include "screens/layout_parts.h"

@@ -1,4 +1,4 @@
-#include "platform/sqlite_store.h"
+#include "platform/store/sqlite_store.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>

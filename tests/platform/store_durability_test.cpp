@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sqlite_store.h"
+#include "platform/store/sqlite_store.h"
 #include "store_test_support.h"
 
 namespace vorlune {
