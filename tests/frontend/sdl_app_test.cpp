@@ -34,31 +34,16 @@
 #include "services/desktop_backends.h"
 #include "sim/runner.h"
 #include "sound/tone_synth.h"
+#include "support/temp_folder.h"
 
 namespace vorlune {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::TempFolder;
 
 // The largest step a voice's start or end may make in the stream (see Measure).
 constexpr float kBoundaryStepBound = 0.02f;
-
-// A fresh folder for the store (and the audio file), removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vorlune-sdl-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // Runs the loop for a span of real time.
 void PumpFor(DesktopApp& app, double seconds) {
@@ -101,7 +86,7 @@ class SdlApp : public ::testing::Test {
     return Letterbox::Fit(w, h, screen.x, screen.y).ToPixels(BoxOnScreen(*e, screen).centre);
   }
 
-  TempDir dir;
+  TempFolder dir{"sdl"};  // the store and the audio file
 };
 
 std::vector<float> ReadFloats(const fs::path& file) {
