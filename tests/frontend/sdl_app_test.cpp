@@ -389,12 +389,11 @@ TEST_F(SdlApp, ASpeedGameNeitherClipsNorClicks) {
     PushKey(SDL_SCANCODE_SPACE, true);
     PushKey(SDL_SCANCODE_SPACE, false);
     const SDL_Scancode keys[] = {SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_A, SDL_SCANCODE_S};
-    Scheduler& sequences = app.GetScene().Sequences();
     std::uint64_t lastTimer = 0;
-    // Until the answer timer of a key we have not answered yet runs.
+    // Until the answer timer of a key we have not answered yet runs: the key is awaited.
     auto awaitAnswer = [&] {
       for (int i = 0; i < 3000; ++i) {
-        if (gm->WaitingTimer.id != lastTimer && sequences.IsRunning(gm->WaitingTimer)) break;
+        if (gm->WaitingTimer.id != lastTimer && gm->AwaitedKey() >= 0) break;
         PumpFor(app, 0.002);
       }
       lastTimer = gm->WaitingTimer.id;

@@ -13,6 +13,7 @@
 
 #include "platform/headless.h"
 #include "platform/scene.h"
+#include "support/scene_loads.h"
 
 namespace vorlune {
 namespace {
@@ -376,7 +377,7 @@ TEST_F(PlayerPreferencesTest, LaterInstanceRemovesItsOwnElement) {
   EXPECT_EQ(scene.FindByName("PlayerPreferences2"), nullptr);
   EXPECT_EQ(PlayerPreferences::Instance, prefs);
   EXPECT_TRUE(prefs->GetElement().KeptAcrossLoads());
-  scene.UnloadRoots();
+  testing::UnloadRoots(scene);
   EXPECT_EQ(PlayerPreferences::Instance, prefs);
 }
 
