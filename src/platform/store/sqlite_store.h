@@ -173,9 +173,11 @@ class SqliteStore : public KeyValueStore {
   bool zeroLength_ = false;  // the file was there, with no byte in it
   std::string backup_;       // the last good copy's path; empty for a database without a file
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* select_ = nullptr;
-  sqlite3_stmt* upsert_ = nullptr;
-  sqlite3_stmt* list_ = nullptr;
+  // Prepared once on the connection (open.cpp).
+  sqlite3_stmt* select_ = nullptr;  // one key's kind and value
+  sqlite3_stmt* upsert_ = nullptr;  // one key written, of any kind
+  sqlite3_stmt* list_ = nullptr;    // every entry, in key order
+  // A transaction that takes the write lock at once, its commit and its rollback.
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;

@@ -98,6 +98,21 @@ void Exec(const std::string& path, const std::string& sql) {
   sqlite3_close(db);
 }
 
+// Puts the write-ahead log of another database (one that made an empty `entries` table) beside the store at
+// `path`: SQLite replays it over the store.
+void PutLogOfAnotherDatabase(const TempFolder& dir, const std::string& path) {
+  const std::string other = dir.File("other.db");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                         "CREATE TABLE entries(key TEXT PRIMARY KEY, kind INTEGER, value)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  std::filesystem::copy_file(other + "-wal", path + "-wal");
+  sqlite3_close(db);
+}
+
 // A store with `n` entries ("Key_0" = 0, …) and the game's high score 10, checkpointed: its last good copy
 // is beside it.
 void MakeCheckpointedStore(const std::string& path, int n) {
@@ -207,16 +222,7 @@ TEST(SqliteStore, UnusableStoresAreSalvagedIntoAFreshOne) {
       {"a write-ahead log of another database",
        [](const TempFolder& dir, const std::string& p) {
          MakeCheckpointedStore(p, 303);
-         const std::string other = dir.File("other.db");
-         sqlite3* db = nullptr;
-         ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
-         ASSERT_EQ(sqlite3_exec(db,
-                                "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
-                                "CREATE TABLE entries(key TEXT PRIMARY KEY, kind INTEGER, value)",
-                                nullptr, nullptr, nullptr),
-                   SQLITE_OK);
-         std::filesystem::copy_file(other + "-wal", p + "-wal");
-         sqlite3_close(db);
+         PutLogOfAnotherDatabase(dir, p);
        },
        {{"HighScore_Classic", "10"}, {"Key_302", "302"}},
        304,
@@ -434,16 +440,7 @@ TEST(SqliteStore, DamagedAndHostileFilesKeepTheirRecord) {
       {"a write-ahead log of another database",
        [&](const TempFolder& dir, const std::string& p) {
          MakeStoreWithRecord(p, schema, "HighScore_Classic", 300, 399);
-         const std::string other = dir.File("other.db");
-         sqlite3* db = nullptr;
-         ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
-         ASSERT_EQ(sqlite3_exec(db,
-                                "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
-                                "CREATE TABLE entries(key TEXT PRIMARY KEY, kind INTEGER, value)",
-                                nullptr, nullptr, nullptr),
-                   SQLITE_OK);
-         std::filesystem::copy_file(other + "-wal", p + "-wal");
-         sqlite3_close(db);
+         PutLogOfAnotherDatabase(dir, p);
        },
        {{"HighScore_Classic", 399}},
        "came up empty; moved it to",
