@@ -2,10 +2,12 @@
 // holding what its sources hold.
 //
 // - A file that is not a database, fails the integrity check, or cannot take a write of a known key (an
-//   `entries` table of another shape, a view, a constraint the store's rows break) is moved aside to
-//   "<path>.damaged-YYYYMMDD-HHMMSS" (its write-ahead log with it), and so is a file that was there before
-//   but comes up empty (a write-ahead log of another database replayed over it) when any source holds
-//   entries. A zero-length file is restored in place from the last good copy.
+//   `entries` table of another shape, a view, a constraint the store's rows break: a write inside a
+//   transaction that is rolled back tries it at open) is moved aside to "<path>.damaged-YYYYMMDD-HHMMSS"
+//   (its write-ahead log with it), and so is a file that was there before but comes up empty (a write-ahead
+//   log of another database replayed over it) when any source holds entries. A zero-length file is restored
+//   in place from the last good copy (a file that is not there at all starts empty: that is how a player
+//   starts afresh).
 // - The sources, in this order: the file read without its log, the last known-good copy (backup.h), the
 //   rows still readable in the file. A record (KeyValueStore::StoredKey::record) keeps its highest value
 //   among them, any other key the value of the first source that holds it, so no record is ever lowered.
