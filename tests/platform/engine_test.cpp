@@ -697,6 +697,22 @@ TEST_F(SceneTest, AControlActsWhenLetGoOverItAndItsLookFollowsThePointer) {
   EXPECT_EQ(acts, 3);
 }
 
+// Off the screen a control takes no press and no release. A pointer's hit test never finds it there; this is
+// for what presses it directly: the keys (a screen's back control, the game keys) and tools.
+TEST_F(HeldControlTest, OffTheScreenItTakesNoPressAndNoRelease) {
+  Element& screen = *scene.FindByName("screen");
+  screen.SetActive(false);
+  Post(&Control::Press);
+  Post(&Control::Release, true);
+  Post(&Control::Tap);
+  scene.Step(1.0 / 60);
+  EXPECT_EQ(presses, 0);
+  EXPECT_EQ(releases, 0);
+  EXPECT_FALSE(control->Held());
+  screen.SetActive(true);
+  EXPECT_FALSE(Lit());
+}
+
 TEST_F(HeldControlTest, TheLookFollowsTheColourWhileShown) {
   Post(&Control::Press);
   scene.Step(1.0 / 60);
