@@ -32,7 +32,7 @@
 #include "platform/components.h"
 #include "platform/headless.h"
 #include "platform/scene.h"
-#include "platform/sqlite_store.h"
+#include "platform/store/sqlite_store.h"
 #include "screens/draw_list.h"
 #include "screens/layout.h"
 #include "screens/navigation.h"

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "judge.h"
-#include "platform/sqlite_store.h"
+#include "platform/store/sqlite_store.h"
 
 namespace {
 
