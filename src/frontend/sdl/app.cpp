@@ -357,6 +357,8 @@ bool DesktopApp::Pump(int longestWait_ms) {
       const double after = clock_();
       resting_ = calmFrames_ >= kRestAfterFrames && NoGameRunning(*scene_);
       if (resting_) {
+        if (!restedYet_) console_.Info("first rest: frames run only for an event or when something is due");
+        restedYet_ = true;
         nextFrame_sec_ = NextRestingFrame(after);
       } else {
         nextFrame_sec_ += framePeriod_sec_;

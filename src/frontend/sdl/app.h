@@ -128,6 +128,7 @@ class DesktopApp {
   bool decorationsMoving_ = false;  // the last frame saw a decoration on screen move
   bool resting_ = false;            // the loop sleeps until an event or nextFrame_sec_ (kNever: no timeout)
   bool restStep_ = false;           // the frame due now is the one a rest waited for
+  bool restedYet_ = false;          // the first rest has been reported
 };
 
 }  // namespace vorlune
