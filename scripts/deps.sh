@@ -6,7 +6,9 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
-          xvfb xauth xdotool imagemagick clang-tidy dpkg-dev)
+          xvfb xauth xdotool imagemagick clang-tidy dpkg-dev
+          lintian appstream desktop-file-utils
+          weston libdecor-0-plugin-1-cairo)
 if [ "${1:-}" = "--web" ]; then
   shift
   packages+=(clang-16 lld-16 llvm-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32
