@@ -4,9 +4,9 @@
 // each wave), the frame that ends a game (the wrong key: its tone and the records written), a frame with no
 // game running, and a quiet frame of a running game. Each kind reports p50, p99 and the maximum in
 // microseconds; the game ends also report their store writes per game, those asked for and those sent to
-// SQLite. Reads check for another copy's writes once a frame, as in the app. Beside it, what the keys' focus
-// costs a frame on the menu: the renderer asks for the focused element twice (its digest and its ring), and
-// with arrow:1 an arrow key also moves the focus each frame.
+// SQLite. Reads check for another copy's writes once a frame, and the store's upkeep follows each frame, as
+// in the app. Beside it, what the keys' focus costs a frame on the menu: the renderer asks for the focused
+// element twice (its digest and its ring), and with arrow:1 an arrow key also moves the focus each frame.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -132,6 +132,8 @@ void BM_Frames(benchmark::State& state) {
       awaitedFor = 0;
     }
     scene.Step(dt);
+    // The store's upkeep after the frame, as the app makes it (the log's checkpoints), timed with the frame.
+    if (sqlite && sqlite->CheckpointDue()) sqlite->CheckpointWhenIdle(NoGameRunning(scene));
     const double us =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     if (running && gm.gameOver) {

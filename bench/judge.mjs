@@ -12,6 +12,19 @@ export class Judge {
     this.missed = [];
   }
 
+  // A number given as `name N` among the arguments, or the fallback.
+  number(name, fallback) {
+    const at = this.args.indexOf(name);
+    const value = at >= 0 ? Number(this.args[at + 1]) : fallback;
+    if (!(value > 0)) throw new Error(`${name} takes a positive number`);
+    return value;
+  }
+
+  // The first argument that is neither an option nor an option's value.
+  positional() {
+    return this.args.find((a, i) => !a.startsWith('--') && !(i > 0 && this.args[i - 1].startsWith('--')));
+  }
+
   // One figure: `kind` 'max' (value ≤ budget), 'min' (value ≥ budget) or 'exact' (value = budget).
   figure(name, value, { budget, kind = 'max', unit = '', reference = null, digits = 1, note = '' }) {
     const bound = kind === 'max' ? budget * this.scale : kind === 'min' ? budget / this.scale : budget;

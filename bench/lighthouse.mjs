@@ -20,10 +20,8 @@ import { Judge, quantile } from './judge.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const judge = new Judge();
-const runsAt = judge.args.indexOf('--runs');
-const runs = runsAt >= 0 ? Number(judge.args[runsAt + 1]) : 3;
-const site = path.resolve(judge.args.find((a, i) => !a.startsWith('--') && judge.args[i - 1] !== '--runs') ??
-                          path.join(root, 'build/web/site'));
+const runs = judge.number('--runs', 3);
+const site = path.resolve(judge.positional() ?? path.join(root, 'build/web/site'));
 const need = createRequire(path.join(root, 'tests/web/package.json'));
 const { default: lighthouse } = await import(pathToFileURL(need.resolve('lighthouse')).href);
 const chromeLauncher = await import(pathToFileURL(need.resolve('chrome-launcher')).href);

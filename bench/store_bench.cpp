@@ -278,11 +278,12 @@ void BM_RawSqliteCheckpoint(benchmark::State& state) {
 }
 BENCHMARK(BM_RawSqliteCheckpoint)->Iterations(300);
 
-// An idle checkpoint: what the frame that asks for it spends (frame_*), and how long the store's thread then
-// takes for the checkpoint and the copy (thread_*), after a log of kIdleCheckpointPages pages (untimed).
+// An idle checkpoint: what the frame that asks for it spends (frame_*), how long the store's thread then
+// takes for the checkpoint and the copy (thread_*), and what the frame after spends starting the log over
+// (restart_*: a write that syncs the log's new header), after a log of kIdleCheckpointPages pages (untimed).
 void BM_StoreIdleCheckpoint(benchmark::State& state) {
   ScratchStore s;
-  std::vector<double> frameUs, threadUs;
+  std::vector<double> frameUs, threadUs, restartUs;
   std::int32_t n = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -296,11 +297,86 @@ void BM_StoreIdleCheckpoint(benchmark::State& state) {
     const auto t1 = std::chrono::steady_clock::now();
     s.Store().FinishIdleCheckpoint();
     threadUs.push_back(Since(t1));
+    const auto t2 = std::chrono::steady_clock::now();
+    s.Store().CheckpointWhenIdle(true);
+    restartUs.push_back(Since(t2));
     state.ResumeTiming();
   }
   ReportLatency(state, frameUs, "frame_");
   ReportLatency(state, threadUs, "thread_");
+  ReportLatency(state, restartUs, "restart_");
 }
 BENCHMARK(BM_StoreIdleCheckpoint)->Iterations(100);
+
+// The `-wal` over a session of 10,000 games, the store offered every frame as the app offers it (three frames
+// of a game, its end's batch, two idle frames), as fast as it takes them, so that writes keep coming while
+// the checkpoint thread copies: its peak size beside the bound. The reference is SQLite's own automatic
+// checkpoint (every 1000 pages, inside the write that crosses them) over the same writes on a file of its
+// own.
+void BM_StoreLogOverTenThousandGames(benchmark::State& state) {
+  const auto walBytes = [](const std::string& db) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(db + "-wal", ec);
+    return ec ? 0.0 : static_cast<double>(size);
+  };
+  constexpr int kGames = 10000;
+  constexpr double kMiB = 1024.0 * 1024.0;
+  for (auto _ : state) {
+    ScratchStore s;
+    vorlune::SqliteStore& store = s.Store();
+    const std::string path = store.Path();
+    std::uint64_t frame = 0;
+    store.SetFrameClock([&frame] { return frame; });
+    double peak = 0.0;
+    const auto offer = [&](bool outsideGame) {
+      ++frame;
+      if (store.CheckpointDue()) store.CheckpointWhenIdle(outsideGame);
+      peak = std::max(peak, walBytes(path));
+    };
+    for (int game = 1; game <= kGames; ++game) {
+      for (int f = 0; f < 3; ++f) {
+        benchmark::DoNotOptimize(store.GetInt("HighScore_Classic", 0));
+        offer(false);
+      }
+      {
+        vorlune::KeyValueStore::Batch batch(store);
+        store.SetInt("TotalGamesPlayed", store.GetInt("TotalGamesPlayed", 0) + 1);
+        store.SetInt("HighScore_Classic", game);
+        store.SetInt("PlayedMode_" + std::to_string(game % 6), 1);
+      }
+      peak = std::max(peak, walBytes(path));
+      offer(true);
+      offer(true);
+    }
+    store.FinishIdleCheckpoint();
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "vorlune-bench-auto-XXXXXX").string();
+    const std::string dir = mkdtemp(pattern.data()) != nullptr ? pattern : std::string(".");
+    const std::string raw = dir + "/auto.db";
+    sqlite3* db = nullptr;
+    sqlite3_open(raw.c_str(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                 "CREATE TABLE entries(key TEXT PRIMARY KEY, kind INTEGER, value)",
+                 nullptr, nullptr, nullptr);
+    double refPeak = 0.0;
+    for (int game = 1; game <= kGames; ++game) {
+      const std::string sql = "BEGIN; INSERT OR REPLACE INTO entries VALUES('TotalGamesPlayed', 0, " +
+                              std::to_string(game) + "), ('HighScore_Classic', 0, " + std::to_string(game) +
+                              "), ('PlayedMode_" + std::to_string(game % 6) + "', 0, 1); COMMIT";
+      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+      refPeak = std::max(refPeak, walBytes(raw));
+    }
+    sqlite3_close(db);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+
+    state.counters["wal_peak_MiB"] = peak / kMiB;
+    state.counters["wal_bound_MiB"] = static_cast<double>(vorlune::SqliteStore::kLogBound) / kMiB;
+    state.counters["ref_autocheckpoint_wal_peak_MiB"] = refPeak / kMiB;
+    state.counters["games"] = kGames;
+  }
+}
+BENCHMARK(BM_StoreLogOverTenThousandGames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

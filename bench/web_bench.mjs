@@ -28,10 +28,8 @@ import { Judge, quantile, summary } from './judge.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const judge = new Judge();
-const runsAt = judge.args.indexOf('--runs');
-const runs = runsAt >= 0 ? Number(judge.args[runsAt + 1]) : 7;
-const site = path.resolve(judge.args.find((a, i) => !a.startsWith('--') && judge.args[i - 1] !== '--runs') ??
-                          path.join(root, 'build/web/site'));
+const runs = judge.number('--runs', 7);
+const site = path.resolve(judge.positional() ?? path.join(root, 'build/web/site'));
 const version = readFileSync(path.join(site, 'version.txt'), 'utf8').trim();
 
 // --- the site and its reference pages --------------------------------------------------------------------

@@ -30,6 +30,8 @@ constexpr std::array<Achievement, 6> kModeAchievement{
 
 void GameManager::GameEnded() {
   PlayerPreferences& prefs = *PlayerPreferences::Instance;
+  // The counter, the records and the flags of this game land together, or none of them do.
+  const auto together = prefs.WritesTogether();
   // For the card: who lost, taken before the turn label goes back to player 1.
   GameOverCard::Result card;
   card.expectedKey = lostKey_;

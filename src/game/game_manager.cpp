@@ -218,6 +218,7 @@ void GameManager::EndTuneMode() {
     GetScene().Services().console.Info("EndTuneMode: no Tune play runs; nothing to end");
     return;
   }
+  const auto together = PlayerPreferences::Instance->WritesTogether();
   if (GPSManager::Instance != nullptr)
     GPSManager::Instance->UnlockAchievement(Achievement::achievement_tuner);
   PlayerPreferences::Instance->SetPlayedMode(Tune, true);

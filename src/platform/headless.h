@@ -81,6 +81,8 @@ class TracingStore : public KeyValueStore {
   void SetText(std::string_view key, std::string_view value) override;
   bool Has(std::string_view key) const override { return inner_->Has(key); }
   std::vector<Entry> Entries() const override { return inner_->Entries(); }
+  void BeginBatch() override { inner_->BeginBatch(); }
+  void EndBatch() override { inner_->EndBatch(); }
 
  private:
   KeyValueStore* inner_;

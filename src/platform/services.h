@@ -81,8 +81,15 @@ class KeyValueStore {
     Kind kind;
     std::string value;  // the value as the trace prints it: integer, %.9g float, or raw text
   };
-  // The keys a program stores and the kind of value each holds.
-  using Schema = std::vector<std::pair<std::string, Kind>>;
+  // A key a program stores and the kind of value it holds. A record is only ever raised (a high score, a flag
+  // once earned): where a store brings several copies of its entries together, a record keeps its highest
+  // value.
+  struct StoredKey {
+    std::string key;
+    Kind kind;
+    bool record = false;
+  };
+  using Schema = std::vector<StoredKey>;
 
   virtual ~KeyValueStore() = default;
   virtual std::int32_t GetInt(std::string_view key, std::int32_t fallback) const = 0;
@@ -94,6 +101,24 @@ class KeyValueStore {
   virtual bool Has(std::string_view key) const = 0;
   // Every entry, ordered by key.
   virtual std::vector<Entry> Entries() const = 0;
+
+  // The writes made between BeginBatch() and its EndBatch() land together: after a crash or a kill the store
+  // holds all of them or none. Pairs nest; the outermost pair decides. A store whose every write lands whole
+  // on its own has nothing to do.
+  virtual void BeginBatch() {}
+  virtual void EndBatch() {}
+
+  // Holds the writes of its scope together.
+  class Batch {
+   public:
+    explicit Batch(KeyValueStore& store) : store_(&store) { store_->BeginBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    ~Batch() { store_->EndBatch(); }
+
+   private:
+    KeyValueStore* store_;
+  };
 };
 
 // What a scene reaches the platform through.

@@ -35,19 +35,21 @@ void PlayerPreferences::Awake() {
 KeyValueStore::Schema PlayerPreferences::StoredKeys() {
   using Kind = KeyValueStore::Kind;
   KeyValueStore::Schema keys;
-  const auto add = [&](Kind kind, auto... names) { (keys.emplace_back(std::string(names), kind), ...); };
-  const auto addAll = [&](Kind kind, const auto& names) {
+  const auto add = [&](Kind kind, auto... names) {
+    (keys.push_back(KeyValueStore::StoredKey{std::string(names), kind}), ...);
+  };
+  const auto addAll = [&](Kind kind, const auto& names, bool record = false) {
     for (std::string_view name : names)
-      add(kind, name);
+      keys.push_back(KeyValueStore::StoredKey{std::string(name), kind, record});
   };
   // Flags are whole numbers, 1 or 0.
   add(Kind::Int, kFirstGameplayTick, kTotalGamesPlayed, kSoundWaveStyle, kSoundDecay, kGameMode,
-      kGameLanguage, kVibrationEnabled, kButtonSymbols, kHighScore_Classic, kHighScore_Reverse,
-      kHighScore_Speed);
-  addAll(Kind::Int, kHighScore_Challenge);
-  addAll(Kind::Int, kHighScore_Shift);
-  addAll(Kind::Int, kPlayedMode);
-  addAll(Kind::Int, kAchievementIds);
+      kGameLanguage, kVibrationEnabled, kButtonSymbols);
+  addAll(Kind::Int, std::array{kHighScore_Classic, kHighScore_Reverse, kHighScore_Speed}, true);
+  addAll(Kind::Int, kHighScore_Challenge, true);
+  addAll(Kind::Int, kHighScore_Shift, true);
+  addAll(Kind::Int, kPlayedMode, true);
+  addAll(Kind::Int, kAchievementIds, true);
   addAll(Kind::Text, kButtonColor);
   add(Kind::Text, kDebugModeCode);
   addAll(Kind::Float, kButtonFrequency);

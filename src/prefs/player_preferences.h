@@ -111,7 +111,9 @@ class PlayerPreferences : public ComponentOf<PlayerPreferences> {
       "PlayedMode_0", "PlayedMode_1", "PlayedMode_2", "PlayedMode_3", "PlayedMode_4", "PlayedMode_5"};
 
   // Every key above and each achievement's flag, with the kind of value stored under it: what the store
-  // carries over from a file it cannot use as it stands.
+  // carries over from a file it cannot use as it stands. The high scores and the played-mode and achievement
+  // flags are records: only ever raised by the game, so a store brought together from several copies keeps
+  // each at its highest.
   static KeyValueStore::Schema StoredKeys();
 
   // First-run values (what a read returns from an empty store).
@@ -239,6 +241,10 @@ class PlayerPreferences : public ComponentOf<PlayerPreferences> {
   void SetAchievementState(Achievement thisAchievement, bool thisValue);
   // The game-services facade registers itself here (and null before it goes away).
   void SetAchievementUnlocker(AchievementUnlocker* unlocker) { unlocker_ = unlocker; }
+
+  // The writes made while the result lives land together, all or none: a game's end (its counter, records
+  // and flags) is never half stored.
+  KeyValueStore::Batch WritesTogether() const { return KeyValueStore::Batch(Store()); }
 
   // The diagnostics log: newest line first, each followed by a line feed, "Debug Log Events" at the bottom.
   std::string DebugLogEvents() const;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 namespace vorlune {
 namespace {
 
+using testing_support::LogBytes;
 using testing_support::ReadBytes;
 using testing_support::RecordingConsole;
 using testing_support::ScratchDir;
@@ -372,8 +374,12 @@ TEST(SqliteStore, WithAFrameClockAnotherCopysWritesAreSeenFromTheNextFrame) {
   EXPECT_TRUE(console.errors.empty());
 }
 
+// A log that has started over, holding one frame: its header and one page of the default size.
+constexpr std::int64_t kOneFrameLog = 32 + 24 + 4096;
+
 // No write copies the log into the database file (that would sync inside the write); an idle frame outside a
-// game has it copied once the log has grown, and a long enough log is copied even during a game.
+// game has it copied once the log has grown, and a log that did not start over (no idle frame came) is
+// copied and truncated, outside a game or, once it is longer still, even during one.
 TEST(SqliteStore, OnlyIdleCheckpointsCopyTheLogIntoTheDatabase) {
   ScratchDir dir;
   RecordingConsole console;
@@ -383,28 +389,35 @@ TEST(SqliteStore, OnlyIdleCheckpointsCopyTheLogIntoTheDatabase) {
   store.SetInt("Start", 1);
   EXPECT_FALSE(store.CheckpointWhenIdle(true));  // a short log is not worth a sync
 
-  // Past SQLite's automatic checkpoint of 1000 pages.
   int written = 0;
-  while (store.LogPages() < 1200) {
-    store.SetInt("Key_" + std::to_string(written), written);
-    ++written;
-  }
-  EXPECT_EQ(EntriesInDatabaseFile(dir, path), 0);
+  const auto writeUntil = [&](int pages) {
+    while (store.LogPages() < pages) {
+      store.SetInt("Key_" + std::to_string(written), written);
+      ++written;
+    }
+  };
+  writeUntil(SqliteStore::kIdleCheckpointPages);
   EXPECT_FALSE(store.CheckpointWhenIdle(false));
   EXPECT_EQ(EntriesInDatabaseFile(dir, path), 0);
   EXPECT_TRUE(store.CheckpointWhenIdle(true));
   store.FinishIdleCheckpoint();
   EXPECT_EQ(EntriesInDatabaseFile(dir, path), written + 1);
   EXPECT_EQ(EntriesInDatabaseFile(dir, SqliteStore::BackupPath(path)), written + 1);  // the last good copy
+  // The frame after starts the log over: it holds that frame's write alone, and the file is trimmed.
+  EXPECT_TRUE(store.CheckpointDue());
+  store.CheckpointWhenIdle(true);
+  EXPECT_EQ(store.LogPages(), 1);
+  EXPECT_EQ(LogBytes(path), SqliteStore::kLogSizeLimit);
   EXPECT_FALSE(store.CheckpointDue());
 
-  while (store.LogPages() < SqliteStore::kForcedCheckpointPages) {
-    store.SetInt("Key_" + std::to_string(written), written);
-    ++written;
-  }
+  // Past SQLite's automatic checkpoint of 1000 pages, with no idle frame: nothing reaches the file.
+  const int copied = written + 1;
+  writeUntil(1200);
+  EXPECT_EQ(EntriesInDatabaseFile(dir, path), copied);
+  EXPECT_GT(std::filesystem::file_size(path + "-wal"), 4u << 20);
   EXPECT_TRUE(store.CheckpointWhenIdle(false));
-  store.FinishIdleCheckpoint();
   EXPECT_EQ(EntriesInDatabaseFile(dir, path), written + 1);
+  EXPECT_EQ(LogBytes(path), kOneFrameLog);
   EXPECT_EQ(store.GetInt("Key_0", -1), 0);
   // A checkpoint on background or quit renews the copy too, when something was written since.
   store.SetInt("Last", 1);
@@ -515,7 +528,7 @@ void MakeCheckpointedStore(const std::string& path, int n) {
 // the store can live with leaves everything where it is.
 TEST(SqliteStore, UnusableStoresAreSalvagedIntoAFreshOne) {
   using Kind = KeyValueStore::Kind;
-  const KeyValueStore::Schema schema = {{"HighScore_Classic", Kind::Int},
+  const KeyValueStore::Schema schema = {{"HighScore_Classic", Kind::Int, true},
                                         {"GameMode", Kind::Int},
                                         {"Button_0_Frequency", Kind::Float},
                                         {"Button_0_Color", Kind::Text},
@@ -880,6 +893,369 @@ TEST(SqliteStore, FullDiskKeepsWritesInMemoryUntilTheyGoThrough) {
   EXPECT_EQ(store.GetText("filler49", ""), std::string(200, 'x'));
   EXPECT_EQ(store.GetInt("GameMode", 0), 3);
   EXPECT_TRUE(console.errors.empty());
+}
+
+// A session of 10,000 games with the store offered every frame as the app offers it: the frames of a game,
+// its end's batch (the counter read and raised, a record, a flag), the idle frames after. The games come as
+// fast as the store takes them, so writes keep coming while the checkpoint thread copies the log: it never
+// grows past its bound all the same.
+TEST(SqliteStore, TheLogStaysUnderItsBoundOverTenThousandGames) {
+  ScratchDir dir;
+  RecordingConsole console;
+  const std::string path = dir.File("store.db");
+  SqliteStore store(path, console);
+  std::uint64_t frame = 0;
+  store.SetFrameClock([&frame] { return frame; });
+  std::int64_t peak = 0;
+  const auto offer = [&](bool outsideGame) {
+    ++frame;
+    if (store.CheckpointDue()) store.CheckpointWhenIdle(outsideGame);
+    peak = std::max(peak, LogBytes(path));
+  };
+  constexpr int kGames = 10000;
+  for (int game = 1; game <= kGames; ++game) {
+    for (int f = 0; f < 3; ++f) {
+      EXPECT_EQ(store.GetInt("HighScore_Classic", 0), game - 1);
+      offer(false);
+    }
+    {
+      KeyValueStore::Batch batch(store);
+      store.SetInt("TotalGamesPlayed", store.GetInt("TotalGamesPlayed", 0) + 1);
+      store.SetInt("HighScore_Classic", game);
+      store.SetInt("PlayedMode_" + std::to_string(game % 6), 1);
+    }
+    peak = std::max(peak, LogBytes(path));
+    offer(true);
+    offer(true);
+  }
+  store.FinishIdleCheckpoint();
+  EXPECT_GT(peak, 0);
+  EXPECT_LE(peak, SqliteStore::kLogBound);
+  EXPECT_EQ(store.GetInt("TotalGamesPlayed", 0), kGames);
+  EXPECT_TRUE(store.AllWritesPersisted());
+  EXPECT_TRUE(console.errors.empty()) << console.errors.front();
+  RecordProperty("wal_peak_bytes", std::to_string(peak));
+}
+
+// Two copies of the game start at the same moment on a store that is not there yet, each plays a game to its
+// end (the counter read and raised in the end's batch) and quits, many times over: every game is counted,
+// neither copy keeps a write in memory or fails a checkpoint or a copy, and no temporary copy is left behind.
+// (A file held busy past the busy timeout is said once; the write then lands later.)
+TEST(SqliteStore, TwoProcessesStartingOnANewStoreBothLand) {
+  constexpr int kRounds = 25;
+  constexpr int kCopies = 2;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ScratchDir dir;
+    const std::string path = dir.File("store.db");
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<std::pair<pid_t, int>> copies;
+    for (int copy = 0; copy < kCopies; ++copy) {
+      int report[2];
+      ASSERT_EQ(pipe(report), 0);
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(go[1]);
+        close(report[0]);
+        alarm(20);
+        char start;
+        std::string failures;
+        if (read(go[0], &start, 1) != 1) failures = "no start";
+        RecordingConsole console;
+        {
+          SqliteStore store(path, console);
+          {
+            KeyValueStore::Batch batch(store);
+            store.SetInt("TotalGamesPlayed", store.GetInt("TotalGamesPlayed", 0) + 1);
+            store.SetInt("HighScore_Classic", std::max(store.GetInt("HighScore_Classic", 0), 10 + copy));
+          }
+          store.CheckpointWhenIdle(true);
+          store.Checkpoint();  // on quit; the other copy reading just now puts it off, without a word
+          CHILD_CHECK(store.AllWritesPersisted());
+        }
+        for (const auto& e : console.errors) {
+          if (e.find("is held busy by another connection") == std::string::npos) failures += " console: " + e;
+        }
+        if (write(report[1], failures.data(), failures.size()) < 0) _exit(1);
+        _exit(0);
+      }
+      close(report[1]);
+      copies.emplace_back(pid, report[0]);
+    }
+    close(go[0]);
+    ASSERT_EQ(write(go[1], "gg", kCopies), kCopies);
+    close(go[1]);
+    for (const auto& [pid, fd] : copies) {
+      std::string report;
+      char buf[512];
+      ssize_t n;
+      while ((n = read(fd, buf, sizeof buf)) > 0)
+        report.append(buf, static_cast<std::size_t>(n));
+      close(fd);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      EXPECT_EQ(report, "");
+    }
+    RecordingConsole console;
+    SqliteStore store(path, console);
+    EXPECT_EQ(store.GetInt("TotalGamesPlayed", 0), kCopies);
+    EXPECT_EQ(store.GetInt("HighScore_Classic", 0), 10 + kCopies - 1);
+    EXPECT_GE(EntriesInDatabaseFile(dir, SqliteStore::BackupPath(path)), 2);
+    EXPECT_EQ(dir.Matching("store.db-backup.tmp").size(), 0u);
+    EXPECT_TRUE(console.errors.empty());
+  }
+}
+
+// Another connection holds the file. Writes that find it locked past the busy timeout (a game's end: its
+// batch) wait in memory, where the game reads them, with one line; the frame's upkeep writes them together
+// once the lock is let go. A checkpoint that finds a reader on an older snapshot is put off without a word
+// and made in a frame after the reader is gone.
+TEST(SqliteStore, ABusyFileIsWaitedForAndNeverPlayedOnMemory) {
+  ScratchDir dir;
+  RecordingConsole console;
+  const std::string path = dir.File("store.db");
+  SqliteStore store(path, console);
+  store.SetInt("Start", 1);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  const auto upkeepOnceDue = [&] {
+    for (int i = 0; i < 1000 && !store.CheckpointDue(); ++i)
+      usleep(1000);
+    return store.CheckpointWhenIdle(true);
+  };
+
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    KeyValueStore::Batch batch(store);
+    store.SetInt("TotalGamesPlayed", 1);
+    store.SetInt("HighScore_Classic", 12);
+  }
+  EXPECT_EQ(store.GetInt("HighScore_Classic", 0), 12);
+  EXPECT_FALSE(store.AllWritesPersisted());
+  EXPECT_EQ(CountRows(path), 1);
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  upkeepOnceDue();
+  EXPECT_TRUE(store.AllWritesPersisted());
+  EXPECT_EQ(CountRows(path), 3);
+
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM entries", nullptr, nullptr, nullptr), SQLITE_OK);
+  store.SetInt("Later", 1);
+  EXPECT_FALSE(store.Checkpoint());
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_TRUE(upkeepOnceDue());
+  EXPECT_EQ(LogBytes(path), kOneFrameLog);
+  sqlite3_close(other);
+
+  ASSERT_EQ(console.errors.size(), 1u);
+  EXPECT_NE(console.errors[0].find("is held busy by another connection"), std::string::npos);
+  SqliteStore reopened(path, console);
+  EXPECT_EQ(reopened.GetInt("HighScore_Classic", 0), 12);
+  EXPECT_EQ(reopened.GetInt("Later", 0), 1);
+}
+
+// What is at `path`, byte for byte where it is a file: a file the store leaves alone must not change.
+std::string Fingerprint(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return "nothing";
+  if (S_ISLNK(st.st_mode)) return "a link to " + std::filesystem::read_symlink(path).string();
+  if (S_ISREG(st.st_mode)) return "a file of " + ReadBytes(path);
+  return "a node of type " + std::to_string(st.st_mode & S_IFMT);
+}
+
+// A store file of the game's keys: `first` written first, then checkpointed (the last good copy holds
+// `copied`), then raised to `value` and closed (the file holds it, the copy does not).
+void MakeStoreWithRecord(const std::string& path, const KeyValueStore::Schema& schema, const char* first,
+                         std::int32_t copied, std::int32_t value) {
+  RecordingConsole quiet;
+  SqliteStore store(path, quiet, schema);
+  store.SetInt(first, copied);
+  store.SetInt("GameMode", 3);
+  store.SetInt("TotalGamesPlayed", 2);
+  ASSERT_TRUE(store.Checkpoint());
+  store.SetInt(first, value);
+}
+
+// Damaged and hostile files at the store's path. The store never waits on one, never lowers a record it can
+// read anywhere (the file without its log, the last good copy, the rows still readable), never changes a file
+// that is not its own, and says what it did in one console line. Where it cannot use the file at all the
+// game plays on memory and the file stays as it was; otherwise the store it opens takes writes.
+TEST(SqliteStore, DamagedAndHostileFilesKeepTheirRecord) {
+  using Kind = KeyValueStore::Kind;
+  const KeyValueStore::Schema schema = {{"HighScore_Classic", Kind::Int, true},
+                                        {"HighScore_Reverse", Kind::Int, true},
+                                        {"HighScore_Speed", Kind::Int, true},
+                                        {"PlayedMode_0", Kind::Int, true},
+                                        {"CgkI_achievement", Kind::Int, true},
+                                        {"TotalGamesPlayed", Kind::Int},
+                                        {"GameMode", Kind::Int}};
+  enum class Child { Plain, WithoutPrivileges, FullDisk };
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchDir& dir, const std::string& path)> make;
+    std::vector<std::pair<std::string, std::int32_t>> records;  // what the store reads at once
+    const char* line;                                           // in its one console line
+    bool onMemory;
+    Child child = Child::Plain;
+  };
+  const auto withRecord = [&](const char* key, std::int32_t copied, std::int32_t value) {
+    return [&schema, key, copied, value](const ScratchDir&, const std::string& p) {
+      MakeStoreWithRecord(p, schema, key, copied, value);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO",
+       [](const ScratchDir&, const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       {},
+       "is a FIFO, not a regular file",
+       true},
+      {"a folder",
+       [](const ScratchDir&, const std::string& p) { std::filesystem::create_directory(p); },
+       {},
+       "is a folder, not a regular file",
+       true},
+      {"a symbolic link to itself",
+       [](const ScratchDir&, const std::string& p) { std::filesystem::create_symlink(p, p); },
+       {},
+       "cannot be looked up",
+       true},
+      {"another program's database",
+       [](const ScratchDir&, const std::string& p) {
+         Exec(p,
+              "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES(1, 'mine')");
+       },
+       {},
+       "is a database of another program (it holds notes and no entries)",
+       true},
+      {"a read-only file in a read-only folder",
+       [&](const ScratchDir& dir, const std::string& p) {
+         MakeStoreWithRecord(p, schema, "HighScore_Classic", 300, 399);
+         std::filesystem::permissions(p, std::filesystem::perms(0444));
+         std::filesystem::permissions(dir.Path(), std::filesystem::perms(0555));
+       },
+       {{"HighScore_Classic", 399}},
+       "cannot write",
+       true,
+       Child::WithoutPrivileges},
+      {"a full disk",
+       withRecord("HighScore_Classic", 300, 399),
+       {{"HighScore_Classic", 399}},
+       "cannot write",
+       true,
+       Child::FullDisk},
+      // Restored in place from the last good copy.
+      {"an empty file",
+       [&](const ScratchDir&, const std::string& p) {
+         MakeStoreWithRecord(p, schema, "HighScore_Classic", 399, 399);
+         std::filesystem::resize_file(p, 0);
+       },
+       {{"HighScore_Classic", 399}},
+       "was empty (0 bytes); restored 3 entries",
+       false},
+      // The last page is cut short: its index no longer finds the first key written, which every check but
+      // the full one misses. The table still holds it, higher than the copy.
+      {"a file truncated by one byte",
+       [&](const ScratchDir&, const std::string& p) {
+         MakeStoreWithRecord(p, schema, "HighScore_Reverse", 300, 399);
+         std::filesystem::resize_file(p, std::filesystem::file_size(p) - 1);
+       },
+       {{"HighScore_Reverse", 399}},
+       "integrity check",
+       false},
+      // Replayed over the file, another database's log empties it; the file alone still holds the record,
+      // higher than the copy.
+      {"a write-ahead log of another database",
+       [&](const ScratchDir& dir, const std::string& p) {
+         MakeStoreWithRecord(p, schema, "HighScore_Classic", 300, 399);
+         const std::string other = dir.File("other.db");
+         sqlite3* db = nullptr;
+         ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+         ASSERT_EQ(sqlite3_exec(db,
+                                "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                                "CREATE TABLE entries(key TEXT PRIMARY KEY, kind INTEGER, value)",
+                                nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         std::filesystem::copy_file(other + "-wal", p + "-wal");
+         sqlite3_close(db);
+       },
+       {{"HighScore_Classic", 399}},
+       "came up empty; moved it to",
+       false},
+      // A kill between a repair's two renames: the damaged file has gone aside, its fresh store is beside.
+      {"a repair cut short",
+       [&](const ScratchDir&, const std::string& p) {
+         MakeStoreWithRecord(p, schema, "HighScore_Classic", 300, 399);
+         std::filesystem::rename(p, p + ".restoring");
+       },
+       {{"HighScore_Classic", 399}},
+       "was cut short; its fresh store",
+       false},
+      // No primary key, and a later row of 1 under each record: the highest stays.
+      {"duplicate rows",
+       [](const ScratchDir&, const std::string& p) {
+         std::string sql = "CREATE TABLE entries(key TEXT, kind INTEGER, value);";
+         for (const char* key : {"HighScore_Classic", "HighScore_Reverse", "HighScore_Speed", "PlayedMode_0",
+                                 "CgkI_achievement"})
+           sql += std::string("INSERT INTO entries VALUES('") + key + "', 0, 399), ('" + key + "', 0, 1);";
+         Exec(p, sql);
+       },
+       {{"HighScore_Classic", 399},
+        {"HighScore_Reverse", 399},
+        {"HighScore_Speed", 399},
+        {"PlayedMode_0", 399},
+        {"CgkI_achievement", 399}},
+       "carried over 5 entries",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string path = dir.File("store.db");
+    c.make(dir, path);
+    const std::string before = Fingerprint(path);
+
+    EXPECT_EQ(
+        InChild(c.child == Child::WithoutPrivileges,
+                [&] {
+                  alarm(20);  // a store that waits on the file ends the child, and the test fails
+                  if (c.child == Child::FullDisk) {
+                    signal(SIGXFSZ, SIG_IGN);
+                    rlimit limit{};
+                    getrlimit(RLIMIT_FSIZE, &limit);
+                    limit.rlim_cur = 1;
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                  }
+                  std::string failures;
+                  RecordingConsole console;
+                  SqliteStore store(path, console, schema);
+                  for (const auto& [key, value] : c.records)
+                    Check(failures, store.GetInt(key, -1) == value, key.c_str(), __LINE__);
+                  store.SetInt("TotalGamesPlayed", 7);
+                  CHILD_CHECK(store.GetInt("TotalGamesPlayed", 0) == 7);
+                  CHILD_CHECK(store.AllWritesPersisted() == !c.onMemory);
+                  CHILD_CHECK(console.errors.size() == 1);
+                  CHILD_CHECK(!console.errors.empty() && console.errors[0].find(c.line) != std::string::npos);
+                  for (const auto& e : console.errors)
+                    failures += failures.empty() ? "" : " console: " + e;
+                  return failures;
+                }),
+        "");
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
+    EXPECT_TRUE(dir.Matching("store.db.restoring").empty());
+    if (c.onMemory) {
+      EXPECT_EQ(Fingerprint(path), before);
+      EXPECT_TRUE(dir.Matching("store.db.damaged").empty());
+      continue;
+    }
+    RecordingConsole later;
+    SqliteStore reopened(path, later, schema);
+    for (const auto& [key, value] : c.records)
+      EXPECT_EQ(reopened.GetInt(key, -1), value) << key;
+    EXPECT_EQ(reopened.GetInt("TotalGamesPlayed", 0), 7);
+    EXPECT_TRUE(later.errors.empty()) << later.errors.front();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,13 @@ class RecordingConsole : public ConsoleLog {
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The size of the write-ahead log beside the store at `path`; 0 when there is none.
+inline std::int64_t LogBytes(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path + "-wal", ec);
+  return ec ? 0 : static_cast<std::int64_t>(size);
 }
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {

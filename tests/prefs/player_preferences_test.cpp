@@ -131,9 +131,13 @@ TEST_F(PlayerPreferencesTest, EachPropertyWritesItsKeyInItsEncoding) {
   const KeyValueStore::Schema schema = P::StoredKeys();
   for (const auto& entry : Store().Entries()) {
     const auto it =
-        std::find_if(schema.begin(), schema.end(), [&](const auto& k) { return k.first == entry.key; });
+        std::find_if(schema.begin(), schema.end(), [&](const auto& k) { return k.key == entry.key; });
     ASSERT_NE(it, schema.end()) << entry.key;
-    EXPECT_EQ(it->second, entry.kind) << entry.key;
+    EXPECT_EQ(it->kind, entry.kind) << entry.key;
+    // Records are what the game only ever raises.
+    EXPECT_EQ(it->record, entry.key.starts_with("HighScore_") || entry.key.starts_with("PlayedMode_") ||
+                              entry.key.starts_with("CgkI"))
+        << entry.key;
   }
 }
 

@@ -105,7 +105,8 @@ for (const kind of ['chromium', 'firefox']) {
       browser = browsers.find((b) => b.name === kind) ?? null;
     });
     // A test of this browser; skipped where it is missing, or (chromiumOnly) where it is not Chromium.
-    const play = (name, fn, { chromiumOnly = false } = {}) => test(name, async (t) => {
+    // Each fails after two minutes rather than holding the run (a lost answer of a browser's protocol).
+    const play = (name, fn, { chromiumOnly = false } = {}) => test(name, { timeout: 120000 }, async (t) => {
       if (!browser || (chromiumOnly && kind !== 'chromium')) return t.skip(`not in ${kind} here`);
       await fn(t);
     });

@@ -8,6 +8,15 @@ import { phone } from './site_server.mjs';
 const chromiumPath = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const firefoxPath = process.env.FIREFOX ?? '/usr/bin/firefox-esr';
 
+// The promise, or a failure once `ms` have passed.
+export function within(ms, promise, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} gave no answer in ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 // A page of either browser: the calls the tests make.
 class Page {
   constructor(kind, page, context) {
@@ -22,7 +31,8 @@ class Page {
 
   goto(url) { return this.page.goto(url); }
   url() { return this.page.url(); }
-  evaluate(fn, arg) { return this.page.evaluate(fn, arg); }
+  // A call into the page fails after 20 s rather than waiting for good (a browser's protocol can lose one).
+  evaluate(fn, arg) { return within(20000, this.page.evaluate(fn, arg), 'evaluate'); }
   // Waits until fn(arg) is truthy, checking on every animation frame; its value.
   async waitFor(fn, arg, timeout = 10000) {
     const handle = this.kind === 'chromium'
@@ -32,8 +42,8 @@ class Page {
   }
   tap(x, y) { return this.page.touchscreen.tap(x, y); }
   press(key) { return this.page.keyboard.press(key); }
-  back() { return this.page.goBack(); }
-  reload() { return this.page.reload(); }
+  back() { return within(30000, this.page.goBack(), 'back'); }
+  reload() { return within(30000, this.page.reload(), 'reload'); }
   screenshot(file) { return this.page.screenshot({ path: file }); }
   sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
   close() { return this.page.close(); }
@@ -50,7 +60,7 @@ async function chromium() {
       const context = await browser.newContext({ ...phone, ...(locale ? { locale } : {}) });
       if (before) await context.addInitScript(before, arg);
       const page = new Page('chromium', await context.newPage(), context);
-      page.closeAll = () => context.close();
+      page.closeAll = () => within(20000, context.close(), 'closing the context').catch(() => {});
       // A window the page opens itself (so that a script may close it), on `url`.
       page.popup = async (url) => {
         const [opened] = await Promise.all([context.waitForEvent('page'), page.evaluate(() => { window.open('about:blank'); })]);
@@ -61,7 +71,7 @@ async function chromium() {
       page.cdp = () => context.newCDPSession(page.page);
       return page;
     },
-    close: () => browser.close(),
+    close: () => within(20000, browser.close(), 'closing the browser').catch(() => {}),
   };
 }
 
@@ -85,7 +95,7 @@ async function firefox() {
         return p;
       };
       const page = new Page('firefox', await setUp(await context.newPage()), context);
-      page.closeAll = () => context.close();
+      page.closeAll = () => within(20000, context.close(), 'closing the context').catch(() => {});
       page.popup = async (url) => {
         const opened = new Promise((resolve) => context.once('targetcreated', (t) => resolve(t.page())));
         await page.evaluate(() => { window.open('about:blank'); });
@@ -96,7 +106,7 @@ async function firefox() {
       page.cdp = null;
       return page;
     },
-    close: () => browser.close(),
+    close: () => within(20000, browser.close(), 'closing the browser').catch(() => browser.process()?.kill('SIGKILL')),
   };
 }
 
