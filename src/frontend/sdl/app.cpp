@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 
+#include "frontend/sdl/first_window.h"
 #include "frontend/sdl/resources.h"
 #include "game/game_manager.h"
 #include "platform/headless.h"
@@ -124,18 +125,23 @@ void SetIcon(SDL_Window* window) {
 
 }  // namespace
 
-DesktopApp::SdlSession::SdlSession() {
+DesktopApp::SdlSession::SdlSession(const std::string& resources) {
   // A touch counts as a touch only, never also as a mouse click, and the mouse never as a touch.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   // The first click on a window that is not focused plays too.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "Vorlune");
+  // In a Wayland session the window is the compositor's own, sharp at any scale, where XWayland's is drawn
+  // at scale 1 and enlarged. SDL 2.26 tries X11 first; SDL_VIDEODRIVER in the environment still decides.
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland != nullptr && *wayland != '\0')
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
   // On X11, SDL opens an input method, and libX11 then reads the locale's whole compose table (half a
-  // megabyte of text for the UTF-8 locales, parsed a character at a time): about half of SDL_Init's time. The
-  // game takes no text input, only keys, so unless the player named a compose file it is given an empty one.
+  // megabyte of text for the UTF-8 locales, parsed a character at a time): about half of SDL_Init's time; on
+  // Wayland, libxkbcommon reads it. The game takes no text input, only keys, so unless the player named a
+  // compose file it is given its own, which holds no sequence (a file: libxkbcommon does not take /dev/null).
   // Set here, before the first thread starts: the environment is not safe to change while others read it.
-  setenv("XCOMPOSEFILE", "/dev/null", 0);
+  if (!resources.empty()) setenv("XCOMPOSEFILE", (resources + "no-compose").c_str(), 0);
 }
 
 bool DesktopApp::SdlSession::StartVideo() {
@@ -157,7 +163,7 @@ DesktopApp::DesktopApp(const Options& options) {
   // The store opens (on a first run: is created) and the screens are built on a thread of their own while
   // SDL's video starts and the window is made; the first frame waits for them below. A recording reads the
   // store before the game touches it, so there the screens are built after it began.
-  const std::string resources = FindResourceDir();
+  const std::string& resources = resources_;
   const auto seed = static_cast<std::uint64_t>(SDL_GetPerformanceCounter()) ^
                     static_cast<std::uint64_t>(std::time(nullptr));
   const bool recording = !options.recordPath.empty();
@@ -199,17 +205,16 @@ DesktopApp::DesktopApp(const Options& options) {
   }
 
   // Portrait 9:16, as tall as most of the screen allows.
-  int height = 800;
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0)
-    height = std::clamp(usable.h * 7 / 8, 160, 1600);
-  const int width = height * 9 / 16;
-  window_ = SDL_CreateWindow("Vorlune", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
+  const WindowSize first = FirstWindowSize(usable.w, usable.h);
+  window_ = SDL_CreateWindow("Vorlune", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.width,
+                             first.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     console_.Error(std::string("no window (") + SDL_GetError() + "): the game cannot start");
     return;
   }
+  console_.Info(std::string("video: ") + SDL_GetCurrentVideoDriver());
   SetIcon(window_);
   if (!HasGraphicsDevice()) {
     // Set as defaults: SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment still decide.

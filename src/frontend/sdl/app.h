@@ -19,6 +19,7 @@
 
 #include "frontend/sdl/console_log.h"
 #include "frontend/sdl/renderer.h"
+#include "frontend/sdl/resources.h"
 #include "frontend/sdl/sdl_app_info.h"
 #include "frontend/sdl/sdl_audio.h"
 #include "frontend/sdl/sdl_haptics.h"
@@ -65,9 +66,9 @@ class DesktopApp {
   std::uint64_t FramesShown() const { return framesShown_; }
 
  private:
-  // SDL's hints, SDL_Init (StartVideo) and SDL_Quit.
+  // SDL's hints, SDL_Init (StartVideo) and SDL_Quit. `resources`: the game's resource folder, or empty.
   struct SdlSession {
-    SdlSession();
+    explicit SdlSession(const std::string& resources);
     ~SdlSession();
     bool StartVideo();
     bool video = false;
@@ -88,7 +89,8 @@ class DesktopApp {
   Vec2 FromFinger(float x, float y) const;
 
   StderrLog console_;
-  SdlSession sdl_;
+  const std::string resources_ = FindResourceDir();  // found before SDL starts: its hints name a file there
+  SdlSession sdl_{resources_};
   SdlAppInfo app_;
   std::unique_ptr<SdlAudio> audio_;
   std::unique_ptr<SdlHaptics> haptics_;
