@@ -49,6 +49,7 @@ void GameManager::OnDisable() {
 void GameManager::Start() {
   centerButton->SetActive(true);
   center_Game->SetActive(false);
+  tGameMode->GetElement().SetActive(false);
   tLastScore->SetText("");
 
   PlayerPreferences& prefs = *PlayerPreferences::Instance;
@@ -98,12 +99,11 @@ void GameManager::StartButtonPressed() {
 
   centerButton->SetActive(false);
   center_Game->SetActive(true);
+  tGameMode->GetElement().SetActive(true);
   SetMenuOptionsEnabled(false);
   if (goEndGame != nullptr) goEndGame->SetActive(true);
-  // The last game's card and score line go; the new game begins on a clear board.
+  // The last game's card goes; its score line stays until this game ends (or the scene starts again).
   HideGameOver();
-  lastScore_.reset();
-  ShowLastScore();
   lostKey_ = -1;
   lostByTimeOut_ = false;
 
@@ -155,6 +155,10 @@ void GameManager::StartGame() {
 
 void GameManager::ButtonPressed(int bIDX) {
   if (!gameOver) currentKeyPressed = bIDX;
+  // After a lost game the card lies over the board: a game button pressed through it sounds as ever and puts
+  // the card away, so the whole board is there for the next press. (While the lost key still lights, before
+  // the card shows, a press only sounds.)
+  if (gameOver && gameOverCard != nullptr && gameOverCard->Shown()) gameOverCard->Hide();
   PlayKey(bIDX);
 }
 

@@ -61,7 +61,7 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   std::array<Element*, 4> buttonShade{};
   std::shared_ptr<const AudioClip> acLostRound, acWonRound, acClock_TIC, acClock_TOC;
   AudioOutput* asAudioSource = nullptr;
-  TextLabel* tGameMode = nullptr;
+  TextLabel* tGameMode = nullptr;  // shown with center_Game, while a game runs
   std::array<Element*, 3> centerPlayData{};
   TextLabel* tPlayerTurn = nullptr;
   std::array<Colour, 4> keyColor{};

@@ -28,7 +28,10 @@ void GameManager::PlayKey(int keyIndex) {
 
 void GameManager::PlayAudio(int index) {
   const float length = keySoundLength;
-  const float halfCycle = keyFrequency[static_cast<std::size_t>(index)];
+  // A half-cycle shorter than the synthesiser's shortest (a stored zero, a negative one, minus infinity)
+  // sounds at the shortest; taken here, before the curve, so that no infinity reaches it.
+  const float stored = keyFrequency[static_cast<std::size_t>(index)];
+  const float halfCycle = stored < kMinHalfCycle_sec ? kMinHalfCycle_sec : stored;
   const bool decay = PlayerPreferences::Instance->SoundDecay();
   volumeCurve = VolumeCurve(length, decay);
   frequencyCurve = HalfCycleCurve(halfCycle, length);

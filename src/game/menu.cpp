@@ -92,6 +92,7 @@ void GameManager::SetMenuOptionsEnabled(bool enabled) {
 void GameManager::ReturnToIdle() {
   centerButton->SetActive(true);
   center_Game->SetActive(false);
+  tGameMode->GetElement().SetActive(false);
   SetMenuOptionsEnabled(true);
   if (goEndGame != nullptr) goEndGame->SetActive(false);
 }

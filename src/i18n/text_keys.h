@@ -56,8 +56,6 @@ inline constexpr std::string_view kBrightness = "Settings.Brightness";
 inline constexpr std::string_view kOpacity = "Settings.Opacity";
 inline constexpr std::string_view kDone = "Settings.Done";
 inline constexpr std::string_view kCancel = "Settings.Cancel";
-// The colour picker's title; the button's number (1 to 4) follows the text.
-inline constexpr std::string_view kColourDialogTitle = "Settings.ColourDialogTitle";
 // Open the game services' own screens.
 inline constexpr std::string_view kServiceAchievements = "Extras.ServiceAchievements";
 inline constexpr std::string_view kLeaderboards = "Extras.Leaderboards";
@@ -127,11 +125,10 @@ inline constexpr std::array<std::string_view, 52> kCaptions = {kStart,
                                                                kPlayAgain};
 
 // Keys that the game's code asks for (besides the achievements' identifier + ".L1" / ".L2").
-inline constexpr std::array<std::string_view, 25> kGameKeys = {
-    "P.GameMode",      "P.M1",    "P.M2",      "P.M3",      "P.M4",    "P.M5",     "P.M6",      "TurnPlayer",
-    "TurnCPU",         "NewHS",   "LastScore", "PlayerCPU", "Players", "Shift.CW", "Shift.CCW", "Shift.R",
-    "NoOptions",       "Mode.D1", "Mode.D2",   "Mode.D3",   "Mode.D4", "Mode.D5",  "Mode.D6",   "Iterations",
-    kColourDialogTitle};
+inline constexpr std::array<std::string_view, 24> kGameKeys = {
+    "P.GameMode", "P.M1",    "P.M2",      "P.M3",      "P.M4",    "P.M5",     "P.M6",      "TurnPlayer",
+    "TurnCPU",    "NewHS",   "LastScore", "PlayerCPU", "Players", "Shift.CW", "Shift.CCW", "Shift.R",
+    "NoOptions",  "Mode.D1", "Mode.D2",   "Mode.D3",   "Mode.D4", "Mode.D5",  "Mode.D6",   "Iterations"};
 
 // Keys of the game-over card, the singular after a count and the Challenge turn hints (texts with "{0}"
 // take a name or a number there).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 
 namespace vorlune {
 
@@ -112,30 +111,16 @@ Colour MarkColour(const Colour& c) {
   return path(LeastStepTo(base, kMarkContrast, path));
 }
 
+bool LitGlows(const Colour& c) {
+  return ContrastRatio(Bounded(c), Colour{1.0f, 1.0f, 1.0f, 1.0f}) < kLitContrast;
+}
+
 Colour LitColour(const Colour& c) {
-  constexpr float kDeepValue = 0.45f;  // the deep shade's brightness, as a share of the colour's
   const Colour base = Bounded(c);
-  const auto mix = [&base](const Colour& from, const Colour& to, float t) {
-    return Mix(from, to, t, base.a);
-  };
-  // A path from the colour (at 0) to its most distinct look (at 1) along which every channel moves one way,
-  // so that the contrast with the colour grows along it.
-  std::function<Colour(float)> path;
   const Colour white{1.0f, 1.0f, 1.0f, 1.0f};
-  if (ContrastRatio(base, white) >= kLitContrast) {
-    path = [&](float t) { return mix(base, white, t); };
-  } else {
-    // First to the hue at full saturation (the largest channel stays, the smallest goes to 0), so that a pale
-    // tint lights up in its full colour; then darker.
-    const float hi = std::max({base.r, base.g, base.b}), lo = std::min({base.r, base.g, base.b});
-    const auto saturated = [&](float v) { return hi > lo ? hi * (v - lo) / (hi - lo) : v; };
-    const Colour full{saturated(base.r), saturated(base.g), saturated(base.b), base.a};
-    const Colour deep{full.r * kDeepValue, full.g * kDeepValue, full.b * kDeepValue, base.a};
-    path = [&, full, deep](float t) {
-      return t <= 0.5f ? mix(base, full, 2.0f * t) : mix(full, deep, 2.0f * t - 1.0f);
-    };
-  }
-  return path(LeastStepTo(base, kLitContrast, path));
+  // Towards white every channel rises, so the contrast with the colour grows along the way.
+  const auto path = [&base, &white](float t) { return Mix(base, white, t, base.a); };
+  return path(LitGlows(base) ? kPaleLitStep : LeastStepTo(base, kLitContrast, path));
 }
 
 }  // namespace vorlune

@@ -51,12 +51,17 @@ float ContrastRatio(const Colour& a, const Colour& b);
 
 // The least contrast ratio between a colour and its lit look.
 inline constexpr float kLitContrast = 1.6f;
-// The lit look of a colour: what a button shows while it flashes or is held. Towards white where that can
-// reach a contrast ratio of kLitContrast with the colour; otherwise (a colour too light for that: yellow,
-// green, pale tints) first towards its own hue at full saturation, then darker. Moved only as far as that
-// ratio needs.
+// How far towards white a colour too light for kLitContrast goes when lit.
+inline constexpr float kPaleLitStep = 0.6f;
+// The lit look of a colour: what a button shows while it flashes or is held, a highlight that is never darker
+// than the colour (no channel falls). Towards white, only as far as a contrast ratio of kLitContrast with the
+// colour needs; a colour too light to reach it even as white (yellow, green, pale tints) goes kPaleLitStep of
+// the way, and its lit look glows (LitGlows).
 // Its alpha is the colour's, but never below a quarter, so that a nearly transparent control still answers.
 Colour LitColour(const Colour& c);
+// Whether a colour's lit look, too close to it to be told apart by itself, is drawn with a white glow around
+// it: the cue that keeps a lit yellow or pale button plainly lit without darkening it.
+bool LitGlows(const Colour& c);
 
 // The least contrast ratio between a face and the symbol drawn on it: what text needs (WCAG 2), more than the
 // 3:1 a graphic needs, so that the symbol is made out at a glance.

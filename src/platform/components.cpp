@@ -1,6 +1,7 @@
 #include "platform/components.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/scene.h"
@@ -17,6 +18,12 @@ void Image::SetColour(const Colour& colour) {
   if (colour == colour_) return;
   colour_ = colour;
   if (SceneObserver* o = ObserverOf(*this)) o->OnColourChanged(GetElement(), colour_);
+}
+
+std::string DecimalText(float value) {
+  char buf[32];
+  const auto result = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, result.ptr);
 }
 
 void TextLabel::SetText(std::string text) {
@@ -119,17 +126,31 @@ void Control::Press() {
   pressedAt_ = GetScene().Time();
   StopSequence(lookTimer_);
   ShowPressedLook(true);
-  if (onPress_) onPress_();
+  if (actsOn_ == ActsOn::Press && act_) act_();
 }
 
-void Control::Release() {
-  EndHold();
-  if (interactable_ && IsActive() && onRelease_) onRelease_();
+void Control::Slide(bool over) {
+  if (!holds_.Held()) return;
+  over ? holds_.Enter() : holds_.Leave();
+  FollowPointer();
+}
+
+void Control::Release(bool over) {
+  // Only a hold that began here ends here: a release the control never saw pressed does nothing.
+  const bool held = holds_.Held();
+  const bool last = EndHold(over);
+  if (!interactable_ || !IsActive()) return;
+  if (actsOn_ == ActsOn::Release) {
+    if (held && last && over && act_) act_();
+  } else if (onRelease_) {
+    onRelease_();
+  }
 }
 
 void Control::Tap() {
   Press();
-  EndHold();
+  const bool last = EndHold(true);
+  if (actsOn_ == ActsOn::Release && last && interactable_ && IsActive() && act_) act_();
 }
 
 void Control::SetInteractable(bool on) {
@@ -140,8 +161,19 @@ void Control::SetInteractable(bool on) {
   ShowPressedLook(false);
 }
 
-void Control::EndHold() {
-  if (!holds_.End()) return;
+bool Control::EndHold(bool over) {
+  if (!holds_.Held()) return false;
+  const bool last = holds_.End(over);
+  FollowPointer();
+  return last;
+}
+
+void Control::FollowPointer() {
+  StopSequence(lookTimer_);
+  if (holds_.Pressed()) {
+    ShowPressedLook(true);
+    return;
+  }
   const double shown = GetScene().Time() - pressedAt_;
   if (shown >= static_cast<double>(leastPressedLook_sec)) {
     ShowPressedLook(false);
@@ -152,7 +184,7 @@ void Control::EndHold() {
 
 Sequence Control::HidePressedLookAfter(double seconds) {
   co_await WaitSeconds{seconds};
-  if (!holds_.Held()) ShowPressedLook(false);
+  if (!holds_.Pressed()) ShowPressedLook(false);
 }
 
 void Control::ShowPressedLook(bool shown) {
@@ -169,14 +201,14 @@ void Control::OnDisable() {
 
 void Control::OnCloned(const CloneMap& map) {
   pressedLook = map.Map(pressedLook);
-  onPress_.OnCloned(map);
+  act_.OnCloned(map);
   onRelease_.OnCloned(map);
   holds_.Clear();
   lookTimer_ = {};
 }
 
 std::string Control::WhyNotClonable() const {
-  return onPress_.Clonable() && onRelease_.Clonable() ? std::string{} : "a Control's callback has no target";
+  return act_.Clonable() && onRelease_.Clonable() ? std::string{} : "a Control's callback has no target";
 }
 
 void Slider::OnCloned(const CloneMap& map) {

@@ -1,6 +1,7 @@
 // The engine's built-in components: images, text labels, sliders, toggles, touch controls and audio outputs.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -42,6 +43,10 @@ class Image : public ComponentOf<Image> {
   Shape shape_;
 };
 
+// A number as a label shows it: in decimal, a point before the fraction, the fewest digits that read back as
+// the same float (138.591, 220, 11.5).
+std::string DecimalText(float value);
+
 // A line (or lines) of text in a colour, optionally with a four-corner gradient.
 class TextLabel : public ComponentOf<TextLabel> {
  public:
@@ -75,24 +80,40 @@ class TextLabel : public ComponentOf<TextLabel> {
   float scroll_ = 0.0f;
 };
 
-// How many pointers (fingers, the mouse, keys) hold an input component down. Each front end reports a
-// pointer going down and up; the count drops to zero when the component leaves the screen or stops taking
-// input, so a hold never outlives what it holds.
+// How many pointers (fingers, the mouse, keys) hold an input component down, and how many of them are over
+// it now. Each front end reports a pointer going down (over the component), sliding off and back on, and up;
+// the counts drop to zero when the component leaves the screen or stops taking input, so a hold never
+// outlives what it holds.
 class HoldCount {
  public:
   void Begin(bool takesInput) {
-    if (takesInput) ++count_;
+    if (!takesInput) return;
+    ++count_;
+    ++over_;
   }
-  // True when this was the last pointer.
-  bool End() {
+  // A holding pointer slides off the component, or back onto it.
+  void Leave() {
+    if (over_ > 0) --over_;
+  }
+  void Enter() {
+    if (over_ < count_) ++over_;
+  }
+  // A holding pointer lets go, over the component or not; true when it was the last one.
+  bool End(bool over = true) {
     if (count_ == 0) return false;
-    return --count_ == 0;
+    if (over) Leave();
+    --count_;
+    over_ = std::min(over_, count_);
+    return count_ == 0;
   }
-  void Clear() { count_ = 0; }
+  void Clear() { count_ = over_ = 0; }
   bool Held() const { return count_ > 0; }
+  // Held by a pointer that is over it: drawn pressed.
+  bool Pressed() const { return over_ > 0; }
 
  private:
   int count_ = 0;
+  int over_ = 0;
 };
 
 // A value between a minimum and a maximum; the change notification comes only when the value changes.
@@ -191,10 +212,13 @@ class Toggle : public ComponentOf<Toggle> {
   void SetOnWithoutNotify(bool on) { on_ = on; }
   void SetInteractable(bool on);
   bool Interactable() const { return interactable_; }
-  // A pointer holds the toggle (drawn pressed) from Hold to LetGo; only while on screen and interactable.
+  // A pointer holds the toggle from Hold to LetGo, only while on screen and interactable; it is drawn pressed
+  // while a holding pointer is over it (Slide follows one off and back on). The switch itself is the input's
+  // (a tap switches it when let go over it).
   void Hold() { holds_.Begin(interactable_ && IsActive()); }
-  void LetGo() { holds_.End(); }
-  bool Held() const { return holds_.Held(); }
+  void Slide(bool over) { over ? holds_.Enter() : holds_.Leave(); }
+  void LetGo(bool over = true) { holds_.End(over); }
+  bool Held() const { return holds_.Pressed(); }
 
   Callback<bool> onValueChanged;
   ToggleGroup* group = nullptr;
@@ -239,39 +263,56 @@ class ToggleGroup : public ComponentOf<ToggleGroup> {
 // A touch area bound to an operation of the game. `operation` names it (the runner's `call` finds controls by
 // it), `argument` tells controls bound to the same operation apart.
 //
+// A control acts when it is let go over (ActsOn::Release): a press that slides off before it is let go does
+// nothing, and one that slides back on acts after all. The game buttons and the centre control, whose
+// timing is the game's, act as they are pressed (ActsOn::Press); `onRelease` runs when such a one is let go
+// (wherever the pointer is).
+//
 // From a press to its release the control is held, and its pressed look (an element of its own, hidden
-// otherwise) shows: in the same frame as the press, so every touch answers at once. A hold ends with the last
-// release, when the control leaves the screen and when it stops being interactable. A tap shorter than
+// otherwise) shows while a holding pointer is over it: in the same frame as the press, so every touch answers
+// at once, and it goes and comes back as the pointer slides off and on. A hold ends with the last release,
+// when the control leaves the screen and when it stops being interactable. A tap shorter than
 // `leastPressedLook_sec` still shows the look that long, so that a press and release within one frame is
 // seen too.
 class Control : public ComponentOf<Control> {
  public:
-  Control(std::string operation, Callback<> onPress, Callback<> onRelease = {}, std::string argument = {})
+  enum class ActsOn { Release, Press };
+
+  Control(std::string operation, Callback<> act, Callback<> onRelease = {}, std::string argument = {},
+          ActsOn actsOn = ActsOn::Release)
       : operation_(std::move(operation)),
         argument_(std::move(argument)),
-        onPress_(std::move(onPress)),
-        onRelease_(std::move(onRelease)) {}
+        act_(std::move(act)),
+        onRelease_(std::move(onRelease)),
+        actsOn_(actsOn) {}
 
   const std::string& Operation() const { return operation_; }
   const std::string& Argument() const { return argument_; }
-  // A pointer goes down and up. Nothing happens unless the control is active in the tree and interactable.
+  ActsOn WhenItActs() const { return actsOn_; }
+  // A pointer goes down, slides off and back on (Slide), and up, over the control or not. Nothing happens
+  // unless the control is active in the tree and interactable.
   void Press();
-  void Release();
-  // A tap whose release the game is not told about: the press, and the hold ends at once (for tools such as
-  // the headless runner, whose scripts tell a release of their own).
+  void Slide(bool over);
+  void Release(bool over = true);
+  // A tap whose release the game is not told about: pressed and let go over the control at once, the hold
+  // ending with it (for tools such as the headless runner, whose scripts tell a release of their own).
   void Tap();
   // The bound operation itself, whether or not the control is on screen (for tools such as the headless
   // runner).
   void Invoke() const {
-    if (onPress_) onPress_();
+    if (act_) act_();
   }
   void SetInteractable(bool on);
   bool Interactable() const { return interactable_; }
   bool Held() const { return holds_.Held(); }
+  // Held by a pointer that is over it: its pressed look shows.
+  bool Pressed() const { return holds_.Pressed(); }
 
-  // Shown while the control is held (wired by the layout; may be none).
+  // Shown while the control is pressed (wired by the layout; may be none).
   Element* pressedLook = nullptr;
   float leastPressedLook_sec = 0.1f;
+  // A control over others that lets them take a pointer first: it takes one only where none lies under it.
+  bool yieldsToControlsBelow = false;
 
  protected:
   void OnDisable() override;
@@ -279,14 +320,18 @@ class Control : public ComponentOf<Control> {
   std::string WhyNotClonable() const override;
 
  private:
-  void EndHold();
+  // Ends one pointer's hold; true when it was the last.
+  bool EndHold(bool over);
+  // Shows the pressed look while pressed; hides it otherwise, once it has shown for its least time.
+  void FollowPointer();
   void ShowPressedLook(bool shown);
   Sequence HidePressedLookAfter(double seconds);
 
   std::string operation_;
   std::string argument_;
-  Callback<> onPress_;
+  Callback<> act_;
   Callback<> onRelease_;
+  ActsOn actsOn_;
   bool interactable_ = true;
   HoldCount holds_;
   double pressedAt_ = 0.0;  // game time of the latest press

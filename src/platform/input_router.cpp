@@ -49,7 +49,7 @@ Element* InputRouter::TargetAt(Vec2 point) const {
     Element* element;
     float distance;
   };
-  Element* top = nullptr;
+  std::vector<Element*> catching;  // in tree order: the last is the topmost
   int topIndex = -1;
   std::vector<Near> near;
   int index = 0;
@@ -58,16 +58,34 @@ Element* InputRouter::TargetAt(Vec2 point) const {
     if (e.PendingRemoval() || !e.ActiveInTree()) return;
     const ScreenBox box = BoxOnScreen(e, screenSize_);
     if (CatchesOwn(e, box, point)) {
-      top = &e;
+      catching.push_back(&e);
       topIndex = i;
     } else if ((e.Get<Slider>() != nullptr || e.Get<Toggle>() != nullptr) &&
                box.AtLeast(kMinTouchSize * box.scale).Contains(point)) {
       near.push_back({i, &e, DistanceOutside(box, point)});
     }
   });
-  for (Element* e = top; e != nullptr; e = e->Parent()) {
-    if (TakesInput(*e)) return e;
+  // The input-taking element of the topmost element that catches the point; a control that yields takes the
+  // point only when what lies right under it takes no input (a plate, the screen's backdrop).
+  Element* yielded = nullptr;
+  for (auto it = catching.rbegin(); it != catching.rend(); ++it) {
+    Element* taker = nullptr;
+    for (Element* e = *it; e != nullptr && taker == nullptr; e = e->Parent()) {
+      if (TakesInput(*e)) taker = e;
+    }
+    if (taker == nullptr) {
+      if (yielded != nullptr) return yielded;
+      break;
+    }
+    if (taker == yielded) continue;
+    const Control* control = taker->Get<Control>();
+    if (control != nullptr && control->yieldsToControlsBelow) {
+      if (yielded == nullptr) yielded = taker;
+      continue;
+    }
+    return taker;
   }
+  if (yielded != nullptr) return yielded;
   // Nothing that takes input is right under the point: the nearest slider or toggle drawn above what is there
   // takes it, so a small one is as easy to hit as a finger is wide without taking touches from its
   // neighbours.
@@ -97,9 +115,13 @@ bool InputRouter::StillInTree(const Element* element) const {
 }
 
 void InputRouter::PointerDown(PointerId id, Vec2 point) {
-  // A pointer that is already down (an up event was lost) is let go first.
-  if (std::any_of(held_.begin(), held_.end(), [id](const Held& h) { return h.id == id; }))
-    PointerUp(id, point);
+  // A pointer that is already down (its up event was lost) is let go first, acting on nothing.
+  const auto lost = std::find_if(held_.begin(), held_.end(), [id](const Held& h) { return h.id == id; });
+  if (lost != held_.end()) {
+    const Held held = *lost;
+    held_.erase(lost);
+    if (StillInTree(held.element)) Cancel(held);
+  }
   Element* target = TargetAt(point);
   if (target == nullptr) return;
   held_.push_back({id, target, std::nullopt});
@@ -117,12 +139,28 @@ void InputRouter::PointerDown(PointerId id, Vec2 point) {
   }
 }
 
+void InputRouter::Follow(Held& held, Vec2 point) const {
+  Control* c = held.element->Get<Control>();
+  Toggle* t = c == nullptr ? held.element->Get<Toggle>() : nullptr;
+  if (c == nullptr && t == nullptr) return;
+  const bool over = held.element->ActiveInTree() && TargetAt(point) == held.element;
+  if (over == held.over) return;
+  held.over = over;
+  if (c != nullptr) {
+    c->Slide(over);
+  } else {
+    t->Slide(over);
+  }
+}
+
 void InputRouter::PointerMove(PointerId id, Vec2 point) {
-  for (const Held& h : held_) {
+  for (Held& h : held_) {
     if (h.id != id) continue;
     if (!StillInTree(h.element)) return;
     if (Slider* s = h.element->Get<Slider>(); s != nullptr && h.element->Get<Control>() == nullptr) {
       if (h.element->ActiveInTree()) SlideTo(*s, h, point);
+    } else {
+      Follow(h, point);
     }
     return;
   }
@@ -131,40 +169,41 @@ void InputRouter::PointerMove(PointerId id, Vec2 point) {
 void InputRouter::PointerUp(PointerId id, Vec2 point) {
   auto it = std::find_if(held_.begin(), held_.end(), [id](const Held& h) { return h.id == id; });
   if (it == held_.end()) return;
-  const Held held = *it;
+  Held held = *it;
   Element* element = held.element;
   held_.erase(it);
   if (!StillInTree(element)) return;
   if (Control* c = element->Get<Control>()) {
-    c->Release();
+    // Over it where it is let go, as hit-tested now (the up may come without a move before it).
+    Follow(held, point);
+    c->Release(held.over);
   } else if (Slider* s = element->Get<Slider>()) {
     if (element->ActiveInTree()) SlideTo(*s, held, point);
     s->LetGo();
   } else if (Toggle* t = element->Get<Toggle>()) {
-    t->LetGo();
+    Follow(held, point);
+    t->LetGo(held.over);
     // In a group a tap chooses: the toggle that is on stays on.
-    if (t->Interactable() && element->ActiveInTree() && TargetAt(point) == element) {
-      t->SetOn(t->group != nullptr || !t->IsOn());
-    }
+    if (t->Interactable() && held.over) t->SetOn(t->group != nullptr || !t->IsOn());
   }
 }
 
-void InputRouter::LetGo(const Held& held) const {
-  if (!StillInTree(held.element)) return;
+void InputRouter::Cancel(const Held& held) {
   if (Control* c = held.element->Get<Control>()) {
-    c->Release();
+    c->Release(false);
   } else if (Slider* s = held.element->Get<Slider>()) {
     s->LetGo();
   } else if (Toggle* t = held.element->Get<Toggle>()) {
-    t->LetGo();
+    t->LetGo(held.over);
   }
 }
 
 void InputRouter::CancelPointers() {
   std::vector<Held> held;
   held.swap(held_);
-  for (const Held& h : held)
-    LetGo(h);
+  for (const Held& h : held) {
+    if (StillInTree(h.element)) Cancel(h);
+  }
 }
 
 void InputRouter::CancelPointer(PointerId id) {
@@ -172,7 +211,7 @@ void InputRouter::CancelPointer(PointerId id) {
   if (it == held_.end()) return;
   const Held held = *it;
   held_.erase(it);
-  LetGo(held);
+  if (StillInTree(held.element)) Cancel(held);
 }
 
 }  // namespace vorlune

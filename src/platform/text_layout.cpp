@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/components.h"
+#include "platform/screen_geometry.h"
 #include "platform/services.h"
 
 namespace vorlune {
@@ -174,7 +175,7 @@ std::string_view Utf8Prefix(std::string_view text, std::size_t bytes) {
 }
 
 TextLayout LayOutText(std::string_view text, float boxWidth, float boxHeight, float fontSize,
-                      const TextMeasure& measure) {
+                      const TextMeasure& measure, float leastSize) {
   const std::string_view drawn = Utf8Prefix(text, kMaxDrawnTextBytes);
   const bool capped = drawn.size() < text.size();
   const Paragraphs paragraphs = SplitWords(drawn);
@@ -190,7 +191,8 @@ TextLayout LayOutText(std::string_view text, float boxWidth, float boxHeight, fl
     return done(empty);
   }
   const int top = static_cast<int>(std::floor(std::min(fontSize, 10000.0f)));
-  int floor = std::clamp(static_cast<int>(std::ceil(kShrinkFloor * fontSize)), 1, top);
+  const float least = std::isfinite(leastSize) ? std::min(leastSize, 10000.0f) : 0.0f;
+  int floor = std::clamp(static_cast<int>(std::ceil(std::max(kShrinkFloor * fontSize, least))), 1, top);
   const auto wrapAt = [&](int size) {
     const float s = static_cast<float>(size);
     return Wrap(paragraphs, boxWidth, s, LinesThatFit(boxHeight, s, measure), measure).lines;
@@ -244,17 +246,27 @@ TextLayout LayOutText(std::string_view text, float boxWidth, float boxHeight, fl
 
 TextLayoutCache::Entry TextLayoutCache::Get(const TextLabel& label, const TextMeasure& measure) {
   const Vec2 box = label.GetElement().size;
+  const float scale = BoxOnScreen(label.GetElement(), {}).scale;
   auto [it, added] = labels_.try_emplace(&label);
   Laid& laid = it->second;
-  if (added || laid.text != label.GetText() || laid.fontSize != label.FontSize() || laid.box != box) {
+  if (added || laid.text != label.GetText() || laid.fontSize != label.FontSize() || laid.box != box ||
+      laid.scale != scale) {
     laid.text = label.GetText();
     laid.fontSize = label.FontSize();
     laid.box = box;
+    laid.scale = scale;
     // A scrolled label shows a window onto its text: the lines wrap to its width but run as long as they
     // need.
     const float height = label.Scrolled() ? std::numeric_limits<float>::max() : box.y;
-    laid.layout = LayOutText(laid.text, box.x, height, laid.fontSize, measure);
-    laid.version = ++layouts_;
+    const float least = scale > 0.0f ? kLeastTextSize / scale : 0.0f;
+    TextLayout layout = LayOutText(laid.text, box.x, height, laid.fontSize, measure, least);
+    ++layouts_;
+    // The same lines at the same size (a new scale that did not reach the least size) need no new drawing.
+    const bool same = !added && layout.lines == laid.layout.lines &&
+                      layout.fontSize == laid.layout.fontSize && layout.cut == laid.layout.cut &&
+                      layout.capped == laid.layout.capped;
+    laid.layout = std::move(layout);
+    if (!same) laid.version = layouts_;
     Report(label, laid);
   }
   return {laid.layout, laid.version};

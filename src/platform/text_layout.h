@@ -2,9 +2,9 @@
 //
 // The text wraps at spaces, and after a slash inside a word (a path wraps at its folders; "//" stays whole);
 // a newline always breaks. While it does not fit, the font size steps down to a floor of kShrinkFloor of the
-// asked size; at the floor, what still does not fit is cut with an ellipsis, so that the lines never leave
-// the box. A text longer than kMaxDrawnTextBytes is cut to that length first: a huge text costs no more than
-// a long one.
+// asked size, and never below kLeastTextSize as drawn on the screen; at the floor, what still does not fit
+// is cut with an ellipsis, so that the lines never leave the box. A text longer than kMaxDrawnTextBytes is
+// cut to that length first: a huge text costs no more than a long one.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +30,9 @@ class TextMeasure {
 };
 
 inline constexpr float kShrinkFloor = 0.6f;
+// The least size a text is drawn at, in units of the logical screen with every scale applied: 12 pixels in
+// the smallest window the game is made for, 360 x 640 (or 640 x 360), which shows a third of a pixel a unit.
+inline constexpr float kLeastTextSize = 36.0f;
 inline constexpr std::size_t kMaxDrawnTextBytes = 2000;
 inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // …
 
@@ -45,10 +48,11 @@ struct TextLayout {
   std::string Joined() const;
 };
 
-// The text's lines and size in a box of the given width and height at no more than `fontSize`. Sizes are
-// tried in whole units. An empty or blank text, or a box with no room, lays out as no lines.
+// The text's lines and size in a box of the given width and height at no more than `fontSize`, and no less
+// than `leastSize` while it shrinks (both in the box's units). Sizes are tried in whole units. An empty or
+// blank text, or a box with no room, lays out as no lines.
 TextLayout LayOutText(std::string_view text, float boxWidth, float boxHeight, float fontSize,
-                      const TextMeasure& measure);
+                      const TextMeasure& measure, float leastSize = 0.0f);
 
 // The first `bytes` bytes of a UTF-8 text, shortened to the last whole character.
 std::string_view Utf8Prefix(std::string_view text, std::size_t bytes);
@@ -57,15 +61,16 @@ class ConsoleLog;
 class TextLabel;
 
 // The layouts of the labels a front end draws: a label's text is laid out in its element's box (before the
-// element's scale) at its font size, and laid out again only when one of the three changes. A text that had
-// to be capped or cut is reported on the console, once for each label.
+// element's scale) at its font size, shrinking no further than kLeastTextSize drawn at the element's scale,
+// and laid out again only when one of the four changes. A text that had to be capped or cut is reported on
+// the console, once for each label.
 class TextLayoutCache {
  public:
   explicit TextLayoutCache(ConsoleLog& console) : console_(&console) {}
 
   struct Entry {
     const TextLayout& layout;
-    std::uint64_t version;  // changes each time the label is laid out again
+    std::uint64_t version;  // changes each time the label is laid out into other lines or another size
   };
   Entry Get(const TextLabel& label, const TextMeasure& measure);
   // Forgets the labels for which `keep` is false (those that have left the tree).
@@ -77,6 +82,7 @@ class TextLayoutCache {
   struct Laid {
     std::string text;
     float fontSize = 0.0f;
+    float scale = 0.0f;  // the element's on the screen, every ancestor's included
     Vec2 box;
     TextLayout layout;
     std::uint64_t version = 0;

@@ -40,8 +40,7 @@ void ColorManager::ChangeColor(int buttonIdx) {
   }
   thisButtonIdx = buttonIdx;
   const Colour start = ButtonImage(buttonIdx)->GetColour();
-  const int number = buttonIdx + 1;
-  const std::string title = dialogTitle ? dialogTitle(number) : "Button " + std::to_string(number);
+  const std::string title = "Button " + std::to_string(buttonIdx) + " color";
   // Each dialog's callbacks go to the button it was opened for: when this call finishes an edit still open
   // for another button, that button keeps its own colour.
   ColourPicker::Open(

@@ -21,13 +21,10 @@ class ColorManager : public ComponentOf<ColorManager>, public ButtonColourView {
  public:
   // Configured by the layout: entry n is key n, each with an Image.
   std::array<Element*, 4> gameButtons{};
-  // The dialog's title for a button as the player counts them (1 to 4), in the current language. Wired by the
-  // layout, which reaches the dictionary; unset, the title is "Button " and the number.
-  std::function<std::string(int buttonNumber)> dialogTitle;
   // The button that the open dialog edits.
   int thisButtonIdx = 0;
 
-  // Opens the colour picker dialog for button 0..3, titled with dialogTitle(buttonIdx + 1).
+  // Opens the colour picker dialog for button 0..3, titled "Button 2 color" for button 2 in every language.
   void ChangeColor(int buttonIdx);
   // The dialog's change callback: previews the colour on the button and asks for achievement_color_freak.
   void SetColor(const Colour& currentColor);

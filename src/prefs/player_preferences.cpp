@@ -139,15 +139,18 @@ float PlayerPreferences::Button_Frequency(int key) const {
   if (!ValidIndex(key, kButtonFrequency.size())) return 0.0f;
   const auto k = static_cast<std::size_t>(key);
   const float stored = Store().GetFloat(kButtonFrequency[k], kDefaultFrequency[k]);
-  // Written as "not (inside)" so that a NaN fails it too.
-  if (!(stored > 0.0f && stored <= kMaxFrequency_sec)) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(stored));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(stored));
+  // Too short a half-cycle, down to minus infinity, is read as it is: the tone sounds at the shortest one the
+  // synthesiser makes. A NaN or a length beyond kMaxFrequency_sec (up to infinity) gives no pitch at all and
+  // reads as the first-run value. Written as "not (inside)" so that a NaN fails it.
+  if (!(stored <= kMaxFrequency_sec)) {
     char used[32];
     std::snprintf(used, sizeof used, "%.9g", static_cast<double>(kDefaultFrequency[k]));
     ReportUnusable(kButtonFrequency[k], text, used);
     return kDefaultFrequency[k];
   }
+  if (!(stored > 0.0f)) ReportUnusable(kButtonFrequency[k], text, "the shortest half-cycle");
   return stored;
 }
 void PlayerPreferences::SetButton_Frequency(int key, float value) {
@@ -158,7 +161,11 @@ void PlayerPreferences::SetButton_Frequency(int key, float value) {
 }
 
 std::int32_t PlayerPreferences::SoundWaveStyle() const {
-  return GetInRange(kSoundWaveStyle, kDefaultWaveStyle, 0, kWaveStyleCount - 1);
+  const std::int32_t stored = Store().GetInt(kSoundWaveStyle, kDefaultWaveStyle);
+  if (stored >= 0 && stored < kWaveStyleCount) return stored;
+  // A style the synthesiser does not know sounds as sine.
+  ReportUnusable(kSoundWaveStyle, std::to_string(stored), std::to_string(kOtherWaveStyle) + " (sine)");
+  return kOtherWaveStyle;
 }
 void PlayerPreferences::SetSoundWaveStyle(std::int32_t value) {
   Store().SetInt(kSoundWaveStyle, value);

@@ -129,6 +129,7 @@ class PlayerPreferences : public ComponentOf<PlayerPreferences> {
   static constexpr std::int32_t kGameModeCount = 6;       // 0 Classic .. 5 Speed
   static constexpr std::int32_t kLanguageCount = 6;       // identifiers 1 .. 6
   static constexpr std::int32_t kWaveStyleCount = 4;      // 0 sine .. 3 noise
+  static constexpr std::int32_t kOtherWaveStyle = 0;      // what any other stored style reads as: sine
   static constexpr float kMaxFrequency_sec = 1.0f;        // a tone parameter lies in (0, 1] seconds
   static constexpr std::size_t kDebugLogCapacity = 1000;  // the log keeps its newest lines
   // What ResetColors stores (alpha 1).
@@ -164,7 +165,9 @@ class PlayerPreferences : public ComponentOf<PlayerPreferences> {
   void SetButton_2_Color(const Colour& c) { SetButton_Color(2, c); }
   void SetButton_3_Color(const Colour& c) { SetButton_Color(3, c); }
 
-  // Key 0..3: the tone parameter, seconds per half-cycle.
+  // Key 0..3: the tone parameter, seconds per half-cycle. One shorter than the synthesiser's shortest (zero,
+  // negative, minus infinity) reads as stored and sounds at the shortest; a NaN, or one longer than
+  // kMaxFrequency_sec, reads as the first-run value. Either is said once on the console.
   float Button_Frequency(int key) const;
   void SetButton_Frequency(int key, float value);
   float Button_0_Frequency() const { return Button_Frequency(0); }
@@ -176,6 +179,7 @@ class PlayerPreferences : public ComponentOf<PlayerPreferences> {
   void SetButton_2_Frequency(float v) { SetButton_Frequency(2, v); }
   void SetButton_3_Frequency(float v) { SetButton_Frequency(3, v); }
 
+  // A stored style outside 0..3 reads as kOtherWaveStyle (sine), said once on the console.
   std::int32_t SoundWaveStyle() const;
   void SetSoundWaveStyle(std::int32_t value);
   bool SoundDecay() const;

@@ -1,6 +1,5 @@
 #include "screens/diagnostics.h"
 
-#include <charconv>
 #include <cstdio>
 
 #include "platform/scene.h"
@@ -14,12 +13,6 @@ std::string DebugScreen::ColourText(const Colour& c) {
   std::snprintf(buf, sizeof buf, "RGBA(%.3f, %.3f, %.3f, %.3f)", static_cast<double>(c.r),
                 static_cast<double>(c.g), static_cast<double>(c.b), static_cast<double>(c.a));
   return buf;
-}
-
-std::string DebugScreen::NumberText(float value) {
-  char buf[32];
-  const auto result = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, result.ptr);
 }
 
 void DebugScreen::OnEnable() {
@@ -41,10 +34,10 @@ void DebugScreen::loadVariables() {
       ColourText(prefs->Button_1_Color()),
       ColourText(prefs->Button_2_Color()),
       ColourText(prefs->Button_3_Color()),
-      NumberText(prefs->Button_0_Frequency()),
-      NumberText(prefs->Button_1_Frequency()),
-      NumberText(prefs->Button_2_Frequency()),
-      NumberText(prefs->Button_3_Frequency()),
+      DecimalText(prefs->Button_0_Frequency()),
+      DecimalText(prefs->Button_1_Frequency()),
+      DecimalText(prefs->Button_2_Frequency()),
+      DecimalText(prefs->Button_3_Frequency()),
       std::to_string(prefs->SoundWaveStyle()),
       BoolText(prefs->SoundDecay()),
       std::to_string(prefs->GameMode()),

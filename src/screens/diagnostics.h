@@ -31,10 +31,9 @@ class DebugScreen : public ComponentOf<DebugScreen> {
   void ResetGameModesPlayed();
 
   // The texts the labels show: "RGBA(r, g, b, a)" with three decimals, "True" / "False", and a number in
-  // general format (shortest form that reads back the same; a whole number without a point).
+  // general format (DecimalText: the shortest form that reads back the same; a whole number without a point).
   static std::string ColourText(const Colour& c);
   static std::string BoolText(bool value) { return value ? "True" : "False"; }
-  static std::string NumberText(float value);
 
  protected:
   void OnEnable() override;

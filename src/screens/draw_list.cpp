@@ -14,6 +14,7 @@ namespace {
 constexpr Colour kTrack{0.30f, 0.30f, 0.38f, 1.0f};
 constexpr Colour kAccent{0.86f, 0.86f, 0.95f, 1.0f};
 constexpr float kPressedHaloAlpha = 0.25f;
+constexpr Colour kGlow{1.0f, 1.0f, 1.0f, 0.9f};
 
 void FindCover(const Element& e, Vec2 screen, bool dimmed, const Element*& cover) {
   if (!ShownSelf(e)) return;
@@ -95,8 +96,10 @@ void DrawList::Walk(const Element& e, Visibility& seen, float dim) {
   // alike, so that it looks disabled as a whole.
   const float own = DimsSubtree(e) ? dim * kDisabledAlpha : dim;
   if (seen.Seen(e, box)) {
-    if (const Image* image = e.Get<Image>())
+    if (const Image* image = e.Get<Image>()) {
+      if (e.Get<LitLook>() != nullptr) AddGlow(e, *image, box, own);
       Fill(image->GetShape(), box.centre, box.half, image->GetColour(), own);
+    }
     if (slider != nullptr) AddSlider(*slider, box, dim);
     if (toggle != nullptr) AddToggle(*toggle, box, dim);
     if (const TextLabel* label = e.Get<TextLabel>()) {
@@ -180,6 +183,17 @@ void DrawList::AddToggle(const Toggle& toggle, const ScreenBox& box, float dim) 
   // Held, it lights up further, on or off.
   const float plateAlpha = toggle.Held() ? (toggle.IsOn() ? 0.5f : 0.25f) : (toggle.IsOn() ? 0.3f : 0.07f);
   Fill(Image::Shape::RoundedRectangle, touch.centre, touch.half, kAccent.WithAlpha(plateAlpha * alpha), dim);
+}
+
+void DrawList::AddGlow(const Element& e, const Image& face, const ScreenBox& box, float dim) {
+  // The lit face of a colour too light to stand apart from it by itself: a white band just outside the face,
+  // drawn under it, a fiftieth of its shorter side wide (half the gap between neighbouring buttons).
+  const Element* parent = e.Parent();
+  const Image* rest = parent != nullptr ? parent->Get<Image>() : nullptr;
+  if (rest == nullptr || !LitGlows(rest->GetColour())) return;
+  const float width = kGlowRatio * 2.0f * std::min(box.half.x, box.half.y);
+  Fill(face.GetShape(), box.centre, {box.half.x + width, box.half.y + width},
+       kGlow.WithAlpha(kGlow.a * face.GetColour().a), dim);
 }
 
 void DrawList::AddFocusRing(const ScreenBox& box) {

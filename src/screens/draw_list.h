@@ -5,7 +5,8 @@
 // what a full-screen layer hides and what lies outside the screen. Each element gives its image as a filled
 // shape, then its slider or toggle as shapes, then its text label; the ring around the element that has the
 // keys' focus comes last, over everything. A disabled slider or toggle is dimmed together with all that lies
-// on it: the fills carry their final colour, a text the dimming that its colour gets.
+// on it: the fills carry their final colour, a text the dimming that its colour gets. A lit look (LitLook) of
+// a colour too light to stand apart from its lit look alone has a white glow drawn just under it.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,8 @@ namespace vorlune {
 
 // Opacity of a disabled slider or toggle and all that lies on it.
 inline constexpr float kDisabledAlpha = 0.4f;
+// The glow around a lit look that needs one (LitGlows): its width, as a share of the face's shorter side.
+inline constexpr float kGlowRatio = 0.02f;
 
 // Whether the element's own flag shows it (its parents aside) and it is not being removed.
 bool ShownSelf(const Element& e);
@@ -83,6 +86,7 @@ class DrawList {
   void Fill(Image::Shape shape, Vec2 centre, Vec2 half, const Colour& colour, float dim);
   void AddSlider(const Slider& slider, const ScreenBox& box, float dim);
   void AddToggle(const Toggle& toggle, const ScreenBox& box, float dim);
+  void AddGlow(const Element& e, const Image& face, const ScreenBox& box, float dim);
   void AddFocusRing(const ScreenBox& box);
 
   std::vector<DrawItem> items_;

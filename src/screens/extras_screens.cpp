@@ -46,32 +46,34 @@ void AddColourFlow(TextLabel& label, float pulseMin, float pulseMax, float pulse
 
 Element& BuildAchievementsScreen(Element& parent, GameManager& /*gm*/) {
   Element& screen = Screen(parent, "screen_Achievements", text_keys::kAchievements);
-  // Two columns of half-size rows, and the two service controls under them (far enough below the rows for
-  // a landscape page to set them beside the rows).
-  constexpr float kRowScale = 0.5f;
+  // One row a line, and the two service controls side by side under them; a landscape page sets the rows in
+  // two columns.
   for (std::size_t a = 0; a < kAchievementCount; ++a) {
     const int i = static_cast<int>(a);
     AchievementItem& row =
         BuildAchievementRow(screen, Indexed("achievementItem", i), static_cast<Achievement>(a));
-    Element& e = row.GetElement();
-    e.scale = kRowScale;
-    const int line = i / 2;
-    e.position = {i % 2 == 0 ? -262.0f : 262.0f, -650.0f + 158.0f * static_cast<float>(line), 0};
+    row.GetElement().position = {0, -656.0f + 98.0f * static_cast<float>(i), 0};
   }
-  CaptionButton(screen, "btnShowAchievements", {0, 480, 0}, {760, 130}, text_keys::kServiceAchievements,
-                "ShowAchievements", [] {
-                  if (GPSManager::Instance != nullptr) GPSManager::Instance->ShowAchievements();
-                });
-  CaptionButton(screen, "btnShowLeaderboards", {0, 630, 0}, {760, 130}, text_keys::kLeaderboards,
-                "ShowLeaderboards", [] {
-                  if (GPSManager::Instance != nullptr) GPSManager::Instance->ShowLeaderboards();
-                });
+  CaptionButton(
+      screen, "btnShowAchievements", {-255, 640, 0}, {490, 110}, text_keys::kServiceAchievements,
+      "ShowAchievements",
+      [] {
+        if (GPSManager::Instance != nullptr) GPSManager::Instance->ShowAchievements();
+      },
+      kSmallFont);
+  CaptionButton(
+      screen, "btnShowLeaderboards", {255, 640, 0}, {490, 110}, text_keys::kLeaderboards, "ShowLeaderboards",
+      [] {
+        if (GPSManager::Instance != nullptr) GPSManager::Instance->ShowLeaderboards();
+      },
+      kSmallFont);
   return screen;
 }
 
-// The diagnostics screen is a tool, not a page to read: its store rows and log are set in a size below the
-// type scale so that all of them fit on one screen.
-constexpr float kDiagnosticsFont = 30.0f;
+// The diagnostics screen is a tool, not a page to read: its store rows and log are set in the least size a
+// text is drawn at (in portrait; a landscape page that shrinks them less keeps them at that size on the
+// screen) so that all of them fit on one screen.
+constexpr float kDiagnosticsFont = 38.0f;
 
 Element& BuildDiagnosticsScreen(Element& parent, GameManager& gm) {
   Element& screen = Screen(parent, "screen_Diagnostics", text_keys::kDiagnostics);
@@ -88,43 +90,44 @@ Element& BuildDiagnosticsScreen(Element& parent, GameManager& gm) {
       PlayerPreferences::kGameLanguage,       PlayerPreferences::kVibrationEnabled};
   for (std::size_t i = 0; i < names.size(); ++i) {
     const int row = static_cast<int>(i);
-    const float y = -690.0f + 54.0f * static_cast<float>(row);
+    const float y = -695.0f + 48.0f * static_cast<float>(row);
     TextLabel& name =
-        Label(screen, Indexed("txtPrefName", row), {-290, y, 0}, kDiagnosticsFont, std::string(names[i]));
+        Label(screen, Indexed("txtPrefName", row), {-330, y, 0}, kDiagnosticsFont, std::string(names[i]));
     name.SetColour(kDim);
-    name.GetElement().size = {440, 50};
-    TextLabel& value = Label(screen, Indexed("tPrefValues", row), {230, y, 0}, kDiagnosticsFont);
-    value.GetElement().size = {600, 50};
+    name.GetElement().size = {400, 46};
+    TextLabel& value = Label(screen, Indexed("tPrefValues", row), {205, y, 0}, kDiagnosticsFont);
+    value.GetElement().size = {650, 46};
     debug.tPrefValues.push_back(&value);
   }
   // The log scrolls inside its box, by the upright slider beside it (its top shows the newest lines).
-  Element& logBox = Box(screen, "debugLogBox", {-35, 260, 0}, {950, 330});
+  Element& logBox = Box(screen, "debugLogBox", {-35, 190, 0}, {760, 300});
   logBox.Add<Image>(kBackground);
   debug.tDebugLog = &Label(logBox, "tDebugLog", {}, kDiagnosticsFont);
-  debug.tDebugLog->GetElement().size = {920, 310};
+  debug.tDebugLog->GetElement().size = {730, 280};
   debug.tDebugLog->SetScroll(0.0f);
   TextLabel* log = debug.tDebugLog;
   debug.sldDebugLog = &SliderControl(
-      screen, "sldDebugLog", {485, 260, 0}, 0.0f, 1.0f, [] {}, false);
-  debug.sldDebugLog->GetElement().size = {60, 330};
+      screen, "sldDebugLog", {390, 190, 0}, 0.0f, 1.0f, [] {}, false);
+  debug.sldDebugLog->GetElement().size = {60, 300};
   debug.sldDebugLog->SetValueWithoutNotify(1.0f);
   debug.sldDebugLog->onValueChanged = [log](float top) { log->SetScroll(1.0f - top); };
 
-  // Two rows of two; the captions are long in some languages.
+  // Two rows of two, narrow enough for a landscape page to set them beside the rows at the rows' size; the
+  // captions are long in some languages, and take two lines.
   DebugScreen* self = &debug;
-  constexpr Vec2 kSize{525, 100};
+  constexpr Vec2 kSize{430, 120};
   CaptionButton(
-      screen, "btnReload", {-267, 500, 0}, kSize, text_keys::kReload, "loadVariables",
-      [self] { self->loadVariables(); }, kSmallFont);
+      screen, "btnReload", {-225, 440, 0}, kSize, text_keys::kReload, "loadVariables",
+      [self] { self->loadVariables(); }, kDiagnosticsFont);
   CaptionButton(
-      screen, "btnDebugModeOff", {267, 500, 0}, kSize, text_keys::kDebugModeOff, "DebugModeOff",
-      [&gm] { gm.DebugModeOff(); }, kSmallFont);
+      screen, "btnDebugModeOff", {225, 440, 0}, kSize, text_keys::kDebugModeOff, "DebugModeOff",
+      [&gm] { gm.DebugModeOff(); }, kDiagnosticsFont);
   CaptionButton(
-      screen, "btnResetAchievements", {-267, 615, 0}, kSize, text_keys::kResetAchievements,
-      "ResetAchievements", [self] { self->ResetAchievements(); }, kSmallFont);
+      screen, "btnResetAchievements", {-225, 580, 0}, kSize, text_keys::kResetAchievements,
+      "ResetAchievements", [self] { self->ResetAchievements(); }, kDiagnosticsFont);
   CaptionButton(
-      screen, "btnResetGameModesPlayed", {267, 615, 0}, kSize, text_keys::kResetModesPlayed,
-      "ResetGameModesPlayed", [self] { self->ResetGameModesPlayed(); }, kSmallFont);
+      screen, "btnResetGameModesPlayed", {225, 580, 0}, kSize, text_keys::kResetModesPlayed,
+      "ResetGameModesPlayed", [self] { self->ResetGameModesPlayed(); }, kDiagnosticsFont);
   return screen;
 }
 

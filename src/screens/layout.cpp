@@ -5,6 +5,7 @@
 // top right, 3 bottom right, 2 bottom left, so that 0 -> 1 -> 3 -> 2 runs clockwise.
 #include "screens/layout.h"
 
+#include <optional>
 #include <string>
 
 #include "game/game_manager.h"
@@ -15,6 +16,7 @@
 #include "i18n/text_keys.h"
 #include "i18n/translatable_text.h"
 #include "platform/components.h"
+#include "platform/screen_geometry.h"
 #include "prefs/key_symbols.h"
 #include "prefs/player_preferences.h"
 #include "screens/clips.h"
@@ -22,6 +24,7 @@
 #include "screens/layout_parts.h"
 #include "screens/menus.h"
 #include "screens/navigation.h"
+#include "screens/resting_place.h"
 #include "screens/settings_screens.h"
 #include "services/ad_manager.h"
 #include "services/analytics.h"
@@ -57,8 +60,21 @@ void BuildOverlays(Scene& scene, GameManager& gm, GPSManager& gps, const Service
 
   Element& popups = Box(overlay, "localAchievementParent", {}, {kScreenWidth, kScreenHeight});
   gps.localAchievementParent = &popups;
+  // Preferably at the top of the screen, where the screens keep their titles: the free place nearest to it.
   gps.localAchievementTemplate =
       &BuildAchievementPopupTemplate(overlay, 0.0f, -785.0f, &GameManager::GameLanguageChanged);
+  gps.restingPlace = [&scene, &popups](const Element& popup,
+                                       Vec3 preferred) -> std::optional<GPSManager::RestingPlace> {
+    // The pop-ups' parent covers the screen, in either orientation: its size is the screen's.
+    const Vec2 screen = popups.size;
+    const ScreenBox parent = BoxOnScreen(popups, screen);
+    const auto place = FreePlaceFor(scene, screen, popup.size, popups,
+                                    {parent.centre.x + preferred.x, parent.centre.y + preferred.y});
+    if (!place) return std::nullopt;
+    // In from beyond the screen's right edge.
+    return GPSManager::RestingPlace{{place->x - parent.centre.x, place->y - parent.centre.y, preferred.z},
+                                    screen.x - parent.centre.x + popup.size.x};
+  };
 
   Element& cover = Box(overlay, "displayObject", {}, {kScreenWidth, kScreenHeight});
   cover.Add<Image>(Colour{0, 0, 0, 0.96f});  // nothing of the game reads through it
@@ -99,19 +115,20 @@ Element& BuildHighScores(Element& parent) {
                       {"P.M6", "", &scores.tSpeedHS, "tSpeedHS"}};
   float y = kFirstRowY;
   for (const Row& row : rows) {
-    Caption(screen, std::string(row.name) + "_mode", {-310, y, 0}, kBodyFont, row.modeKey).GetElement().size =
-        {400, 70};
+    Caption(screen, std::string(row.name) + "_mode", {-320, y, 0}, kBodyFont, row.modeKey).GetElement().size =
+        {380, 70};
     const std::string variant = row.variant;
     if (variant.size() == 1) {
       Label(screen, std::string(row.name) + "_players", {70, y, 0}, kBodyFont, variant).GetElement().size = {
           80, 70};
     } else if (!variant.empty()) {
-      Caption(screen, std::string(row.name) + "_direction", {75, y, 0}, kSmallFont, variant)
+      // Two lines where a direction's name needs them.
+      Caption(screen, std::string(row.name) + "_direction", {80, y, 0}, kSmallFont, variant)
           .GetElement()
-          .size = {370, 70};
+          .size = {410, 100};
     }
-    *row.field = &Label(screen, row.name, {390, y, 0}, kBodyFont);
-    (*row.field)->GetElement().size = {260, 70};
+    *row.field = &Label(screen, row.name, {400, y, 0}, kBodyFont);
+    (*row.field)->GetElement().size = {230, 70};
     y += kRowStep;
   }
   return screen;
@@ -166,14 +183,14 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
   Label(panel, "txtMenuTitle", {0, -840, 0}, kTitleFont, "Vorlune");
 
   // The mode: a six-position slider, and the six names (tap one to choose it).
-  Caption(panel, "txtGameModeHeading", {0, -740, 0}, kHeadingFont, text_keys::kGameMode);
+  Caption(panel, "txtGameModeHeading", {0, -742, 0}, kHeadingFont, text_keys::kGameMode);
   gm.sldGameMode =
-      &SliderControl(panel, "sldGameMode", {0, -640, 0}, 0, 5, [&gm] { gm.ChangeGameMode_New(); });
+      &SliderControl(panel, "sldGameMode", {0, -642, 0}, 0, 5, [&gm] { gm.ChangeGameMode_New(); });
   auto& modeGroup = panel.Add<ToggleGroup>();
   auto& modes = panel.Add<LoadModeSelection>();
   for (int m = 0; m < 6; ++m) {
     const int column = m % 3, row = m / 3;
-    const Vec3 at{-330.0f + 330.0f * static_cast<float>(column), -515.0f + 130.0f * static_cast<float>(row),
+    const Vec3 at{-330.0f + 330.0f * static_cast<float>(column), -514.0f + 127.0f * static_cast<float>(row),
                   0};
     Element& choice = Box(panel, Indexed("modeChoice", m), at, {320, 76});
     Toggle& toggle = choice.Add<Toggle>();
@@ -190,30 +207,30 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
     gm.txtGameMode_On.push_back(
         &Caption(choice, Indexed("txtGameMode_On", m), {}, kBodyFont, key, kModeOn).GetElement());
   }
-  // Between the mode names and the option slider.
-  gm.txtModeDescription = &Label(panel, "txtModeDescription", {0, -258, 0}, kSmallFont);
-  gm.txtModeDescription->GetElement().size = {1000, 160};
+  // Between the mode names and the option slider, four lines.
+  gm.txtModeDescription = &Label(panel, "txtModeDescription", {0, -222, 0}, kSmallFont);
+  gm.txtModeDescription->GetElement().size = {1000, 200};
 
   // The options: one area visible at a time.
-  Element& notice = Box(panel, "txtModeOptions_None", {0, -100, 0}, {960, 80});
+  Element& notice = Box(panel, "txtModeOptions_None", {0, -56, 0}, {960, 80});
   notice.Add<TextLabel>("", kBodyFont, kModeOff);
   gm.txtModeOptions_None = &notice;
-  gm.sldPlayers = &SliderControl(panel, "sldPlayers", {0, -115, 0}, 1, 4, [&gm] { gm.ChangePlayers(); });
+  gm.sldPlayers = &SliderControl(panel, "sldPlayers", {0, -56, 0}, 1, 4, [&gm] { gm.ChangePlayers(); });
   gm.txtPlayers = &Label(gm.sldPlayers->GetElement(), "txtPlayers", {0, 90, 0}, kBodyFont);
-  gm.sldShift = &SliderControl(panel, "sldShift", {0, -115, 0}, 1, 3, [&gm] { gm.ChangeShiftMode(); });
+  gm.sldShift = &SliderControl(panel, "sldShift", {0, -56, 0}, 1, 3, [&gm] { gm.ChangeShiftMode(); });
   gm.txtShiftMode = &Label(gm.sldShift->GetElement(), "txtShiftMode", {0, 90, 0}, kBodyFont);
   gm.sldPlayers->GetElement().SetActive(false);
   gm.sldShift->GetElement().SetActive(false);
 
   // The languages: six toggles, each naming its language in that language.
-  Caption(panel, "txtLanguageHeading", {0, 40, 0}, kHeadingFont, text_keys::kLanguage);
+  Caption(panel, "txtLanguageHeading", {0, 106, 0}, kHeadingFont, text_keys::kLanguage);
   auto& languageGroup = panel.Add<ToggleGroup>();
   for (int id = 1; id <= 6; ++id) {
     const int i = id - 1;
     // The toggle's own plate (as tall as a finger) is its only background, as with the mode choices, and the
     // rows are as far apart as theirs.
     const int column = i % 3, row = i / 3;
-    const Vec3 at{-330.0f + 330.0f * static_cast<float>(column), 140.0f + 130.0f * static_cast<float>(row),
+    const Vec3 at{-330.0f + 330.0f * static_cast<float>(column), 205.0f + 127.0f * static_cast<float>(row),
                   0};
     Element& e = Box(panel, Indexed("tglGameLanguage", i), at, {310, 96});
     Toggle& toggle = e.Add<Toggle>();
@@ -248,28 +265,28 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
   };
   const auto grid = [](int i) {
     const int column = i % 3, row = i / 3;
-    return Vec3{-350.0f + 350.0f * static_cast<float>(column), 400.0f + 125.0f * static_cast<float>(row), 0};
+    return Vec3{-350.0f + 350.0f * static_cast<float>(column), 455.0f + 120.0f * static_cast<float>(row), 0};
   };
   int slot = 0;
   for (const Opener& o : openers) {
     Element* target = o.screen;
     CaptionButton(
-        panel, o.name, grid(slot++), {340, 110}, o.key, o.operation, [target] { target->SetActive(true); },
+        panel, o.name, grid(slot++), {340, 116}, o.key, o.operation, [target] { target->SetActive(true); },
         kBodyFont);
   }
   CaptionButton(
-      panel, "btnQuit", grid(slot++), {340, 110}, text_keys::kQuit, "AskQuitGame",
+      panel, "btnQuit", grid(slot++), {340, 116}, text_keys::kQuit, "AskQuitGame",
       [&gm] { gm.AskQuitGame(); }, kBodyFont);
   // A row of its own under them, in the middle, only where the platform offers to install the game (a
   // browser).
   menu.btnInstall = &CaptionButton(
-      panel, "btnInstall", {0, grid(slot).y, 0}, {340, 110}, text_keys::kInstall, "InstallGame",
+      panel, "btnInstall", {0, grid(slot).y, 0}, {340, 116}, text_keys::kInstall, "InstallGame",
       [&menu] { menu.InstallGame(); }, kBodyFont);
   menu.btnInstall->SetActive(false);
   // Top right, beside the title, only in the debug mode.
   Element* diagnostics = &BuildDiagnosticsScreen(screen, gm);
   Element& btnDiagnostics = CaptionButton(
-      panel, "btnDiagnostics", {385, -855, 0}, {290, 110}, text_keys::kDiagnostics, "ShowDiagnostics",
+      panel, "btnDiagnostics", {370, -855, 0}, {320, 120}, text_keys::kDiagnostics, "ShowDiagnostics",
       [diagnostics] { diagnostics->SetActive(true); }, kSmallFont);
   btnDiagnostics.SetActive(false);
   gm.debugModeGO.push_back(&btnDiagnostics);
@@ -279,7 +296,7 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
   panel.Add<ScreenLayer>().back = close.Get<Control>();
   // Top left, beside the title, only while a game runs.
   gm.goEndGame = &CaptionButton(
-      panel, "btnEndGame", {-385, -855, 0}, {290, 110}, text_keys::kEndGame, "EndGame",
+      panel, "btnEndGame", {-370, -855, 0}, {320, 120}, text_keys::kEndGame, "EndGame",
       [&gm] { gm.EndGame(); }, kSmallFont);
   gm.goEndGame->SetActive(false);
   BuildQuitQuestion(screen, gm);
@@ -287,13 +304,16 @@ void BuildMenuPanel(Element& screen, GameManager& gm) {
 }
 
 // Over the board once a game has ended: its lines above and below the centre control, which stays on top
-// with Start. A tap anywhere on the card is a tap of the centre control.
+// with Start. The game buttons under it still take their presses (the first one puts the card away, see
+// GameManager::ButtonPressed); a tap on the card where no button lies under it is a tap of the centre
+// control.
 void BuildGameOverCard(Element& board, GameManager& gm, KeypressManager& keys) {
   Element& e = Box(board, "gameOverCard", {}, {960, 960});
   e.Add<Image>(kPanel, Image::Shape::RoundedRectangle);
   e.Add<Control>(
-      "Button_Center_Status", [&keys] { keys.Button_Center_Status(true); },
-      [&keys] { keys.Button_Center_Status(false); }, "card");
+       "Button_Center_Status", [&keys] { keys.Button_Center_Status(true); },
+       [&keys] { keys.Button_Center_Status(false); }, "card", Control::ActsOn::Press)
+      .yieldsToControlsBelow = true;
   PressedLook(e);
   auto& card = e.Add<GameOverCard>();
   const auto line = [&e](const char* name, float y, float fontSize, Colour colour) {
@@ -354,7 +374,10 @@ GameManager& BuildGameScreen(Scene& scene) {
     const auto i = static_cast<std::size_t>(k);
     Element& button = Box(board, Indexed("gameButtons", k), at[i], {kButtonSize, kButtonSize});
     button.Add<Image>(PlayerPreferences::kFirstRunColor[i], shape[i]);
-    button.Add<Control>("Button_" + std::to_string(k) + "_Status", [&keys, fn = press[i]] { (keys.*fn)(); });
+    // A game button sounds as it is pressed.
+    button.Add<Control>(
+        "Button_" + std::to_string(k) + "_Status", [&keys, fn = press[i]] { (keys.*fn)(); }, Callback<>{}, "",
+        Control::ActsOn::Press);
     symbols.symbols[i].push_back(&Symbol(button, kSymbolSize));
     // Held and flashed alike: both show the button's lit look, each on its own element, so that a flash
     // ending under a finger leaves the button lit.
@@ -373,7 +396,7 @@ GameManager& BuildGameScreen(Scene& scene) {
   centre.Add<Image>(kCentre, Image::Shape::Circle);
   auto& centreControl = centre.Add<Control>(
       "Button_Center_Status", [&keys] { keys.Button_Center_Status(true); },
-      [&keys] { keys.Button_Center_Status(false); });
+      [&keys] { keys.Button_Center_Status(false); }, "", Control::ActsOn::Press);
   // A single tap is reported half a second after it: the control looks pressed until then.
   centreControl.leastPressedLook_sec = KeypressManager::doubleClickTime;
   PressedLook(centre);
@@ -384,9 +407,6 @@ GameManager& BuildGameScreen(Scene& scene) {
   gm.centerButton = &start;
 
   Element& playing = Box(centre, "center_Game", {}, {kCentreSize, kCentreSize});
-  // Above the number, inside the round control's edge.
-  gm.tGameMode = &Label(playing, "tGameMode", {0, -100, 0}, kCentreFont);
-  gm.tGameMode->GetElement().size = {214, 50};
   Element& plain = Box(playing, Indexed("centerPlayData", 0), {}, {kCentreSize, kCentreSize});
   gm.tIterationNumber.push_back(&Label(plain, Indexed("tIterationNumber", 0), {0, 10, 0}, kDisplayFont, "0"));
   gm.tIterationNumber.back()->GetElement().size.x = 280;
@@ -403,6 +423,10 @@ GameManager& BuildGameScreen(Scene& scene) {
   gm.center_Game = &playing;
   playing.SetActive(false);
 
+  // Under the board while a game runs (the round control has room for its number only, in every language).
+  gm.tGameMode = &Label(screen, "tGameMode", {0, 630, 0}, kBodyFont);
+  gm.tGameMode->GetElement().size = {1000, 62};
+  gm.tGameMode->GetElement().SetActive(false);
   gm.tLastScore = &Label(screen, "tLastScore", {0, 720, 0}, kHeadingFont);
   // Between the title and the board, where the countdown was: what the Challenge players do now.
   gm.tTurnHint = &Label(screen, "tTurnHint", {0, -560, 0}, kHeadingFont);
@@ -421,7 +445,6 @@ GameManager& BuildGameScreen(Scene& scene) {
   for (std::size_t k = 0; k < 4; ++k)
     navigator.gameButtons[k] = gm.gameButtons[k]->Get<Control>();
   navigator.centre = {endTune.Get<Control>(), &centreControl};
-  navigator.gameOverCard = &gm.gameOverCard->GetElement();
   return gm;
 }
 

@@ -24,13 +24,13 @@ inline constexpr float kDisplayFont = 110.0f;  // the game's name, the round num
 inline constexpr float kTitleFont = 84.0f;     // a screen's title, a question
 inline constexpr float kHeadingFont = 48.0f;   // a section's heading, a control's caption
 inline constexpr float kBodyFont = 44.0f;      // rows, values, texts to read
-inline constexpr float kSmallFont = 38.0f;     // secondary texts: hints, descriptions, long captions
+inline constexpr float kSmallFont = 42.0f;     // secondary texts: hints, descriptions, long captions
 
 // The vertical rhythm of a screen the menu opens: its title, the rows under it, its close control.
 inline constexpr float kScreenTitleY = -800.0f;
 inline constexpr float kFirstRowY = -620.0f;  // the centre of the first row under the title
 inline constexpr float kRowStep = 120.0f;     // from one row of a list to the next
-inline constexpr float kCloseY = 800.0f;
+inline constexpr float kCloseY = 840.0f;
 inline constexpr Vec2 kCloseSize{600, 150};
 
 // Room kept between a text and the edges of the plate it sits on (half of it above and below).

@@ -155,11 +155,9 @@ void KeyNavigator::KeyDown(NavKey key) {
     case NavKey::Button0:
     case NavKey::Button1:
     case NavKey::Button2:
-    case NavKey::Button3: {
-      const bool cardShown = gameOverCard != nullptr && gameOverCard->ActiveInTree();
-      if (onBoard && !cardShown) Hold(key, gameButtons[static_cast<std::size_t>(key)]);
+    case NavKey::Button3:
+      if (onBoard) Hold(key, gameButtons[static_cast<std::size_t>(key)]);
       return;
-    }
     case NavKey::Centre:
     case NavKey::Enter:
       if (onBoard) {

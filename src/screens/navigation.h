@@ -4,8 +4,8 @@
 // dialogs, the advertisement's cover) carries a ScreenLayer on its root. The screen on top is the last active
 // layer in tree order: the one drawn over all the others. KeyNavigator takes the keys of every front end:
 //   - the four game keys hold the game buttons, and the centre key the centre control, only while the board
-//     is on top; while the game-over card lies over the board the game keys do nothing (a late key after a
-//     lost game must not count) and the centre key starts the next game, as a tap on the card does;
+//     is on top; the game-over card over the board changes neither: a game key sounds its button (and puts
+//     the card away), the centre key starts the next game;
 //   - the back key presses the top layer's back control: on the board it opens the menu, elsewhere it closes
 //     the top screen or dialog (a dialog's back control is its "no" or "cancel");
 //   - the arrow keys move the focus over the controls, toggles and sliders of the top screen in reading order
@@ -73,7 +73,6 @@ class KeyNavigator : public ComponentOf<KeyNavigator> {
   std::array<Control*, 4> gameButtons{};
   // The centre key presses the first of these that is active (the Tune stop control lies over the centre).
   std::vector<Control*> centre;
-  Element* gameOverCard = nullptr;
 
   // The active layer drawn over all the others, or nullptr when there is none. The layers are the layout's,
   // found once when the scene starts; they live as long as it.

@@ -35,19 +35,20 @@ constexpr Spot kGameScreenSpots[] = {
     {"btnMenu", {880.0f, -470.0f, 0.0f}, {}},
     {"startMessage", {kSideX, -100.0f, 0.0f}, {kSideWidth, 200.0f}},
     {"tTurnHint", {kSideX, -100.0f, 0.0f}, {kSideWidth, 150.0f}},
+    {"tGameMode", {kSideX, 150.0f, 0.0f}, {kSideWidth, 62.0f}},
     {"tLastScore", {kSideX, 250.0f, 0.0f}, {kSideWidth, 90.0f}},
     {"CelebrateBadge_SpawnParent", {kSideX, 300.0f, 0.0f}, {}},
 };
 
-// How much lower than at the portrait screen's top the pop-ups rest, clear of the menu opener.
-constexpr float kPopupDrop = 75.0f;
-
-// A page's bands: what sits this near its top or bottom edge stays at that edge, at the columns' largest
-// scale.
+// A page's bands: what sits this near its top or bottom edge stays at that edge (kBandMargin from it), at
+// kBandScale.
 constexpr float kBandEdge = 780.0f;
-// The page columns: their centres, the largest scale of their content and the gap kept around the bands.
-constexpr float kColumnX = 480.0f;
-constexpr float kColumnScale = 0.86f;
+constexpr float kBandScale = 0.86f;
+constexpr float kBandMargin = 20.0f;
+// The page columns: the largest scale of their content, the least room between them and the screen's sides,
+// and the gap kept below and above the bands.
+constexpr float kMaxColumnScale = 1.0f;
+constexpr float kColumnGap = 20.0f;
 constexpr float kBandGap = 30.0f;
 // A text this close above the next element is its heading.
 constexpr float kHeadingGap = 40.0f;
@@ -63,11 +64,14 @@ struct Extent {
   float Height() const { return bottom - top; }
 };
 
-// The box of an element and everything under it (shown or not), about its centre, before its own scale.
-Extent OwnExtent(const Element& e) {
+// The box of an element and everything under it (shown or not), about its centre, before its own scale. The
+// box of a backdrop as large as the screen under it (a dialog's, which follows the screen) is not counted,
+// only what lies on it.
+Extent OwnExtent(const Element& e, bool ownBox = true) {
   Extent r{-e.size.x * 0.5f, -e.size.y * 0.5f, e.size.x * 0.5f, e.size.y * 0.5f};
+  if (!ownBox) r = {0.0f, 0.0f, 0.0f, 0.0f};
   for (const auto& child : e.Children()) {
-    const Extent c = OwnExtent(*child);
+    const Extent c = OwnExtent(*child, !IsFullScreen(child->size));
     r.left = std::min(r.left, child->position.x + child->scale * c.left);
     r.top = std::min(r.top, child->position.y + child->scale * c.top);
     r.right = std::max(r.right, child->position.x + child->scale * c.right);
@@ -76,13 +80,14 @@ Extent OwnExtent(const Element& e) {
   return r;
 }
 
-// Whether the element only shows text: a heading, a description, a value (no control under it).
+// Whether the element only shows bare text: a heading, a description, a value (no control under it, and no
+// plate: a row of a list on a plate of its own is no heading).
 bool TextOnly(const Element& e) {
   bool text = false, control = false;
   const auto visit = [&](const auto& self, const Element& at) -> void {
     text = text || at.Get<TextLabel>() != nullptr;
-    control =
-        control || at.Get<Control>() != nullptr || at.Get<Slider>() != nullptr || at.Get<Toggle>() != nullptr;
+    control = control || at.Get<Control>() != nullptr || at.Get<Slider>() != nullptr ||
+              at.Get<Toggle>() != nullptr || at.Get<Image>() != nullptr;
     for (const auto& child : at.Children())
       self(self, *child);
   };
@@ -126,13 +131,6 @@ void ScreenArrangement::Keep(Element& element) {
 
 void ScreenArrangement::ToLandscape() {
   if (Element* screen = scene_->FindByName("gameScreen")) ArrangeGameScreen(*screen);
-  // The achievement pop-ups rest in the column beside the board, over the title and below the menu opener,
-  // and come in from beyond the screen's right edge.
-  if (Element* popups = scene_->FindByName("localAchievementParent")) {
-    Keep(*popups);
-    popups->position = {popups->position.x + kSideX, popups->position.y + kEdgeShift + kPopupDrop,
-                        popups->position.z};
-  }
   // Whatever covers the whole screen covers the landscape one.
   scene_->Walk([this](Element& e) {
     if (IsFullScreen(e.size)) {
@@ -190,15 +188,16 @@ void ScreenArrangement::ArrangePage(Element& page) {
     Keep(e);
     const float y = e.position.y;
     if (y <= -kBandEdge || y >= kBandEdge) {
-      // The top and bottom bands: as far from their edge as in portrait, spread across the width.
-      const float shift = y < 0.0f ? kEdgeShift : -kEdgeShift;
-      e.position = {e.position.x * kWidthRatio, y + shift, e.position.z};
-      e.scale *= kColumnScale;
-      const Extent placed = PlacedExtent(e);
+      // The top and bottom bands, at their scale, spread across the width and set close to their edge.
+      e.position = {e.position.x * kWidthRatio, 0.0f, e.position.z};
+      e.scale *= kBandScale;
+      const Extent at = PlacedExtent(e);
       if (y < 0.0f) {
-        bodyTop = std::max(bodyTop, placed.bottom);
+        e.position.y = -kLandscape.y * 0.5f + kBandMargin - at.top;
+        bodyTop = std::max(bodyTop, PlacedExtent(e).bottom);
       } else {
-        bodyBottom = std::min(bodyBottom, placed.top);
+        e.position.y = kLandscape.y * 0.5f - kBandMargin - at.bottom;
+        bodyBottom = std::min(bodyBottom, PlacedExtent(e).top);
       }
     } else if (e.position.x == 0.0f && y == 0.0f) {
       // A dialog over the page: stays centred, at a size that fits the height.
@@ -241,31 +240,74 @@ void ScreenArrangement::ArrangePage(Element& page) {
     }
   }
 
+  // Each column as large as the room between the bands lets it be, up to its portrait size; where together
+  // they would be wider than the screen, the larger is narrowed first, down to a scale both share. The space
+  // left over goes evenly before, between and after them.
   struct Column {
     std::size_t from, to;
-    float x, top, height;
+    float left = 0.0f, top = 0.0f, width = 0.0f, height = 0.0f;  // portrait, in the page's units
+    float scale = 1.0f;
+    float x = 0.0f;  // where its left edge goes
   };
   std::vector<Column> columns;
-  if (split == n) {
-    columns.push_back({0, n, 0.0f, body[0].extent.top, prefixBottom[n - 1] - body[0].extent.top});
-  } else {
-    columns.push_back(
-        {0, split, -kColumnX, body[0].extent.top, prefixBottom[split - 1] - body[0].extent.top});
-    columns.push_back(
-        {split, n, kColumnX, body[split].extent.top, suffixBottom[split] - body[split].extent.top});
-  }
-  float tallest = 0.0f;
-  for (const Column& c : columns)
-    tallest = std::max(tallest, c.height);
+  columns.push_back({0, split});
+  if (split < n) columns.push_back({split, n});
   const float room = std::max(bodyBottom - bodyTop, 1.0f);
-  const float k = tallest > 0.0f ? std::min(kColumnScale, room / tallest) : kColumnScale;
+  float wide = 0.0f;
+  for (Column& c : columns) {
+    float left = std::numeric_limits<float>::max(), right = -left;
+    for (std::size_t i = c.from; i < c.to; ++i) {
+      left = std::min(left, body[i].extent.left);
+      right = std::max(right, body[i].extent.right);
+    }
+    c.left = left;
+    c.top = body[c.from].extent.top;
+    c.width = right - left;
+    c.height = (c.to == n ? suffixBottom[c.from] : prefixBottom[c.to - 1]) - c.top;
+    c.scale = c.height > 0.0f ? std::min(kMaxColumnScale, room / c.height) : kMaxColumnScale;
+    wide += c.scale * c.width;
+  }
+  const float gaps = kColumnGap * static_cast<float>(columns.size() + 1);
+  if (wide + gaps > kLandscape.x) {
+    // The largest scale `cap` at which the columns, none above it, are as wide as the screen leaves.
+    std::vector<const Column*> bySize;
+    bySize.reserve(columns.size());
+    for (const Column& c : columns)
+      bySize.push_back(&c);
+    std::sort(bySize.begin(), bySize.end(),
+              [](const Column* a, const Column* b) { return a->scale < b->scale; });
+    float left = kLandscape.x - gaps, rest = 0.0f;
+    for (const Column* c : bySize)
+      rest += c->width;
+    float cap = 0.0f;
+    for (const Column* c : bySize) {
+      cap = rest > 0.0f ? left / rest : c->scale;
+      if (c->scale >= cap) break;
+      left -= c->scale * c->width;  // narrow enough already: it keeps its scale
+      rest -= c->width;
+    }
+    wide = 0.0f;
+    for (Column& c : columns) {
+      c.scale = std::min(c.scale, cap);
+      wide += c.scale * c.width;
+    }
+  }
+  const float space = (kLandscape.x - wide) / static_cast<float>(columns.size() + 1);
+  float x = -kLandscape.x * 0.5f + space;
+  float tallest = 0.0f;
+  for (Column& c : columns) {
+    c.x = x;
+    x += c.scale * c.width + space;
+    tallest = std::max(tallest, c.scale * c.height);
+  }
   // The columns start level, the taller centred in the room between the bands.
-  const float top = (bodyTop + bodyBottom) * 0.5f - k * tallest * 0.5f;
+  const float top = (bodyTop + bodyBottom) * 0.5f - tallest * 0.5f;
   for (const Column& c : columns) {
     for (std::size_t i = c.from; i < c.to; ++i) {
       Element& e = *body[i].element;
-      e.position = {c.x + k * e.position.x, top + k * (e.position.y - c.top), e.position.z};
-      e.scale *= k;
+      e.position = {c.x + c.scale * (e.position.x - c.left), top + c.scale * (e.position.y - c.top),
+                    e.position.z};
+      e.scale *= c.scale;
     }
   }
 }

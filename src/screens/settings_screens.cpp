@@ -42,18 +42,23 @@ const std::array<std::array<Colour, 4>, 4> kPalettes = {{
     {Bytes(142, 36, 170), Bytes(0, 137, 123), Bytes(57, 73, 171), Bytes(244, 81, 30)},
 }};
 
-// A slider with its value label to the right, edited through a DebugTone; a tone slider has the swatch of
-// its button on its left. Letting go plays the key's tone.
-DebugTone& ToneSlider(Element& screen, std::string name, std::string labelName, float y, float min, float max,
-                      bool wholeNumbers, int keyIdx, const ToneSettingsView& live) {
+// A slider edited through a DebugTone, with two labels to its right: its value above, and what that sounds
+// as (the pitch, the wave's name) under it; a tone slider has the swatch of its button on its left. Letting
+// go plays the key's tone.
+DebugTone& ToneSlider(Element& screen, std::string name, std::string labelName, std::string heardName,
+                      float y, float min, float max, bool wholeNumbers, int keyIdx,
+                      const ToneSettingsView& live) {
   const bool tone = keyIdx != DebugTone::kWaveStyleIdx;
   Slider& slider = SliderControl(
-      screen, std::move(name), {-40, y, 0}, min, max, [] {}, wholeNumbers);
-  slider.GetElement().size = {700, 110};
+      screen, std::move(name), {-65, y, 0}, min, max, [] {}, wholeNumbers);
+  slider.GetElement().size = {650, 110};
   auto& debugTone = slider.GetElement().Add<DebugTone>();
   debugTone.thisSlider = &slider;
-  debugTone.thisText = &Label(screen, std::move(labelName), {420, y, 0}, tone ? kBodyFont : kSmallFont);
-  debugTone.thisText->GetElement().size = {220, 90};
+  debugTone.thisText = &Label(screen, std::move(labelName), {400, y - 27, 0}, kBodyFont);
+  debugTone.thisText->GetElement().size = {260, 56};
+  debugTone.tHeard = &Label(screen, std::move(heardName), {400, y + 30, 0}, kSmallFont);
+  debugTone.tHeard->SetColour(kDim);
+  debugTone.tHeard->GetElement().size = {260, 52};
   debugTone.thisKeyIdx = keyIdx;
   debugTone.thisGM = live;
   if (tone) {
@@ -79,10 +84,10 @@ Script& SwitchRow(Element& screen, const std::string& name, float y, std::string
   Element& row = Box(screen, name, {0, y, 0}, {1000, 120});
   auto& script = row.Add<Script>();
   Caption(row, name + "_heading", {-250, 0, 0}, kBodyFont, headingKey).GetElement().size = {480, 130};
-  const std::array<float, 2> x{160.0f, 390.0f};
+  const std::array<float, 2> x{150.0f, 395.0f};
   for (int state = 0; state < 2; ++state) {
     Element& frame =
-        Box(row, Indexed(stateField.c_str(), state), {x[static_cast<std::size_t>(state)], 0, 0}, {224, 114});
+        Box(row, Indexed(stateField.c_str(), state), {x[static_cast<std::size_t>(state)], 0, 0}, {238, 114});
     frame.Add<Image>(kChosen, Image::Shape::RoundedRectangle);
     script.goState[static_cast<std::size_t>(state)] = &frame;
   }
@@ -91,7 +96,7 @@ Script& SwitchRow(Element& screen, const std::string& name, float y, std::string
     const bool on = state == 1;
     CaptionButton(
         row, name + suffix[static_cast<std::size_t>(state)], {x[static_cast<std::size_t>(state)], 0, 0},
-        {210, 100}, on ? text_keys::kSettingOn : text_keys::kSettingOff, operation, std::to_string(state),
+        {226, 100}, on ? text_keys::kSettingOn : text_keys::kSettingOff, operation, std::to_string(state),
         [&script, set, on] {
           (script.*set)(on);
           script.LoadState();
@@ -115,26 +120,27 @@ void BuildColourPicker(Element& screen) {
   // Over the whole screen and opaque, so that nothing behind it reads through or takes a touch.
   Element& dialog = Box(host, "colourDialog", {0, 0, 0}, {kScreenWidth, kScreenHeight});
   dialog.Add<Image>(kBackground);
-  Box(dialog, "colourDialogPanel", {0, -20, 0}, {1000, 1300})
+  // No taller than a landscape screen shows at the scale its texts need (the page sets it to fit the height).
+  Box(dialog, "colourDialogPanel", {0, -20, 0}, {1000, 1200})
       .Add<Image>(kPanel, Image::Shape::RoundedRectangle);
   picker.dialog = &dialog;
-  picker.title = &Label(dialog, "txtColourTitle", {0, -560, 0}, kTitleFont);
+  picker.title = &Label(dialog, "txtColourTitle", {0, -530, 0}, kTitleFont);
   // Half light, half dark behind the swatch, so that its transparency shows.
-  Box(dialog, "colourBackdropLight", {-100, -400, 0}, {200, 180}).Add<Image>(Colour{1, 1, 1, 1});
-  Box(dialog, "colourBackdropDark", {100, -400, 0}, {200, 180}).Add<Image>(Colour{0, 0, 0, 1});
-  picker.swatch = &Box(dialog, "colourSwatch", {0, -400, 0}, {400, 180}).Add<Image>();
+  Box(dialog, "colourBackdropLight", {-100, -380, 0}, {200, 160}).Add<Image>(Colour{1, 1, 1, 1});
+  Box(dialog, "colourBackdropDark", {100, -380, 0}, {200, 160}).Add<Image>(Colour{0, 0, 0, 1});
+  picker.swatch = &Box(dialog, "colourSwatch", {0, -380, 0}, {400, 160}).Add<Image>();
   picker.sldHue = &DialogSlider(dialog, "sldHue", -170.0f, text_keys::kHue, 360.0f, picker);
   // The hue scale around the colour circle, red to red.
   for (int step = 0; step <= 6; ++step)
     picker.sldHue->trackColours.push_back(FromHsv({60.0f * static_cast<float>(step), 1.0f, 1.0f}, 1.0f));
-  picker.sldSaturation = &DialogSlider(dialog, "sldSaturation", 20.0f, text_keys::kSaturation, 1.0f, picker);
-  picker.sldValue = &DialogSlider(dialog, "sldValue", 210.0f, text_keys::kBrightness, 1.0f, picker);
+  picker.sldSaturation = &DialogSlider(dialog, "sldSaturation", 0.0f, text_keys::kSaturation, 1.0f, picker);
+  picker.sldValue = &DialogSlider(dialog, "sldValue", 170.0f, text_keys::kBrightness, 1.0f, picker);
   Element& alpha = Box(dialog, "alphaControl", {}, {1000, 240});
-  picker.sldAlpha = &DialogSlider(alpha, "sldAlpha", 400.0f, text_keys::kOpacity, 1.0f, picker);
+  picker.sldAlpha = &DialogSlider(alpha, "sldAlpha", 340.0f, text_keys::kOpacity, 1.0f, picker);
   picker.alphaControl = &alpha;
-  CaptionButton(dialog, "btnColourDone", {-230, 560, 0}, {400, 130}, text_keys::kDone, "ColourDialogDone",
+  CaptionButton(dialog, "btnColourDone", {-230, 485, 0}, {400, 130}, text_keys::kDone, "ColourDialogDone",
                 [&picker] { picker.Done(); });
-  Element& cancel = CaptionButton(dialog, "btnColourCancel", {230, 560, 0}, {400, 130}, text_keys::kCancel,
+  Element& cancel = CaptionButton(dialog, "btnColourCancel", {230, 485, 0}, {400, 130}, text_keys::kCancel,
                                   "ColourDialogCancel", [&picker] { picker.Cancel(); });
   // Over its screen while open; the back key cancels the edit.
   dialog.Add<ScreenLayer>().back = cancel.Get<Control>();
@@ -158,20 +164,23 @@ Element& BuildSoundScreen(Element& parent, GameManager& gm) {
   sliders.reserve(4);
   for (int k = 0; k < 4; ++k) {
     sliders.push_back(&ToneSlider(screen, Indexed("sldTone", k), Indexed("txtTone", k),
-                                  -580.0f + 125.0f * static_cast<float>(k), minReading, maxReading, false, k,
-                                  live));
+                                  Indexed("txtTonePitch", k), -580.0f + 125.0f * static_cast<float>(k),
+                                  minReading, maxReading, false, k, live));
   }
-  Caption(screen, "txtWaveHeading", {0, -90, 0}, kHeadingFont, text_keys::kWaveShape);
-  sliders.push_back(&ToneSlider(screen, "sldWaveStyle", "txtWaveStyle", 10.0f, 0.0f, 3.0f, true,
-                                DebugTone::kWaveStyleIdx, live));
+  // Far enough below the last tone's labels to read as the heading of what follows (a landscape page keeps a
+  // heading with what it heads).
+  Caption(screen, "txtWaveHeading", {0, -70, 0}, kHeadingFont, text_keys::kWaveShape);
+  sliders.push_back(&ToneSlider(screen, "sldWaveStyle", "txtWaveStyle", "txtWaveName", 30.0f, 0.0f, 3.0f,
+                                true, DebugTone::kWaveStyleIdx, live));
 
-  SwitchRow<SoundDecayScript>(screen, "soundDecay", 160.0f, text_keys::kToneDecay, "goDecayState",
+  SwitchRow<SoundDecayScript>(screen, "soundDecay", 180.0f, text_keys::kToneDecay, "goDecayState",
                               "SetSoundDecay", &SoundDecayScript::SetSoundDecay);
-  SwitchRow<VibrationScript>(screen, "vibration", 300.0f, text_keys::kVibration, "goVibrationState",
+  SwitchRow<VibrationScript>(screen, "vibration", 320.0f, text_keys::kVibration, "goVibrationState",
                              "SetVibration", &VibrationScript::SetVibration);
 
   // The reset refreshes the controller and the indicators itself; the sliders on screen follow it here.
-  CaptionButton(screen, "btnResetSounds", {0, 480, 0}, {700, 130}, text_keys::kResetSounds, "ResetSounds",
+  // Clear of the Close below it by a pop-up's height, so that one has a place to rest here.
+  CaptionButton(screen, "btnResetSounds", {0, 470, 0}, {700, 130}, text_keys::kResetSounds, "ResetSounds",
                 [sliders] {
                   PlayerPreferences::Instance->ResetSounds();
                   for (DebugTone* slider : sliders)
@@ -183,9 +192,6 @@ Element& BuildSoundScreen(Element& parent, GameManager& gm) {
 Element& BuildColoursScreen(Element& parent, GameManager& /*gm*/) {
   Element& screen = Screen(parent, "screen_Colors", text_keys::kColours);
   auto& manager = screen.Add<ColorManager>();
-  manager.dialogTitle = [](int number) {
-    return Localized(text_keys::kColourDialogTitle) + std::to_string(number);
-  };
   Caption(screen, "txtColourHint", {0, -715, 0}, kSmallFont, text_keys::kColourHint);
 
   // The four buttons as the board places them (0 top left, 1 top right, 2 bottom left, 3 bottom right); a tap
@@ -216,19 +222,20 @@ Element& BuildColoursScreen(Element& parent, GameManager& /*gm*/) {
   for (int p = 0; p < static_cast<int>(kPalettes.size()); ++p) {
     const auto pi = static_cast<std::size_t>(p);
     Element& row =
-        Box(screen, Indexed("palette", p), {0, 110.0f + 115.0f * static_cast<float>(p), 0}, {1000, 105});
+        Box(screen, Indexed("palette", p), {0, 110.0f + 118.0f * static_cast<float>(p), 0}, {1000, 112});
     row.Add<Image>(kControl, Image::Shape::RoundedRectangle);
     auto& preset = row.Add<ColorsPreset>();
     row.Add<Control>(
         "ChageColor", [&preset] { preset.ChageColor(); }, std::function<void()>{}, std::to_string(p));
     PressedLook(row);
-    Caption(row, row.Name() + "_name", {-250, 0, 0}, kSmallFont, text_keys::kPaletteNames[pi])
+    // Two lines where a name needs them.
+    Caption(row, row.Name() + "_name", {-240, 0, 0}, kSmallFont, text_keys::kPaletteNames[pi])
         .GetElement()
-        .size = {460, 90};
+        .size = {480, 100};
     for (int k = 0; k < 4; ++k) {
       const auto i = static_cast<std::size_t>(k);
       Element& swatch = Box(row, row.Name() + Indexed("_swatch", k),
-                            {70.0f + 110.0f * static_cast<float>(k), 0, 0}, {100, 80});
+                            {80.0f + 105.0f * static_cast<float>(k), 0, 0}, {95, 80});
       swatch.Add<Image>(kPalettes[pi][i], Image::Shape::RoundedRectangle);
       preset.gameButtons[i] = &swatch;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -160,6 +161,10 @@ void GPSManager::ShowLeaderboards() {
 // --- AchievementPanel ---
 
 void AchievementPanel::Start() {
+  const GPSManager* gps = GPSManager::Instance;
+  if (gps != nullptr && gps->restingPlace) {
+    if (const auto place = gps->restingPlace(GetElement(), endPosition)) RestAt(*place);
+  }
   GetElement().position = startPosition;
   const std::string id(AchievementId(aType));
   // Translatable labels take their keys now, so that a later translation sweep finds them.
@@ -183,11 +188,20 @@ void AchievementPanel::FixedUpdate(float dt_sec) {
     StepToward(ovewrshootPosition, speed_In, dt_sec);
     if (p.x <= ovewrshootPosition.x + 0.5f) state = 1;
   }
-  if (state == 1 && !waiting) {
-    StepToward(endPosition, speed_In, dt_sec);
-    if (p.x >= endPosition.x - 0.5f) {
+  if (state == 1 && !KeepToARestingPlace()) {
+    // Nowhere left to rest: it goes at once.
+    StopSequence(closing_);
+    waiting = false;
+    state = 2;
+  }
+  if (state == 1) {
+    // At rest it stays still, unless its place has moved.
+    if (!waiting || gliding_) StepToward(endPosition, speed_In, dt_sec);
+    if (gliding_ && std::abs(p.x - endPosition.x) <= 0.5f && std::abs(p.y - endPosition.y) <= 0.5f)
+      gliding_ = false;
+    if (!waiting && p.x >= endPosition.x - 0.5f) {
       waiting = true;
-      StartSequence(CloseAfterDelay());
+      closing_ = StartSequence(CloseAfterDelay());
     }
   }
   if (state == 2) {
@@ -199,6 +213,27 @@ void AchievementPanel::FixedUpdate(float dt_sec) {
     if (p.x >= startPosition.x - 0.5f) state = 4;
   }
   if (state == 4) GetScene().Remove(GetElement());
+}
+
+void AchievementPanel::RestAt(const GPSManager::RestingPlace& place) {
+  // Its swing and its way in and out go with the place.
+  const Vec3 shift{place.rest.x - endPosition.x, place.rest.y - endPosition.y, 0.0f};
+  endPosition = place.rest;
+  ovewrshootPosition = {ovewrshootPosition.x + shift.x, ovewrshootPosition.y + shift.y, ovewrshootPosition.z};
+  startPosition = {std::max(place.offScreenX, startPosition.x + shift.x), startPosition.y + shift.y,
+                   startPosition.z};
+}
+
+bool AchievementPanel::KeepToARestingPlace() {
+  const GPSManager* gps = GPSManager::Instance;
+  if (gps == nullptr || !gps->restingPlace) return true;
+  const auto place = gps->restingPlace(GetElement(), endPosition);
+  if (!place) return false;
+  if (place->rest.x != endPosition.x || place->rest.y != endPosition.y) {
+    gliding_ = true;
+    RestAt(*place);
+  }
+  return true;
 }
 
 Sequence AchievementPanel::CloseAfterDelay() {
@@ -255,13 +290,15 @@ Element& BuildAchievementPopupTemplate(Element& parent, float restX, float y,
   constexpr float kOffScreen = 1200.0f;
   constexpr float kOvershoot = 60.0f;
 
+  // As small as its two texts allow (a title line, a description of up to two lines), so that it finds a free
+  // place on every screen.
   Element& e = parent.AddChild("AchievementPanel");
-  e.size = {720.0f, 220.0f};
+  e.size = {800.0f, 150.0f};
   e.Add<Image>(Colour{0.10f, 0.10f, 0.14f, 1.0f}, Image::Shape::RoundedRectangle);
   TextLabel& title =
-      AddLabel(e, "tTitle", {0.0f, -52.0f, 0.0f}, {660.0f, 80.0f}, 56.0f, {1.0f, 0.85f, 0.2f, 1.0f});
+      AddLabel(e, "tTitle", {0.0f, -41.0f, 0.0f}, {740.0f, 56.0f}, 48.0f, {1.0f, 0.85f, 0.2f, 1.0f});
   TextLabel& desc =
-      AddLabel(e, "tDesc", {0.0f, 42.0f, 0.0f}, {660.0f, 110.0f}, 40.0f, {1.0f, 1.0f, 1.0f, 1.0f});
+      AddLabel(e, "tDesc", {0.0f, 28.0f, 0.0f}, {740.0f, 84.0f}, 40.0f, {1.0f, 1.0f, 1.0f, 1.0f});
   if (languageChanged != nullptr) {
     // The keys are the achievement's, set on each copy when it starts.
     MakeTranslatable(title, "", languageChanged);
@@ -280,12 +317,12 @@ Element& BuildAchievementPopupTemplate(Element& parent, float restX, float y,
 }
 
 AchievementItem& BuildAchievementRow(Element& parent, std::string name, Achievement achievement) {
-  // The screen shows the rows at half size, two columns of them: these sizes read there as a heading and a
-  // body text of the other screens' rows.
-  constexpr float kRowTitleFont = 64.0f;
-  constexpr float kRowDescFont = 52.0f;
+  // One line of the list: the title on the left, the description beside it, each in up to two lines, in a
+  // size that stays above the least a text is drawn at on a landscape page too.
+  constexpr float kRowTitleFont = 40.0f;
+  constexpr float kRowDescFont = 40.0f;
   Element& row = parent.AddChild(std::move(name));
-  row.size = {1000.0f, 300.0f};
+  row.size = {1000.0f, 94.0f};
   auto& item = row.Add<AchievementItem>();
   item.aType = achievement;
 
@@ -293,10 +330,10 @@ AchievementItem& BuildAchievementRow(Element& parent, std::string name, Achievem
   on.size = row.size;
   on.Add<Image>(Colour{0.16f, 0.42f, 0.20f, 1.0f}, Image::Shape::RoundedRectangle);
   item.stateOn = &on;
-  item.tTitleOn = &AddLabel(on, "tTitleOn", {0.0f, -90.0f, 0.0f}, {940.0f, 90.0f}, kRowTitleFont,
-                            {1.0f, 1.0f, 1.0f, 1.0f});
-  item.tDescOn =
-      &AddLabel(on, "tDescOn", {0.0f, 50.0f, 0.0f}, {940.0f, 190.0f}, kRowDescFont, {1.0f, 1.0f, 1.0f, 1.0f});
+  constexpr Vec3 kTitleAt{-305.0f, 0.0f, 0.0f}, kDescAt{185.0f, 0.0f, 0.0f};
+  constexpr Vec2 kTitleBox{350.0f, 94.0f}, kDescBox{600.0f, 94.0f};
+  item.tTitleOn = &AddLabel(on, "tTitleOn", kTitleAt, kTitleBox, kRowTitleFont, {1.0f, 0.85f, 0.25f, 1.0f});
+  item.tDescOn = &AddLabel(on, "tDescOn", kDescAt, kDescBox, kRowDescFont, {1.0f, 1.0f, 1.0f, 1.0f});
 
   // Locked: greyed, but still read with ease (about 5.9:1 against the plate).
   Element& off = row.AddChild("stateOff");
@@ -304,10 +341,8 @@ AchievementItem& BuildAchievementRow(Element& parent, std::string name, Achievem
   off.Add<Image>(Colour{0.22f, 0.22f, 0.24f, 1.0f}, Image::Shape::RoundedRectangle);
   item.stateOff = &off;
   constexpr Colour kLockedText{0.72f, 0.72f, 0.72f, 1.0f};
-  item.tTitleOff =
-      &AddLabel(off, "tTitleOff", {0.0f, -90.0f, 0.0f}, {940.0f, 90.0f}, kRowTitleFont, kLockedText);
-  item.tDescOff =
-      &AddLabel(off, "tDescOff", {0.0f, 50.0f, 0.0f}, {940.0f, 190.0f}, kRowDescFont, kLockedText);
+  item.tTitleOff = &AddLabel(off, "tTitleOff", kTitleAt, kTitleBox, kRowTitleFont, kLockedText);
+  item.tDescOff = &AddLabel(off, "tDescOff", kDescAt, kDescBox, kRowDescFont, kLockedText);
   return item;
 }
 

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,15 @@ class GPSManager : public ComponentOf<GPSManager>, public AchievementUnlocker {
   GameServicesBackend* backend = nullptr;
   Element* localAchievementTemplate = nullptr;  // holds an AchievementPanel; kept inactive
   Element* localAchievementParent = nullptr;
+  // Where a pop-up may rest on the screen as it is now, in its parent's units: clear of every control and
+  // title, inside the screen, the free place nearest to `preferred`; none when there is no such place. It
+  // comes in from `offScreenX`, beyond the screen's right edge. Unset, pop-ups rest where their template
+  // says.
+  struct RestingPlace {
+    Vec3 rest;
+    float offScreenX;
+  };
+  std::function<std::optional<RestingPlace>(const Element& popup, Vec3 preferred)> restingPlace;
 
   // True only after the last sign-in attempt reported success.
   bool isConnected = false;
@@ -74,7 +85,9 @@ class GPSManager : public ComponentOf<GPSManager>, public AchievementUnlocker {
 
 // The sliding pop-up of one newly earned achievement. It comes in toward smaller x, overshoots, settles,
 // rests for `delay` seconds, swings past its resting point again, leaves the way it came and removes its
-// element.
+// element. Where the facade has a resting place to offer, the pop-up comes in at that place's height and
+// keeps to such a place while it settles and rests: when the screen under it changes (a screen opens), it
+// glides to the nearest free place, and where none is left it leaves at once.
 class AchievementPanel : public ComponentOf<AchievementPanel> {
  public:
   // Set by GPSManager right after the copy is made.
@@ -93,6 +106,8 @@ class AchievementPanel : public ComponentOf<AchievementPanel> {
   // 0 coming in, 1 settling / resting, 2 swinging back, 3 leaving, 4 done.
   int state = 0;
   bool waiting = false;  // the closing delay runs
+  // At rest: settled in its place, the closing delay running, not on its way to another place.
+  bool AtRest() const { return state == 1 && waiting && !gliding_; }
 
  protected:
   void Start() override;
@@ -101,7 +116,12 @@ class AchievementPanel : public ComponentOf<AchievementPanel> {
 
  private:
   void StepToward(const Vec3& target, float rate, float dt_sec);
+  // Follows the facade's resting place (see above); false when there is none.
+  bool KeepToARestingPlace();
+  void RestAt(const GPSManager::RestingPlace& place);
   Sequence CloseAfterDelay();
+  SequenceHandle closing_;
+  bool gliding_ = false;  // on its way to a new resting place
 };
 
 // One row of the local achievement list: the unlocked or the locked look, both with the achievement's texts.

@@ -19,6 +19,7 @@
 #include "game/game_manager.h"
 #include "platform/colour_picker.h"
 #include "platform/components.h"
+#include "platform/screen_geometry.h"
 #ifdef VORLUNE_HAS_SQLITE_STORE
 #include "platform/sqlite_store.h"
 #endif
@@ -462,22 +463,16 @@ Runner::Result Runner::Dump(const Line& line) {
                                              : " active=" + std::string(e->ActiveSelf() ? "1" : "0") +
                                                    " scale=" + FormatNumber(e->scale)));
   } else if (what == "place" && named) {
-    // Where an element is drawn on the 1080 x 1920 screen: its centre and its size, every scale applied,
-    // whether it is shown or not (for tools that point at it in a window).
+    // Where an element is drawn on the logical screen of the window's shape (1080 x 1920, or 1920 x 1080 in
+    // landscape): its centre and its size, every scale applied, whether it is shown or not (for tools that
+    // point at it in a window, and the pointer commands).
     const std::string& name = line.words[2];
     const Element* e = scene_->FindByName(name);
     if (e == nullptr) return Bad("no element is named " + name);
-    float x = 0.5f * kScreenWidth, y = 0.5f * kScreenHeight, scale = 1.0f;
-    std::vector<const Element*> chain;
-    for (const Element* at = e; at != nullptr; at = at->Parent())
-      chain.insert(chain.begin(), at);
-    for (const Element* at : chain) {
-      x += at->position.x * scale;
-      y += at->position.y * scale;
-      scale *= at->scale;
-    }
-    platform_.trace.Add("place", name + " " + FormatNumber(x) + " " + FormatNumber(y) + " " +
-                                     FormatNumber(e->size.x * scale) + " " + FormatNumber(e->size.y * scale));
+    const ScreenBox box = BoxOnScreen(*e, input_->Arrangement().ScreenSize());
+    platform_.trace.Add("place", name + " " + FormatNumber(box.centre.x) + " " + FormatNumber(box.centre.y) +
+                                     " " + FormatNumber(2.0f * box.half.x) + " " +
+                                     FormatNumber(2.0f * box.half.y));
   } else {
     return Bad("usage: dump state | store | log | element NAME | place NAME");
   }

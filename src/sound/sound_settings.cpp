@@ -54,13 +54,15 @@ void DebugTone::ShowCurrentValue() {
 }
 
 void DebugTone::ShowValue() {
+  // As the slider now holds it, within its range.
   const float value = thisSlider->Value();
+  thisText->SetText(DecimalText(value));
+  if (tHeard == nullptr) return;
   if (thisKeyIdx == kWaveStyleIdx) {
     const int style = static_cast<int>(std::trunc(value));
-    thisText->SetText(waveName ? waveName(style) : std::to_string(style));
+    tHeard->SetText(waveName ? waveName(style) : std::to_string(style));
   } else {
-    // As the slider now holds it, within its range.
-    thisText->SetText(PitchText(value / kReadingPerSecond));
+    tHeard->SetText(PitchText(value / kReadingPerSecond));
   }
 }
 

@@ -24,9 +24,11 @@ struct ToneSettingsView {
 };
 
 // One slider of the sound settings. For keys 0 to 3 the slider's value is the key's tone parameter × 100000
-// on a travel that is logarithmic in pitch (the same steps for every octave), and the label reads the pitch
-// in hertz; beside it a swatch shows the button's colour. Index 4 sets the wave style, and the label names
-// the shape. Letting go of the slider plays the key's tone once (key 0's for the wave style).
+// on a travel that is logarithmic in pitch (the same steps for every octave); beside it a swatch shows the
+// button's colour. Index 4 sets the wave style, its value the style's number. The slider's label reads its
+// value in decimal (138.591, 1); a second label beside it says what that sounds as: the pitch in hertz
+// ("361 Hz") or the wave's name ("Square"). Letting go of the slider plays the key's tone once (key 0's for
+// the wave style).
 class DebugTone : public ComponentOf<DebugTone> {
  public:
   static constexpr int kWaveStyleIdx = 4;
@@ -34,9 +36,10 @@ class DebugTone : public ComponentOf<DebugTone> {
 
   // Configured by the layout.
   Slider* thisSlider = nullptr;
-  TextLabel* thisText = nullptr;
+  TextLabel* thisText = nullptr;  // the slider's value in decimal
   int thisKeyIdx = 0;
   ToneSettingsView thisGM;
+  TextLabel* tHeard = nullptr;               // what the value sounds as: its pitch or wave name (may be none)
   Image* swatch = nullptr;                   // for keys 0 to 3: shows the button's colour (may be none)
   std::function<std::string(int)> waveName;  // the name of a wave style in the current language
 
@@ -48,7 +51,7 @@ class DebugTone : public ComponentOf<DebugTone> {
   // reset).
   void ShowCurrentValue();
 
-  // A tone parameter's pitch as the label shows it: whole hertz ("361 Hz").
+  // A tone parameter's pitch as tHeard shows it: whole hertz ("361 Hz").
   static std::string PitchText(float halfCycle_sec);
   // The heard pitch of a tone parameter (a half-cycle in seconds): 1 / (2 × half-cycle) hertz.
   static float PitchOf(float halfCycle_sec) { return 1.0f / (2.0f * halfCycle_sec); }

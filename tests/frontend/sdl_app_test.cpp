@@ -782,10 +782,10 @@ TEST_F(SdlApp, TheQuitControlAndTheWindowsCloseEndTheLoop) {
     Scene& scene = app.GetScene();
     scene.FindByName("panel_Menu")->SetActive(true);
     // Quit asks first; its yes quits.
-    scene.FindByName("btnQuit")->Get<Control>()->Press();
+    scene.FindByName("btnQuit")->Get<Control>()->Tap();
     EXPECT_TRUE(app.Pump());
     ASSERT_TRUE(scene.FindByName("panel_QuitQuestion")->ActiveInTree());
-    scene.FindByName("btnQuitYes")->Get<Control>()->Press();
+    scene.FindByName("btnQuitYes")->Get<Control>()->Tap();
     EXPECT_FALSE(app.Pump());
   }
   {
@@ -899,6 +899,21 @@ Rgb At(const std::vector<Uint32>& pixels, int w, Vec2 p) {
   return {static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255)};
 }
 
+// The game's layout on a headless platform (the store preset by `preset`), past the welcome jingle, which
+// lights the buttons.
+struct BoardPastTheJingle {
+  HeadlessPlatform hp;
+  DesktopBackends backends;  // outlives the scene
+  Scene scene{hp.Services(), 1};
+  explicit BoardPastTheJingle(const std::function<void(KeyValueStore&)>& preset = {}) {
+    if (preset) preset(hp.UntracedStore());
+    BuildLayout(scene, backends.Backends(), VORLUNE_SOURCE_DIR "/resources");
+    scene.Load();
+    for (int i = 0; i < 90; ++i)
+      scene.Step(1.0 / 60);
+  }
+};
+
 TEST_F(SdlDrawing, TextIsRasterisedOnceUntilItsLabelChanges) {
   HeadlessPlatform hp;
   Scene scene(hp.Services(), 1);
@@ -971,7 +986,7 @@ TEST_F(SdlDrawing, AHugeTextIsCutOnceWithOneConsoleLineAndStaysInItsBoxAtAnyOutp
     ASSERT_NE(drawn, nullptr);
     EXPECT_TRUE(drawn->layout.capped);
     EXPECT_TRUE(drawn->layout.cut);
-    EXPECT_EQ(drawn->layout.fontSize, 24.0f);  // the floor: 60 % of 40
+    EXPECT_EQ(drawn->layout.fontSize, kLeastTextSize);  // the floor: the least size, above 60 % of 40
     EXPECT_LE(drawn->size.x, 960.0f);
     EXPECT_LE(drawn->size.y, 200.0f);
   }
@@ -1019,13 +1034,8 @@ TEST_F(SdlDrawing, EveryTextStaysInItsBoxAtEveryOutputSize) {
 }
 
 TEST_F(SdlDrawing, EveryControlShowsInItsColourInLandscapeAndTinyOutputs) {
-  HeadlessPlatform hp;
-  DesktopBackends backends;  // outlives the scene
-  Scene scene(hp.Services(), 1);
-  BuildLayout(scene, backends.Backends(), VORLUNE_SOURCE_DIR "/resources");
-  scene.Load();
-  for (int i = 0; i < 90; ++i)
-    scene.Step(1.0 / 60);  // past the welcome jingle, which lights the buttons
+  BoardPastTheJingle board;
+  Scene& scene = board.scene;
   const Rgb firstRun[4] = {{255, 235, 4}, {0, 255, 0}, {255, 0, 0}, {0, 0, 255}};
   for (const auto& [w, h] :
        {std::pair{960, 540}, std::pair{2000, 300}, std::pair{90, 160}, std::pair{45, 80}}) {
@@ -1266,14 +1276,8 @@ TEST_F(SdlApp, WindowsOfAnyShapeFromOnePixelToSixteenThousandKeepTheGameRunning)
 // The symbols on the game buttons as the renderer fills them: each in its own shape, in its mark colour on
 // the button's face, and lit with the button when it flashes.
 TEST_F(SdlDrawing, TheButtonSymbolsAreDrawnInTheirShapesAndLightWithTheirButtons) {
-  HeadlessPlatform hp;
-  hp.UntracedStore().SetInt("ButtonSymbols", 1);
-  DesktopBackends backends;  // outlives the scene
-  Scene scene(hp.Services(), 1);
-  BuildLayout(scene, backends.Backends(), VORLUNE_SOURCE_DIR "/resources");
-  scene.Load();
-  for (int i = 0; i < 90; ++i)
-    scene.Step(1.0 / 60);  // past the welcome jingle, which lights the buttons
+  BoardPastTheJingle board([](KeyValueStore& store) { store.SetInt("ButtonSymbols", 1); });
+  Scene& scene = board.scene;
   const int w = 1080, h = 1920;
   const Letterbox box = Letterbox::Fit(w, h, kScreenWidth, kScreenHeight);
   const auto near = [](Rgb a, const Colour& c, int margin) {
@@ -1307,6 +1311,36 @@ TEST_F(SdlDrawing, TheButtonSymbolsAreDrawnInTheirShapesAndLightWithTheirButtons
       EXPECT_EQ(inside, expected[static_cast<std::size_t>(k)]) << k << (lit ? " lit" : "");
       scene.FindByName("buttonShade[" + n + "]")->SetActive(false);
     }
+  }
+}
+
+// A held or flashed game button lights up brighter in the window, whatever its colour: the first-run yellow
+// and green (too bright to stand apart by brightening alone) also glow white just outside their edge, where
+// the dark board shows otherwise; red and blue light up enough by themselves.
+TEST_F(SdlDrawing, ALitButtonIsBrighterThanItsRestFaceAndAPaleOneGlows) {
+  BoardPastTheJingle board;
+  Scene& scene = board.scene;
+  const int w = 1080, h = 1920;
+  const Letterbox box = Letterbox::Fit(w, h, kScreenWidth, kScreenHeight);
+  const auto mean = [](Rgb c) { return (c.r + c.g + c.b) / 3.0; };
+  for (int k = 0; k < 4; ++k) {
+    const std::string n = std::to_string(k);
+    const ScreenBox face = BoxOnScreen(*scene.FindByName("gameButtons[" + n + "]"), {w, h});
+    // A quarter of the way in from the face's outer side, level with its centre; and a few units outside that
+    // side, on the board.
+    const float outward = k % 2 == 0 ? -1.0f : 1.0f;
+    const Vec2 inside{face.centre.x + outward * face.half.x * 0.5f, face.centre.y};
+    const Vec2 outside{face.centre.x + outward * (face.half.x + 4.0f), face.centre.y};
+    const auto rest = DrawAt(scene, w, h);
+    scene.FindByName("buttonShade[" + n + "]")->SetActive(true);
+    const auto lit = DrawAt(scene, w, h);
+    scene.FindByName("buttonShade[" + n + "]")->SetActive(false);
+    const Rgb restFace = At(rest, w, box.ToPixels(inside)), litFace = At(lit, w, box.ToPixels(inside));
+    EXPECT_GT(mean(litFace), mean(restFace) + 20) << k;
+    EXPECT_TRUE(litFace.r >= restFace.r && litFace.g >= restFace.g && litFace.b >= restFace.b) << k;
+    const bool glows = k < 2;  // yellow and green
+    EXPECT_EQ(mean(At(lit, w, box.ToPixels(outside))) > mean(At(rest, w, box.ToPixels(outside))) + 100, glows)
+        << k;
   }
 }
 

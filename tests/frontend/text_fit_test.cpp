@@ -36,6 +36,7 @@ struct ScreenShape {
   const char* name;
   int width, height;
   const char* setup;
+  int smallestWidth, smallestHeight;  // the smallest window of this shape the game is made for
 };
 
 void PrintTo(const ScreenShape& shape, std::ostream* out) {
@@ -43,8 +44,12 @@ void PrintTo(const ScreenShape& shape, std::ostream* out) {
 }
 
 const ScreenShape kShapes[] = {
-    {"portrait", static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight), ""},
-    {"landscape", static_cast<int>(kScreenHeight), static_cast<int>(kScreenWidth), "orientation landscape"}};
+    {"portrait", static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight), "", 360, 640},
+    {"landscape", static_cast<int>(kScreenHeight), static_cast<int>(kScreenWidth), "orientation landscape",
+     640, 360}};
+
+// No text is drawn smaller than this many pixels, in the smallest window.
+constexpr float kLeastTextPixels = 12.0f;
 
 const char* const kLanguageCodes[] = {"en", "es", "it", "fr", "ga", "fil"};
 
@@ -170,6 +175,8 @@ TEST_P(TextFit, EveryTextStaysInItsBoxAndOffTheControlsAndTextsBesideIt) {
   const std::string code = kLanguageCodes[language - 1];
   const Vec2 screen{static_cast<float>(shape.width), static_cast<float>(shape.height)};
   const Letterbox letterbox = Letterbox::Fit(shape.width, shape.height, screen.x, screen.y);
+  // Pixels per logical unit in the smallest window of this shape.
+  const float smallest = Letterbox::Fit(shape.smallestWidth, shape.smallestHeight, screen.x, screen.y).scale;
   StderrLog console;
   SdlRenderer renderer(sdl, VORLUNE_SOURCE_DIR "/resources/fonts/DejaVuSans.ttf", console);
   ASSERT_TRUE(renderer.HasFont());
@@ -255,6 +262,12 @@ TEST_P(TextFit, EveryTextStaysInItsBoxAndOffTheControlsAndTextsBesideIt) {
                                << " box";
       if (layout.fontSize < label->FontSize())
         shrunk[{e.Name(), text}] = {label->FontSize(), layout.fontSize};
+      const ScreenBox drawnBox = BoxOnScreen(e, screen);
+      const float pixels = layout.fontSize * drawnBox.scale * smallest;
+      EXPECT_GE(pixels, kLeastTextPixels - 0.01f)
+          << what << " is drawn at " << pixels << " px in a " << shape.smallestWidth << " x "
+          << shape.smallestHeight << " window (size " << layout.fontSize << " at a scale of "
+          << drawnBox.scale << ")";
       // Drawn as laid out: the font breaks no line of its own and the block is as large as measured.
       EXPECT_NEAR(drawn->size.x, layout.width, 1.0f) << what;
       EXPECT_NEAR(drawn->size.y, layout.height, 1.0f) << what;

@@ -404,14 +404,20 @@ class XvfbPopups : public XvfbGame {
     LaunchGame();
   }
 
-  // Where a point of the resting pop-up is, as a fraction of its half size from its centre.
+  // Where a point of the resting pop-up is, as a fraction of its half size from its centre: the place the
+  // facade finds for it on the board at the game's end, the game-over card on it.
   std::pair<int, int> OnRestingPopup(float fx, float fy) const {
     const Element* parent = scene_->FindByName("localAchievementParent");
     const Element* popup = scene_->FindByName("AchievementPanel");
-    EXPECT_TRUE(parent != nullptr && popup != nullptr);
-    if (parent == nullptr || popup == nullptr) return {0, 0};
+    const GPSManager* gps = scene_->FirstActive<GPSManager>();
+    EXPECT_TRUE(parent != nullptr && popup != nullptr && gps != nullptr);
+    if (parent == nullptr || popup == nullptr || gps == nullptr) return {0, 0};
     const ScreenBox box = BoxOnScreen(*parent, {kScreenWidth, kScreenHeight});
-    const Vec3 rest = popup->Get<AchievementPanel>()->endPosition;
+    scene_->FindByName("gameOverCard")->SetActive(true);
+    const auto place = gps->restingPlace(*popup, popup->Get<AchievementPanel>()->endPosition);
+    scene_->FindByName("gameOverCard")->SetActive(false);
+    EXPECT_TRUE(place.has_value());
+    const Vec3 rest = place ? place->rest : Vec3{};
     const Vec2 p = Letterbox::Fit(w_, h_, kScreenWidth, kScreenHeight)
                        .ToPixels({box.centre.x + rest.x + fx * popup->size.x / 2.0f,
                                   box.centre.y + rest.y + fy * popup->size.y / 2.0f});
@@ -431,7 +437,7 @@ class XvfbPopups : public XvfbGame {
 
   // The width in pixels of the title's yellow letters (the same wherever the swing has the pop-up), or -1.
   int TitleWidth(const Screenshot& shot) const {
-    const float titleRow = -52.0f / 110.0f;
+    const float titleRow = -41.0f / 75.0f;
     const auto [x0, y] = OnRestingPopup(-1.3f, titleRow);
     const auto [x1, unused] = OnRestingPopup(1.3f, titleRow);
     (void)unused;

@@ -166,7 +166,7 @@ TEST_F(Controller, ADoubleTapOpensTheMenuInEveryStateAndTheCloseControlHidesIt) 
   TapCentre();
   Wait(0.1);
   EXPECT_TRUE(Named("panel_Menu").ActiveSelf());
-  Named("btnCloseMenu").Get<Control>()->Press();
+  Named("btnCloseMenu").Get<Control>()->Tap();
   EXPECT_FALSE(Named("panel_Menu").ActiveSelf());
   EXPECT_TRUE(Named("centerButton").ActiveSelf());  // the double tap started nothing
   Wait(2.0);
@@ -188,7 +188,7 @@ TEST_F(Controller, TunePlaysOnlyTonesUntilItsEndControl) {
   EXPECT_TRUE(Lines("clip acClock_TIC").empty());
   EXPECT_TRUE(gm->gameSequence.empty());
   EXPECT_EQ(scene.Sequences().Count(), 0u);
-  Named("btnEndTune").Get<Control>()->Press();
+  Named("btnEndTune").Get<Control>()->Tap();
   EXPECT_TRUE(Named("centerButton").ActiveSelf());
   EXPECT_FALSE(Named("center_Game").ActiveSelf());
   EXPECT_FALSE(gm->gameOver);

@@ -34,7 +34,7 @@ class GameOver : public GameFixture {
     return expected;
   }
   void Tap(Control* control) {
-    scene.PostInput([control] { control->Press(); });
+    scene.PostInput([control] { control->Tap(); });
   }
   GameOverCard& Card() { return *Named("gameOverCard").Get<GameOverCard>(); }
   static std::string Count(int n) {
@@ -132,7 +132,8 @@ TEST_F(GameOver, ATapOnTheCardOrOnStartPlaysAgainThroughTheStartPath) {
     LoseByAWrongKey();
     Wait(1.0);
     ASSERT_TRUE(Shown("gameOverCard"));
-    ASSERT_FALSE(TextOf("tLastScore").empty());
+    const std::string lastScore = TextOf("tLastScore");
+    ASSERT_FALSE(lastScore.empty());
     const std::size_t starts = Lines("event Button_Pressed_Center").size();
     Tap(Named(control).Get<Control>());
     Wait(0.45);
@@ -140,7 +141,7 @@ TEST_F(GameOver, ATapOnTheCardOrOnStartPlaysAgainThroughTheStartPath) {
     Wait(0.1);
     EXPECT_EQ(Lines("event Button_Pressed_Center").size(), starts + 1);
     EXPECT_FALSE(Shown("gameOverCard"));
-    EXPECT_EQ(TextOf("tLastScore"), "");  // the last game's line goes when the next game starts
+    EXPECT_EQ(TextOf("tLastScore"), lastScore);  // the last game's line stays until this one ends
     EXPECT_TRUE(Named("center_Game").ActiveSelf());
     const double started = scene.Time();
     ASSERT_TRUE(WaitForAwaitedKey());
@@ -167,9 +168,9 @@ TEST_F(GameOver, AStartDuringTheFlashStopsItAndLeavesNoKeyLit) {
 class EndGame : public GameOver {
  protected:
   void EndFromTheMenu() {
-    Named("btnMenu").Get<Control>()->Press();
+    Named("btnMenu").Get<Control>()->Tap();
     ASSERT_TRUE(Shown("btnEndGame"));
-    Named("btnEndGame").Get<Control>()->Press();
+    Named("btnEndGame").Get<Control>()->Tap();
   }
 };
 

@@ -1,7 +1,12 @@
 // Key tones, vibration and the welcome jingle as the game controller sounds them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <ostream>
+#include <string>
 
 #include "game_fixture.h"
 #include "sound/tone_synth.h"
@@ -124,6 +129,54 @@ TEST_F(KeyTones, TheStoredSoundSettingsShapeTheTone) {
   EXPECT_LT(tone3.samples[10], 0.0f);
   EXPECT_GT(tone3.samples[10], -1.0f);
 }
+
+// A stored style outside 0 to 3 sounds as sine; a stored half-cycle below the synthesiser's shortest (down to
+// minus infinity) sounds at the shortest; NaN and infinity give no pitch and sound the first-run one.
+struct StoredTone {
+  std::int32_t style;
+  float halfCycle;
+  int wave;         // sounded
+  float soundedAt;  // half-cycle
+};
+void PrintTo(const StoredTone& t, std::ostream* out) {
+  *out << "style " << t.style << ", half-cycle " << t.halfCycle;
+}
+class KeyTonesFromTheStore : public GameFixture, public ::testing::WithParamInterface<StoredTone> {
+ protected:
+  KeyTonesFromTheStore() : GameFixture(1000.0) {}
+};
+constexpr float kInf = std::numeric_limits<float>::infinity();
+const StoredTone kStoredTones[] = {
+    {7, 0.002f, 0, 0.002f},
+    {-3, 0.002f, 0, 0.002f},
+    {2, -1.0f, 2, kMinHalfCycle_sec},
+    {1, 0.0f, 1, kMinHalfCycle_sec},
+    {1, -kInf, 1, kMinHalfCycle_sec},
+    {1, 0.00005f, 1, kMinHalfCycle_sec},
+    {1, kInf, 1, PlayerPreferences::kDefaultFrequency[0]},
+    {1, std::numeric_limits<float>::quiet_NaN(), 1, PlayerPreferences::kDefaultFrequency[0]},
+    {3, 0.0022f, 3, 0.0022f},
+};
+
+TEST_P(KeyTonesFromTheStore, StoredToneValuesOutsideTheirRangeSoundAsTheEdgeRulesSay) {
+  const StoredTone& c = GetParam();
+  hp.UntracedStore().SetInt("SoundWaveStyle", c.style);
+  hp.UntracedStore().SetFloat("Button_0_Frequency", c.halfCycle);
+  Boot();
+  Wait(1.0);
+  Press(0);
+  Wait(0.01);
+  const auto tones = Lines(" tone 0 ");
+  ASSERT_FALSE(tones.empty());
+  EXPECT_TRUE(tones.back().ends_with(" " + std::to_string(c.wave))) << tones.back();
+  EXPECT_EQ(hp.played.back()->samples,
+            RenderTone(VolumeCurve(0.15f, false), HalfCycleCurve(c.soundedAt, 0.15f), c.wave, 44100));
+  // Said once on the console, unless the stored values are ones the game plays as they stand.
+  const bool asStored = c.style >= 0 && c.style <= 3 && c.halfCycle > 0.0f && c.halfCycle <= 1.0f;
+  EXPECT_EQ(Lines(" console error ").size(), asStored ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, KeyTonesFromTheStore, ::testing::ValuesIn(kStoredTones));
 
 }  // namespace
 }  // namespace vorlune

@@ -214,14 +214,14 @@ INSTANTIATE_TEST_SUITE_P(Devices, FirstRunLanguage,
 TEST_F(Menu, TheHighScoreScreenShowsTheTenRecords) {
   hp.UntracedStore().SetInt("HighScore_Challenge_3", 12);
   OpenMenu();
-  Named("btnHighScores").Get<Control>()->Press();
+  Named("btnHighScores").Get<Control>()->Tap();
   const std::string rounds = " " + Text("Iterations");
   EXPECT_EQ(TextOf("tChallengeHS_3"), "12" + rounds);
   for (const char* other : {"tClassicHS", "tChallengeHS_1", "tChallengeHS_2", "tChallengeHS_4", "tShiftHS_CW",
                             "tShiftHS_CCW", "tShiftHS_R", "tReverseHS", "tSpeedHS"}) {
     EXPECT_EQ(TextOf(other), "0" + rounds) << other;
   }
-  Named("btnAbout").Get<Control>()->Press();
+  Named("btnAbout").Get<Control>()->Tap();
   EXPECT_EQ(TextOf("txtVersion"), "v" + hp.version);
 }
 

@@ -9,7 +9,10 @@
 #include "game/keypress_manager.h"
 #include "game_fixture.h"
 #include "platform/colour.h"
+#include "platform/screen_geometry.h"
 #include "prefs/player_preferences.h"
+#include "screens/draw_list.h"
+#include "screens/layout.h"
 
 namespace vorlune::testing {
 namespace {
@@ -147,9 +150,12 @@ TEST_F(PressedLookTest, TheLitLookFollowsTheButtonColour) {
   EXPECT_EQ(ColourOf("buttonShade[0]"), LitColour(pastel));
 }
 
-// Lit and unlit stand apart by a contrast ratio of 1.5 for every palette of the colours screen, the first-run
-// and the reset colours, as the store keeps them (8 bits a channel).
-TEST_F(PressedLookTest, EveryPaletteAndTheDefaultColoursLightUpPlainly) {
+// The lit look is a highlight, as the screen draws it for every colour a button can have: every palette of
+// the colours screen, the first-run and the reset colours, a pale one and white, as the store keeps them (8
+// bits a channel). Its face is never darker than the button's (brighter unless the button is white already);
+// it stands apart by a contrast ratio of 1.5, or, where brightening gains too little, a white glow around the
+// face (on the dark board) keeps it plain: 3:1 against the background, and no darker than the face.
+TEST_F(PressedLookTest, EveryPaletteAndTheDefaultColoursLightUpBrighterAndPlainly) {
   Boot();
   std::vector<std::pair<std::string, Colour>> colours;
   for (int k = 0; k < 4; ++k) {
@@ -165,10 +171,53 @@ TEST_F(PressedLookTest, EveryPaletteAndTheDefaultColoursLightUpPlainly) {
     }
   }
   EXPECT_GE(palettes, 4);
+  colours.emplace_back("pale", Colour{0.95f, 0.9f, 0.8f, 1.0f});
+  colours.emplace_back("white", Colour{1, 1, 1, 1});
+  const Colour background = ColourOf("gameScreen");
+  const auto brightness = [](const Colour& c) { return (c.r + c.g + c.b) / 3.0f; };
+  int glowing = 0;
   for (const auto& [name, colour] : colours) {
+    SCOPED_TRACE(name);
     const Colour shown = Quantised(colour.WithAlpha(1.0f));
-    EXPECT_GE(ContrastRatio(shown, Quantised(LitColour(shown))), 1.5f) << name << " " << ToHexRgb(shown);
+    Named("gameButtons[1]").Get<Image>()->SetColour(shown);
+    Named("buttonShade[1]").SetActive(true);
+    scene.Step(dt);  // the lit look takes the colour on the fixed tick
+    DrawList list;
+    list.Build(scene, {kScreenWidth, kScreenHeight});
+    const ScreenBox face = BoxOnScreen(Named("buttonShade[1]"), {kScreenWidth, kScreenHeight});
+    // The fills drawn about the face's centre after its own image: a glow (larger) and the lit face.
+    std::vector<DrawItem> fills;
+    bool afterRest = false;
+    for (const DrawItem& item : list.Items()) {
+      if (item.kind != DrawItem::Kind::Fill || item.centre.x != face.centre.x ||
+          item.centre.y != face.centre.y)
+        continue;
+      if (afterRest) fills.push_back(item);
+      afterRest = afterRest || item.colour == shown;
+    }
+    ASSERT_FALSE(fills.empty());
+    const Colour lit = fills.back().colour;
+    EXPECT_EQ(fills.back().half.x, face.half.x);
+    for (const auto& [l, s] :
+         {std::pair{lit.r, shown.r}, std::pair{lit.g, shown.g}, std::pair{lit.b, shown.b}})
+      EXPECT_GE(l, s) << ToHexRgb(shown) << " -> " << ToHexRgb(lit);
+    if (brightness(shown) < 1.0f) {
+      EXPECT_GT(brightness(lit), brightness(shown)) << ToHexRgb(shown);
+    }
+    if (ContrastRatio(shown, Quantised(lit)) >= 1.5f) {
+      EXPECT_EQ(fills.size(), 1u) << ToHexRgb(shown) << ": no glow needed";
+    } else {
+      ++glowing;
+      ASSERT_EQ(fills.size(), 2u) << ToHexRgb(shown) << " lights up with no glow";
+      const DrawItem& glow = fills.front();
+      EXPECT_GT(glow.half.x, face.half.x);
+      EXPECT_GE(brightness(glow.colour), brightness(lit));
+      EXPECT_GE(ContrastRatio(Lerp(background, glow.colour.WithAlpha(1.0f), glow.colour.a), background),
+                3.0f);
+    }
+    Named("buttonShade[1]").SetActive(false);
   }
+  EXPECT_GE(glowing, 3);  // the first-run yellow and green, and the pale ones, at least
 }
 
 TEST_F(PressedLookTest, EveryControlOfTheLayoutHasAPressedLookUnderItsCaptions) {

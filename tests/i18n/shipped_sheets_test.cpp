@@ -81,9 +81,8 @@ TEST_F(ShippedSheetsTest, TextsJoinedToANumberLeaveRoomForIt) {
   for (const auto language : GameDictionary::kLanguageNames) {
     SCOPED_TRACE(language);
     // The number (or the mode name) follows directly.
-    for (const std::string_view key :
-         {std::string_view("P.GameMode"), std::string_view("TurnPlayer"), std::string_view("NewHS"),
-          std::string_view("LastScore"), text_keys::kColourDialogTitle}) {
+    for (const std::string_view key : {std::string_view("P.GameMode"), std::string_view("TurnPlayer"),
+                                       std::string_view("NewHS"), std::string_view("LastScore")}) {
       EXPECT_TRUE(Text(language, key).ends_with(' ')) << key << ": \"" << Text(language, key) << "\"";
     }
     // Shown after a number and a blank.

@@ -65,17 +65,24 @@ TEST(LitColour, LuminanceAndContrastFollowWcag) {
   EXPECT_FLOAT_EQ(ContrastRatio(white, white), 1.0f);
 }
 
-// Whatever colour a player picks, the lit look stands apart from it, also at the 8 bits a channel that the
-// store keeps and the screen shows.
-TEST(LitColour, EveryColourOfAGridStandsApartFromItsLitLook) {
+// Whatever colour a player picks, the lit look is a highlight: no channel falls, and it stands apart from the
+// colour by itself, also at the 8 bits a channel that the store keeps and the screen shows, or it glows.
+TEST(LitColour, EveryColourOfAGridLightsUpAndStandsApartOrGlows) {
   float least = 100.0f;
   Colour worst;
+  int glows = 0;
   for (int r = 0; r <= 255; r += 15) {
     for (int g = 0; g <= 255; g += 15) {
       for (int b = 0; b <= 255; b += 15) {
         const auto byte = [](int v) { return static_cast<float>(v) / 255.0f; };
         const Colour c = Quantised({byte(r), byte(g), byte(b), 1.0f});
-        const float ratio = ContrastRatio(c, Quantised(LitColour(c)));
+        const Colour lit = Quantised(LitColour(c));
+        EXPECT_TRUE(lit.r >= c.r && lit.g >= c.g && lit.b >= c.b) << ToHexRgb(c) << " -> " << ToHexRgb(lit);
+        if (LitGlows(c)) {
+          ++glows;
+          continue;
+        }
+        const float ratio = ContrastRatio(c, lit);
         if (ratio < least) {
           least = ratio;
           worst = c;
@@ -84,27 +91,29 @@ TEST(LitColour, EveryColourOfAGridStandsApartFromItsLitLook) {
     }
   }
   EXPECT_GE(least, 1.5f) << ToHexRgb(worst);
+  EXPECT_GT(glows, 0);
 }
 
-TEST(LitColour, DarkColoursLightenLightOnesDeepenInTheirOwnHue) {
-  // Blue has room upwards: it goes towards white, by no more than the contrast needs.
+TEST(LitColour, DarkColoursLightenByWhatTheContrastNeedsLightOnesGlow) {
+  // Blue has room upwards: it goes towards white, by no more than the contrast needs, and needs no glow.
   const Colour blue{0, 0, 1, 1};
   const Colour litBlue = LitColour(blue);
   EXPECT_GT(RelativeLuminance(litBlue), RelativeLuminance(blue));
   EXPECT_EQ(litBlue.b, 1.0f);
   EXPECT_NEAR(ContrastRatio(blue, litBlue), kLitContrast, 0.01f);
-  // Pale green cannot get far enough lighter: it turns a deeper green.
-  const Colour paleGreen{186 / 255.0f, 1.0f, 201 / 255.0f, 1};
-  const Colour litGreen = LitColour(paleGreen);
-  EXPECT_LT(RelativeLuminance(litGreen), RelativeLuminance(paleGreen));
-  EXPECT_GT(litGreen.g, litGreen.r);
-  EXPECT_GT(litGreen.g, litGreen.b);
-  EXPECT_GT(litGreen.g - litGreen.r, paleGreen.g - paleGreen.r);  // more saturated
-  // White has no hue: it goes grey.
-  const Colour litWhite = LitColour({1, 1, 1, 1});
-  EXPECT_EQ(litWhite.r, litWhite.g);
-  EXPECT_EQ(litWhite.g, litWhite.b);
-  EXPECT_GE(ContrastRatio({1, 1, 1, 1}, litWhite), kLitContrast);
+  EXPECT_FALSE(LitGlows(blue));
+  // Yellow, green and pale green cannot get far enough lighter: they go most of the way to white, lighter
+  // still, and glow.
+  for (const Colour& light : {Colour{1, 0.92156863f, 0.015686275f, 1}, Colour{0, 1, 0, 1},
+                              Colour{186 / 255.0f, 1.0f, 201 / 255.0f, 1}}) {
+    const Colour lit = LitColour(light);
+    EXPECT_TRUE(LitGlows(light)) << ToHexRgb(light);
+    EXPECT_GT(RelativeLuminance(lit), RelativeLuminance(light)) << ToHexRgb(light);
+    EXPECT_NEAR(lit.b, light.b + kPaleLitStep * (1.0f - light.b), 1e-5f);
+  }
+  // White stays white, and glows.
+  EXPECT_EQ(LitColour({1, 1, 1, 1}), (Colour{1, 1, 1, 1}));
+  EXPECT_TRUE(LitGlows({1, 1, 1, 1}));
 }
 
 TEST(LitColour, KeepsAlphaButNeverBelowAQuarterAndCopesWithBadChannels) {

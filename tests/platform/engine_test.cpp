@@ -553,7 +553,8 @@ TEST_F(SceneTest, TheTraceSeesOnlyRealChanges) {
 
 // --- Held controls ---
 
-// A control with its pressed look, on a screen that can close.
+// A control that acts as it is pressed (as the game buttons do), with its pressed look, on a screen that can
+// close.
 class HeldControlTest : public SceneTest {
  protected:
   HeldControlTest() {
@@ -561,7 +562,7 @@ class HeldControlTest : public SceneTest {
     Element& button = root.AddChild("btn");
     button.Add<Image>(Colour{0.25f, 0.25f, 0.32f, 1});
     control = &button.Add<Control>(
-        "Op", [this] { ++presses; }, [this] { ++releases; });
+        "Op", [this] { ++presses; }, [this] { ++releases; }, "", Control::ActsOn::Press);
     Element& look = button.AddChild("btn_pressed");
     look.Add<Image>();
     look.Add<LitLook>();
@@ -573,6 +574,9 @@ class HeldControlTest : public SceneTest {
   // Delivered in the next frame's input step, as a pointer's events are.
   void Post(void (Control::*what)()) {
     scene.PostInput([c = control, what] { (c->*what)(); });
+  }
+  void Post(void (Control::*what)(bool), bool over = true) {
+    scene.PostInput([c = control, what, over] { (c->*what)(over); });
   }
   bool Lit() const { return control->pressedLook->ActiveInTree(); }
 
@@ -589,17 +593,17 @@ TEST_F(HeldControlTest, LitInTheFrameThatDeliversThePressUntilTheLastPointerGoes
   // A second finger on it; the first one goes up: still held.
   Post(&Control::Press);
   Frames(10);
-  Post(&Control::Release);
+  Post(&Control::Release, true);
   scene.Step(1.0 / 60);
   EXPECT_TRUE(Lit());
-  Post(&Control::Release);
+  Post(&Control::Release, true);
   scene.Step(1.0 / 60);
   EXPECT_FALSE(control->Held());
   EXPECT_FALSE(Lit());
   EXPECT_EQ(presses, 2);
   EXPECT_EQ(releases, 2);
   // A release with nothing held still reaches the operation (it tells the release), and changes no look.
-  Post(&Control::Release);
+  Post(&Control::Release, true);
   scene.Step(1.0 / 60);
   EXPECT_EQ(releases, 3);
   EXPECT_FALSE(Lit());
@@ -608,7 +612,7 @@ TEST_F(HeldControlTest, LitInTheFrameThatDeliversThePressUntilTheLastPointerGoes
 TEST_F(HeldControlTest, AQuickTapStaysLitForTheLeastTimeThenGoesBack) {
   // Down and up in one frame's input: the look is still there to be drawn.
   Post(&Control::Press);
-  Post(&Control::Release);
+  Post(&Control::Release, true);
   scene.Step(1.0 / 60);
   EXPECT_FALSE(control->Held());
   EXPECT_TRUE(Lit());
@@ -634,7 +638,7 @@ TEST_F(HeldControlTest, LeavingTheScreenOrTurningNonInteractableEndsTheHold) {
   scene.FindByName("screen")->SetActive(true);
   EXPECT_FALSE(Lit());  // shown again, not lit
   // The finger that held it goes up later: the release finds nothing held.
-  Post(&Control::Release);
+  Post(&Control::Release, true);
   scene.Step(1.0 / 60);
   EXPECT_FALSE(Lit());
 
@@ -648,6 +652,49 @@ TEST_F(HeldControlTest, LeavingTheScreenOrTurningNonInteractableEndsTheHold) {
   scene.Step(1.0 / 60);
   EXPECT_FALSE(Lit());
   EXPECT_EQ(presses, 2);
+}
+
+// Any other control acts when it is let go over; its look follows the pointer off and back on.
+TEST_F(SceneTest, AControlActsWhenLetGoOverItAndItsLookFollowsThePointer) {
+  Element& button = scene.AddRoot("btn");
+  button.Add<Image>();
+  int acts = 0;
+  auto& control = button.Add<Control>("Op", [&acts] { ++acts; });
+  Element& look = button.AddChild("btn_pressed");
+  look.SetActive(false);
+  control.pressedLook = &look;
+  control.leastPressedLook_sec = 0.0f;
+  scene.Load();
+  control.Press();
+  EXPECT_EQ(acts, 0);
+  EXPECT_TRUE(look.ActiveSelf());
+  control.Slide(false);  // slides off: looks let go, still held
+  EXPECT_FALSE(look.ActiveSelf());
+  EXPECT_TRUE(control.Held());
+  control.Slide(true);  // and back on
+  EXPECT_TRUE(look.ActiveSelf());
+  control.Release(true);
+  EXPECT_EQ(acts, 1);
+  EXPECT_FALSE(look.ActiveSelf());
+
+  control.Press();
+  control.Slide(false);
+  control.Release(false);  // let go off it: nothing
+  EXPECT_EQ(acts, 1);
+  EXPECT_FALSE(control.Held());
+
+  // Two fingers: it acts once, when the last lets go over it.
+  control.Press();
+  control.Press();
+  control.Release(true);
+  EXPECT_EQ(acts, 1);
+  EXPECT_TRUE(look.ActiveSelf());
+  control.Release(true);
+  EXPECT_EQ(acts, 2);
+  control.Release(true);  // a release it never saw pressed
+  EXPECT_EQ(acts, 2);
+  control.Tap();  // a tool's tap: pressed and let go over it
+  EXPECT_EQ(acts, 3);
 }
 
 TEST_F(HeldControlTest, TheLookFollowsTheColourWhileShown) {

@@ -28,11 +28,12 @@ class InputRouterTest : public ::testing::Test {
     screen.size = kScreen;
     screen.Add<Image>(Colour{0, 0, 0, 1});
 
-    AddControl(screen, "a", {-300, -600}, {300, 300});
+    // "a" and "b" act as they are pressed, as the game buttons do; the other controls as they are let go.
+    AddControl(screen, "a", {-300, -600}, {300, 300}, "Count", {}, Control::ActsOn::Press);
     Element& shade = scene.FindByName("a")->AddChild("aShade");
     shade.size = {300, 300};
     shade.Add<Image>(Colour{1, 1, 1, 0.5f});
-    AddControl(screen, "b", {300, -600}, {300, 300});
+    AddControl(screen, "b", {300, -600}, {300, 300}, "Count", {}, Control::ActsOn::Press);
     AddControl(screen, "hidden", {0, -200}, {200, 200}).SetActive(false);
     AddControl(screen, "ring", {0, -200}, {300, 300});  // under "hidden"
 
@@ -75,21 +76,27 @@ class InputRouterTest : public ::testing::Test {
     scene.Load();
   }
 
+  // A control that logs "name+ " when it acts and, if it acts on its press, "name- " when let go.
   Element& AddControl(Element& parent, const std::string& name, Vec2 at, Vec2 size,
-                      const std::string& operation = "Count", std::function<void()> extra = {}) {
+                      const std::string& operation = "Count", std::function<void()> extra = {},
+                      Control::ActsOn actsOn = Control::ActsOn::Release) {
     Element& e = parent.AddChild(name);
     e.position = {at.x, at.y, 0};
     e.size = size;
     e.Add<Image>(Colour{0.5f, 0.5f, 0.5f, 1});
+    Element& look = e.AddChild(name + "_pressed");
+    look.SetActive(false);
     e.Add<Control>(
-        operation,
-        [this, name, extra] {
-          log += name + "+ ";
-          if (extra) extra();
-        },
-        [this, name] { log += name + "- "; });
+         operation,
+         [this, name, extra] {
+           log += name + "+ ";
+           if (extra) extra();
+         },
+         [this, name] { log += name + "- "; }, "", actsOn)
+        .pressedLook = &look;
     return e;
   }
+  bool Looks(const std::string& name) { return scene.FindByName(name + "_pressed")->ActiveSelf(); }
 
   std::string Take() { return std::exchange(log, {}); }
 
@@ -295,6 +302,54 @@ TEST_F(InputRouterTest, ATapInAToggleGroupChoosesAndNeverSwitchesOff) {
   tap(-100);
   EXPECT_FALSE(choices[0]->IsOn());
   EXPECT_TRUE(choices[1]->IsOn());
+}
+
+// Any other control acts when the pointer is let go over it; slid off first, it does nothing. Its pressed
+// look follows the pointer off and back on, hit-tested on each move.
+TEST_F(InputRouterTest, AControlActsWhenLetGoOverItAndItsLookFollowsThePointer) {
+  for (const char* name : {"btnMenu", "btnClose"})
+    scene.FindByName(name)->Get<Control>()->leastPressedLook_sec = 0.0f;
+  const Vec2 on = At(440, -860), beside = At(440, -860 + 200);
+  input.PointerDown(1, on);
+  EXPECT_EQ(Take(), "");
+  EXPECT_TRUE(Looks("btnMenu"));
+  input.PointerMove(1, beside);
+  EXPECT_FALSE(Looks("btnMenu"));
+  input.PointerUp(1, beside);
+  EXPECT_EQ(Take(), "");
+  EXPECT_FALSE(scene.FindByName("panel_Menu")->ActiveSelf());
+
+  input.PointerDown(1, on);
+  input.PointerMove(1, beside);
+  input.PointerMove(1, on);  // back on before it is let go
+  EXPECT_TRUE(Looks("btnMenu"));
+  input.PointerUp(1, on);
+  EXPECT_EQ(Take(), "btnMenu+ ");
+  EXPECT_TRUE(scene.FindByName("panel_Menu")->ActiveSelf());
+
+  // An up without a move before it is hit-tested where it comes; a cancel acts on nothing.
+  input.PointerDown(2, At(0, 600));
+  input.PointerUp(2, At(0, 200));
+  input.PointerDown(3, At(0, 600));
+  input.CancelPointers();
+  EXPECT_EQ(Take(), "");
+  EXPECT_FALSE(Looks("btnClose"));
+  input.PointerDown(4, At(0, 600));
+  input.PointerUp(4, At(0, 600));
+  EXPECT_EQ(Take(), "btnClose+ ");
+}
+
+// A control over others that yields to them (the game-over card over the game buttons) takes a pointer only
+// where no control lies under it.
+TEST_F(InputRouterTest, AYieldingControlTakesOnlyWhatNothingUnderItTakes) {
+  Element& card = AddControl(*scene.FindByName("screen"), "card", {0, 775}, {900, 400}, "Count", {},
+                             Control::ActsOn::Press);
+  card.Get<Control>()->yieldsToControlsBelow = true;
+  EXPECT_EQ(input.TargetAt(At(-300, 700))->Name(), "gameButtons[0]");
+  EXPECT_EQ(input.TargetAt(At(0, 775))->Name(), "centerControl");
+  EXPECT_EQ(input.TargetAt(At(-420, 775))->Name(), "card");  // nothing but the screen's backdrop under it
+  card.Get<Control>()->yieldsToControlsBelow = false;
+  EXPECT_EQ(input.TargetAt(At(-300, 700))->Name(), "card");
 }
 
 TEST(ScreenGeometry, PositionsAreCentresRelativeToTheParentScaledFromAbove) {

@@ -35,6 +35,7 @@ TEST(TextLayout, WrapsAtSpacesThenShrinksThenCutsWithAnEllipsis) {
     std::vector<std::string> lines;
     float used;
     bool cut;
+    float least = 0.0f;  // the least size it may shrink to
   };
   const Case cases[] = {
       // Fits as it is; a newline always breaks.
@@ -53,6 +54,9 @@ TEST(TextLayout, WrapsAtSpacesThenShrinksThenCutsWithAnEllipsis) {
       {"see a/b", 20, 20, 10, {"see", "a/b"}, 10, false},
       {"ab://cd", 25, 20, 10, {"ab://", "cd"}, 10, false},
       {"ab://cd", 20, 20, 10, {"ab://", "cd"}, 8, false},
+      // It shrinks no further than the least size it is given: what fits at 8 is cut at 9.
+      {"one two three", 55, 10, 10, {"one two\xE2\x80\xA6"}, 9, true, 9},
+      {"one two three", 55, 10, 10, {"one two three"}, 8, false, 7.5f},
       // Below the floor (60 %): cut at the floor with an ellipsis, trailing spaces dropped.
       {"one two three four", 30, 6, 10, {"one two\xE2\x80\xA6"}, 6, true},
       {"one two three four five six", 30, 12, 10, {"one two", "three fou\xE2\x80\xA6"}, 6, true},
@@ -64,7 +68,7 @@ TEST(TextLayout, WrapsAtSpacesThenShrinksThenCutsWithAnEllipsis) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const TextLayout layout = LayOutText(c.text, c.width, c.height, c.size, m);
+    const TextLayout layout = LayOutText(c.text, c.width, c.height, c.size, m, c.least);
     EXPECT_EQ(layout.lines, c.lines);
     if (!c.lines.empty()) {
       EXPECT_EQ(layout.fontSize, c.used);
@@ -95,7 +99,7 @@ TEST(TextLayout, AHugeTextIsCappedAtACharacterAndCostsNoMoreThanALongOne) {
   EXPECT_EQ(Utf8Prefix(huge, kMaxDrawnTextBytes).size() % 7 % 2, 0u);
 }
 
-TEST(TextLayoutCache, LaysOutAgainOnlyWhenTheTextSizeOrBoxChangesAndReportsACutOncePerLabel) {
+TEST(TextLayoutCache, LaysOutAgainOnlyWhenTheTextSizeScaleOrBoxChangesAndReportsACutOncePerLabel) {
   HeadlessPlatform hp;
   Scene scene(hp.Services(), 1);
   Element& e = scene.AddRoot("tNotice");
@@ -105,12 +109,21 @@ TEST(TextLayoutCache, LaysOutAgainOnlyWhenTheTextSizeOrBoxChangesAndReportsACutO
   const FixedWidth m;
   TextLayoutCache cache(hp);
 
+  e.scale = 4.0f;  // drawn at 40 on the screen: the least size is at 9 of the box's units
   const auto first = cache.Get(label, m).version;
-  // Drawing matters (scale, colour) lay out nothing.
-  e.scale = 3.0f;
+  // A drawing matter (colour) lays out nothing; the scale does, since the least size follows it.
   label.SetColour({1, 0, 0, 1});
   EXPECT_EQ(cache.Get(label, m).version, first);
   EXPECT_EQ(cache.Layouts(), 1u);
+  e.scale = 3.0f;  // laid out again, into the same line: nothing new to draw
+  EXPECT_EQ(cache.Get(label, m).version, first);
+  EXPECT_EQ(cache.Layouts(), 2u);
+  e.scale = 4.0f;
+  label.SetText("abcdefghijk abcdefghijk");  // one line of 23 letters fits at 8, not at the least size, 9
+  EXPECT_EQ(cache.Get(label, m).layout.fontSize, 9.0f);
+  EXPECT_TRUE(cache.Get(label, m).layout.cut);
+  label.SetText("short");
+  cache.Get(label, m);
 
   // Two texts too long for the box, one after the other: both cut, one console line.
   label.SetText("a text that is far too long for this box");
@@ -119,7 +132,7 @@ TEST(TextLayoutCache, LaysOutAgainOnlyWhenTheTextSizeOrBoxChangesAndReportsACutO
   EXPECT_TRUE(cache.Get(label, m).layout.cut);
   e.size = {1000, 10};
   EXPECT_FALSE(cache.Get(label, m).layout.cut);
-  EXPECT_EQ(cache.Layouts(), 4u);
+  EXPECT_EQ(cache.Layouts(), 7u);
   const auto& lines = hp.trace.Lines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) { return line.find("tNotice") != std::string::npos; }),
@@ -129,7 +142,7 @@ TEST(TextLayoutCache, LaysOutAgainOnlyWhenTheTextSizeOrBoxChangesAndReportsACutO
   // A label that has left is forgotten.
   cache.Retain([](const TextLabel*) { return false; });
   EXPECT_NE(cache.Get(label, m).version, first);
-  EXPECT_EQ(cache.Layouts(), 5u);
+  EXPECT_EQ(cache.Layouts(), 8u);
 }
 
 }  // namespace

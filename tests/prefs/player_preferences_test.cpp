@@ -222,10 +222,12 @@ TEST_F(PlayerPreferencesTest, BoolReadsTrueOnlyForAStoredOne) {
   }
 }
 
-// What the game cannot use (a mode no engine plays, a language without sheets, a wave style the synthesiser
-// does not know, a negative counter or record, a tone parameter that is no positive finite number, a debug
-// code no digit control can enter) reads as its first-run value, is said once, and stays stored.
-TEST(PlayerPreferencesStoredValues, AValueTheGameCannotUseReadsAsItsFirstRunValueIsSaidOnceAndKept) {
+// What the game cannot use (a mode no engine plays, a language without sheets, a negative counter or record,
+// a tone parameter that is NaN or longer than a second, a debug code no digit control can enter) reads as its
+// first-run value; a wave style the synthesiser does not know reads as sine; a tone parameter of zero or
+// less (minus infinity too) reads as stored, to sound at the shortest half-cycle. Each is said once, and
+// stays stored.
+TEST(PlayerPreferencesStoredValues, AValueTheGameCannotUseReadsAsItPlaysIsSaidOnceAndKept) {
   using P = PlayerPreferences;
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
@@ -233,7 +235,7 @@ TEST(PlayerPreferencesStoredValues, AValueTheGameCannotUseReadsAsItsFirstRunValu
   struct Case {
     const char* key;
     std::function<void(KeyValueStore&)> store;
-    std::function<bool(const P&)> readsFirstRunValue;
+    std::function<bool(const P&)> readsAsPlayed;
   };
   const auto integer = [](const char* key, std::int32_t v) {
     return [key, v](KeyValueStore& s) { s.SetInt(key, v); };
@@ -243,9 +245,10 @@ TEST(PlayerPreferencesStoredValues, AValueTheGameCannotUseReadsAsItsFirstRunValu
   };
   const auto mode = [](const P& p) { return p.GameMode() == 0; };
   const auto language = [](const P& p) { return p.GameLanguage() == 1; };
-  const auto wave = [](const P& p) { return p.SoundWaveStyle() == 1; };
+  const auto sine = [](const P& p) { return p.SoundWaveStyle() == 0; };
   const auto games = [](const P& p) { return p.TotalGamesPlayed() == 0; };
   const auto tone1 = [](const P& p) { return p.Button_1_Frequency() == 0.00082407f; };
+  const auto tone1Is = [](float v) { return [v](const P& p) { return p.Button_1_Frequency() == v; }; };
   const auto code = [](const P& p) { return p.DebugModeCode() == "8064"; };
   const std::vector<Case> cases = {
       {"GameMode", integer("GameMode", 6), mode},
@@ -256,8 +259,9 @@ TEST(PlayerPreferencesStoredValues, AValueTheGameCannotUseReadsAsItsFirstRunValu
       {"GameLanguage", integer("GameLanguage", 0), language},
       {"GameLanguage", integer("GameLanguage", 7), language},
       {"GameLanguage", integer("GameLanguage", kMin), language},
-      {"SoundWaveStyle", integer("SoundWaveStyle", 4), wave},
-      {"SoundWaveStyle", integer("SoundWaveStyle", -1), wave},
+      {"SoundWaveStyle", integer("SoundWaveStyle", 4), sine},
+      {"SoundWaveStyle", integer("SoundWaveStyle", 7), sine},
+      {"SoundWaveStyle", integer("SoundWaveStyle", -1), sine},
       {"TotalGamesPlayed", integer("TotalGamesPlayed", -1), games},
       {"HighScore_Speed", integer("HighScore_Speed", kMin),
        [](const P& p) { return p.HighScore_Speed() == 0; }},
@@ -265,9 +269,9 @@ TEST(PlayerPreferencesStoredValues, AValueTheGameCannotUseReadsAsItsFirstRunValu
        [](const P& p) { return p.HighScore_Challenge(4) == 0; }},
       {"Button_1_Frequency", real("Button_1_Frequency", std::numeric_limits<float>::quiet_NaN()), tone1},
       {"Button_1_Frequency", real("Button_1_Frequency", kInf), tone1},
-      {"Button_1_Frequency", real("Button_1_Frequency", -kInf), tone1},
-      {"Button_1_Frequency", real("Button_1_Frequency", 0.0f), tone1},
-      {"Button_1_Frequency", real("Button_1_Frequency", -0.001f), tone1},
+      {"Button_1_Frequency", real("Button_1_Frequency", -kInf), tone1Is(-kInf)},
+      {"Button_1_Frequency", real("Button_1_Frequency", 0.0f), tone1Is(0.0f)},
+      {"Button_1_Frequency", real("Button_1_Frequency", -1.0f), tone1Is(-1.0f)},
       {"Button_1_Frequency", real("Button_1_Frequency", 2.0f), tone1},
       {"DebugModeCode", [](KeyValueStore& s) { s.SetText("DebugModeCode", ""); }, code},
       {"DebugModeCode", [](KeyValueStore& s) { s.SetText("DebugModeCode", "80a4"); }, code},
@@ -285,8 +289,8 @@ TEST(PlayerPreferencesStoredValues, AValueTheGameCannotUseReadsAsItsFirstRunValu
     const auto before = hp.UntracedStore().Entries();
     SCOPED_TRACE(before.empty() ? std::string(c.key) : before.front().key + " " + before.front().value);
 
-    EXPECT_TRUE(c.readsFirstRunValue(prefs));
-    EXPECT_TRUE(c.readsFirstRunValue(prefs));
+    EXPECT_TRUE(c.readsAsPlayed(prefs));
+    EXPECT_TRUE(c.readsAsPlayed(prefs));
     const auto errors = hp.trace.Matching(" console error ");
     ASSERT_EQ(errors.size(), 1u);  // once, however often it is read
     EXPECT_NE(errors[0].find(c.key), std::string::npos) << errors[0];

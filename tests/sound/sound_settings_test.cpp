@@ -35,6 +35,7 @@ class SoundSettingsTest : public ::testing::Test {
       auto& tone = e.Add<DebugTone>();
       tone.thisSlider = &slider;
       tone.thisText = &e.Add<TextLabel>();
+      tone.tHeard = &e.AddChild("heard").Add<TextLabel>();
       tone.thisKeyIdx = idx;
       tone.thisGM = {&keyFrequency, &waveStyle, [this](int key) { played.push_back(key); }, {}};
       if (idx < 4) {
@@ -69,6 +70,7 @@ class SoundSettingsTest : public ::testing::Test {
     hp.trace.Clear();
   }
   const std::string& Text(int idx) const { return tones[static_cast<std::size_t>(idx)]->thisText->GetText(); }
+  const std::string& Heard(int idx) const { return tones[static_cast<std::size_t>(idx)]->tHeard->GetText(); }
   Slider& SliderOf(int idx) const { return *tones[static_cast<std::size_t>(idx)]->thisSlider; }
   // Which indicator shows: "off", "on", or "both"/"none" when the pair disagrees.
   template <typename Script>
@@ -96,10 +98,14 @@ class SoundSettingsTest : public ::testing::Test {
 
 TEST_F(SoundSettingsTest, OpeningShowsTheLiveValuesAndStoresNothing) {
   ShowScreen();
-  // The pitches of the first-run half-cycles, 1 / (2 x half-cycle): 360.77, 606.74, 227.27, 303.37 Hz.
-  const std::array<const char*, 5> readings{"361 Hz", "607 Hz", "227 Hz", "303 Hz", "square"};
-  for (int idx = 0; idx <= 4; ++idx)
+  // The first-run half-cycles x 100000, and the wave's number; beside them the pitches, 1 / (2 x half-cycle):
+  // 360.77, 606.74, 227.27, 303.37 Hz, and the wave's name.
+  const std::array<const char*, 5> readings{"138.591", "82.407", "220", "164.814", "1"};
+  const std::array<const char*, 5> heard{"361 Hz", "607 Hz", "227 Hz", "303 Hz", "square"};
+  for (int idx = 0; idx <= 4; ++idx) {
     EXPECT_EQ(Text(idx), readings[static_cast<std::size_t>(idx)]);
+    EXPECT_EQ(Heard(idx), heard[static_cast<std::size_t>(idx)]);
+  }
   for (std::size_t k = 0; k < 4; ++k)
     EXPECT_EQ(tones[k]->swatch->GetColour(), keyFace[k].GetColour()) << k;
   EXPECT_EQ(Shown(*decay), "off");
@@ -113,8 +119,10 @@ TEST_F(SoundSettingsTest, AValueOutsideTheSliderRangeShowsAsTheSliderHoldsIt) {
   keyFrequency[0] = 0.5f;  // a reading of 50000, above the slider's range
   waveStyle = 7;
   ShowScreen();
-  EXPECT_EQ(Text(0), "10 Hz");  // a reading of 5000 at most: 0.05 s a half-cycle
-  EXPECT_EQ(Text(4), "noise");
+  EXPECT_EQ(Text(0), "5000");  // the slider's most: 0.05 s a half-cycle
+  EXPECT_EQ(Heard(0), "10 Hz");
+  EXPECT_EQ(Text(4), "3");
+  EXPECT_EQ(Heard(4), "noise");
   EXPECT_EQ(keyFrequency[0], 0.5f);  // nothing applied on activation
 }
 
@@ -122,13 +130,15 @@ TEST_F(SoundSettingsTest, MovingASliderAppliesShowsAndStoresTheValue) {
   ShowScreen();
   SliderOf(2).SetValue(440.0f);
   EXPECT_EQ(keyFrequency[2], 0.0044f);
-  EXPECT_EQ(Text(2), "114 Hz");  // 1 / (2 x 0.0044 s) = 113.64 Hz
+  EXPECT_EQ(Text(2), "440");
+  EXPECT_EQ(Heard(2), "114 Hz");  // 1 / (2 x 0.0044 s) = 113.64 Hz
   EXPECT_EQ(Store().GetFloat("Button_2_Frequency", 0.0f), 0.0044f);
   EXPECT_EQ(keyFrequency[1], PlayerPreferences::kDefaultFrequency[1]);
 
   SliderOf(4).SetValue(3.0f);
   EXPECT_EQ(waveStyle, 3);
-  EXPECT_EQ(Text(4), "noise");
+  EXPECT_EQ(Text(4), "3");
+  EXPECT_EQ(Heard(4), "noise");
   EXPECT_EQ(Store().GetInt("SoundWaveStyle", -1), 3);
   SliderOf(4).SetValue(1.6f);  // whole numbers only
   EXPECT_EQ(waveStyle, 2);

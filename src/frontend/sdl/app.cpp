@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "frontend/sdl/first_window.h"
@@ -123,6 +124,23 @@ void SetIcon(SDL_Window* window) {
   SDL_FreeSurface(icon);
 }
 
+// Whether SDL's video driver shows a window to someone. Its offscreen and dummy drivers show nothing: SDL
+// falls back to them when it finds no display, and the game takes them only when SDL_VIDEODRIVER names them.
+bool IsDisplay(const char* driver) {
+  if (driver == nullptr) return false;
+  const std::string_view name = driver;
+  if (name != "offscreen" && name != "dummy") return true;
+  // SDL_VIDEODRIVER may list several drivers, separated by commas.
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  std::string_view list = asked != nullptr ? asked : "";
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    if (list.substr(0, comma) == name) return true;
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 DesktopApp::SdlSession::SdlSession(const std::string& resources) {
@@ -155,6 +173,17 @@ DesktopApp::SdlSession::~SdlSession() {
 }
 
 DesktopApp::DesktopApp(const Options& options) {
+  // Without a display there is no game: nothing else starts and the store is not touched.
+  if (!sdl_.StartVideo()) {
+    console_.Error(std::string("no display found (") + SDL_GetError() + "): the game cannot start");
+    return;
+  }
+  if (const char* driver = SDL_GetCurrentVideoDriver(); !IsDisplay(driver)) {
+    console_.Error(std::string("no display found (SDL offers only its ") + driver +
+                   " video, which shows nothing; SDL_VIDEODRIVER=" + driver +
+                   " runs the game so): the game cannot start");
+    return;
+  }
   console_.Info("Vorlune " + app_.Version());
 
   audio_ = std::make_unique<SdlAudio>(console_);
@@ -199,10 +228,6 @@ DesktopApp::DesktopApp(const Options& options) {
   if (TTF_Init() != 0) console_.Error(std::string("no text rendering (") + TTF_GetError() + ")");
   std::future<SdlRenderer::LoadedFont> font =
       std::async(std::launch::async, SdlRenderer::LoadedFont::Load, resources + "fonts/DejaVuSans.ttf");
-  if (!sdl_.StartVideo()) {
-    console_.Error(std::string("no video (") + SDL_GetError() + "): the game cannot start");
-    return;
-  }
 
   // Portrait 9:16, as tall as most of the screen allows.
   SDL_Rect usable{};

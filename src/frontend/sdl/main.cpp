@@ -1,5 +1,6 @@
 // vorlune [--store FILE] [--record FILE]: the desktop game. --help and --version print to standard output and
-// exit 0; a wrong command line prints the usage to standard error and exits 2.
+// exit 0; a wrong command line (an unknown or repeated option, an option without its FILE) prints the usage
+// to standard error and exits 2.
 #include <SDL.h>
 
 #include <cstdio>
@@ -31,12 +32,13 @@ constexpr const char* kHelp =
     "Exit status: 0 when the game ends normally, 1 when it cannot start, 2 for a wrong command line.\n";
 
 // The value of an option that takes one: "--opt VALUE" or "--opt=VALUE". Nothing when `arg` is not the
-// option; `error` is set when the option has no value.
+// option; `error` is set when the option has no value. A FILE is never an option: in "--store --record" the
+// --store has no FILE (and no file named "--record" is made).
 std::optional<std::string> OptionValue(std::string_view option, int argc, char* argv[], int& i,
                                        std::string& error) {
   const std::string_view arg = argv[i];
   if (arg == option) {
-    if (i + 1 >= argc) {
+    if (i + 1 >= argc || argv[i + 1][0] == '-' || argv[i + 1][0] == '\0') {
       error = std::string(option) + " needs a FILE";
       return std::string();
     }
@@ -59,6 +61,7 @@ int UsageError(const std::string& what) {
 
 int main(int argc, char* argv[]) {
   vorlune::DesktopApp::Options options;
+  bool storeGiven = false, recordGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     std::string error;
@@ -73,9 +76,13 @@ int main(int argc, char* argv[]) {
     }
     if (auto store = OptionValue("--store", argc, argv, i, error)) {
       if (!error.empty()) return UsageError(error);
+      if (storeGiven) return UsageError("--store is given twice");
+      storeGiven = true;
       options.storePath = *store;
     } else if (auto record = OptionValue("--record", argc, argv, i, error)) {
       if (!error.empty()) return UsageError(error);
+      if (recordGiven) return UsageError("--record is given twice");
+      recordGiven = true;
       options.recordPath = *record;
     } else if (arg.starts_with('-')) {
       return UsageError("unknown option '" + std::string(arg) + "'");
