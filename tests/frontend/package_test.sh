@@ -42,7 +42,8 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 for file in usr/games/vorlune usr/share/vorlune/fonts/DejaVuSans.ttf usr/share/vorlune/Localization/Game.csv \
   usr/share/applications/vorlune.desktop usr/share/icons/hicolor/scalable/apps/vorlune.svg \
   usr/share/metainfo/org.vorlune.vorlune.metainfo.xml usr/share/man/man6/vorlune.6.gz \
-  usr/share/doc/vorlune/copyright usr/share/doc/vorlune/changelog.gz; do
+  usr/share/man/man6/vorlune-sim.6.gz usr/share/doc/vorlune/copyright usr/share/doc/vorlune/changelog.gz \
+  usr/share/doc/vorlune/examples/classic.vsim usr/share/vorlune/no-compose; do
   [ -s "$root/$file" ] || fail "the package lacks /$file"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -64,6 +65,24 @@ head -n1 "$copyright" | grep -q -x -F "Format: https://www.debian.org/doc/packag
   fail "the copyright file is not in the machine-readable format"
 grep -q -x "Files: \*" "$copyright" && grep -q -x "Files: resources/fonts/DejaVuSans.ttf" "$copyright" ||
   fail "the copyright file lacks the game's or the font's Files: stanza"
+
+# The installed runner: a link to the game's program, which plays the example as the build's runner does (the
+# same trace, byte for byte), on the resources under the scratch root.
+[ "$(readlink "$root/usr/games/vorlune-sim")" = vorlune ] || fail "usr/games/vorlune-sim is not a link to vorlune"
+mkdir "$scratch/sim-home"
+(cd / && HOME="$scratch/sim-home" "$root/usr/games/vorlune-sim" "$root/usr/share/doc/vorlune/examples/classic.vsim" \
+  >"$scratch/installed.trace" 2>"$scratch/sim.txt") || { cat "$scratch/sim.txt" >&2; fail "the installed vorlune-sim failed"; }
+"$build/src/sim/vorlune-sim" "$root/usr/share/doc/vorlune/examples/classic.vsim" >"$scratch/built.trace"
+grep -q '^[0-9.]* text txtStart "Start"$' "$scratch/installed.trace" || fail "the installed vorlune-sim shows no texts"
+diff -u "$scratch/built.trace" "$scratch/installed.trace" >&2 || fail "the installed vorlune-sim plays another game"
+# Without the resources beside it, it says so and plays nothing.
+mkdir -p "$scratch/bare/games"
+cp "$root/usr/games/vorlune" "$scratch/bare/games/vorlune"
+ln -s vorlune "$scratch/bare/games/vorlune-sim"
+status=0
+"$scratch/bare/games/vorlune-sim" </dev/null >"$scratch/bare.trace" 2>"$scratch/bare.txt" || status=$?
+[ "$status" -eq 1 ] && grep -q "resources were not found" "$scratch/bare.txt" && [ ! -s "$scratch/bare.trace" ] ||
+  fail "vorlune-sim without its resources: exit $status, $(cat "$scratch/bare.txt")"
 
 # The installed program under Xvfb, from the root folder, in a home of its own.
 exec 3>"$scratch/display"
@@ -105,5 +124,6 @@ game=""
 store="$scratch/home/.local/share/vorlune/preferences.sqlite"
 [ -s "$store" ] || fail "no store at $store"
 [ ! -s "$store-wal" ] || fail "the store's log was not folded in at quit"
-echo "package $(basename "$deb"): installed program found its resources, showed its first screen (mean $mean)" \
-  "and quit cleanly"
+head -n1 "$scratch/package.txt"
+echo "package $(basename "$deb"): the installed runner played the example as the build's does; the installed" \
+  "game found its resources, showed its first screen (mean $mean) and quit cleanly"
