@@ -60,8 +60,10 @@ stop() {
   [ "$status" -eq 0 ] || fail "$name: the game exited with $status"
 }
 
-# Both set: the game is a Wayland client. Under X11 its window would be Xvfb's.
-start "Wayland session"
+# Both set: the game is a Wayland client. Under X11 its window would be Xvfb's. (In a sanitizer build the leak
+# check is off here: what SDL loads for Wayland, Mesa's driver and libdecor's plugin, is unloaded at the end
+# with allocations of its own still held, which LeakSanitizer reports as leaks of modules it cannot name.)
+start "Wayland session" ASAN_OPTIONS=detect_leaks=0
 grep -q -x "info: video: wayland" "$scratch/console.txt" || fail "the game did not take Wayland"
 if xdotool search --name '^Vorlune$' >/dev/null 2>&1; then fail "the game has an X11 window"; fi
 stop "Wayland session"
