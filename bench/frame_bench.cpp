@@ -24,7 +24,7 @@
 #include "platform/components.h"
 #include "platform/headless.h"
 #include "platform/scene.h"
-#include "platform/sqlite_store.h"
+#include "platform/store/sqlite_store.h"
 #include "screens/layout.h"
 #include "screens/navigation.h"
 #include "services/scripted_backends.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sqlite_store.h"
+#include "platform/store/sqlite_store.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 # Only these programs are built, to keep the step short: a program given the label must be named here too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(frontend_core_test services_test frontend_sdl_test platform_sqlite_store_test)
+targets=(frontend_core_test services_test frontend_sdl_test platform_store_test)
 
 scripts/deps.sh
 cmake --preset tsan >/dev/null

@@ -26,18 +26,34 @@ constexpr std::array<Achievement, 6> kModeAchievement{
     Achievement::achievement_tuner,     Achievement::achievement_shifter,
     Achievement::achievement_reversal,  Achievement::achievement_speedster};
 
+bool PlayedEveryMode(const PlayerPreferences& prefs) {
+  bool all = true;
+  for (int mode = 0; mode < 6; ++mode)
+    all = all && prefs.PlayedMode(mode);
+  return all;
+}
+
+// Above kRecordAbove in Classic, Reverse and Speed, and in at least one variant of Challenge and of Shift.
+bool HoldsEveryRecord(const PlayerPreferences& prefs) {
+  bool anyChallenge = false;
+  for (int players = 1; players <= 4; ++players)
+    anyChallenge |= prefs.HighScore_Challenge(players) > kRecordAbove;
+  bool anyShift = false;
+  for (int shift = 1; shift <= 3; ++shift)
+    anyShift |= prefs.HighScore_Shift(shift) > kRecordAbove;
+  return prefs.HighScore_Classic() > kRecordAbove && anyChallenge && anyShift &&
+         prefs.HighScore_Reverse() > kRecordAbove && prefs.HighScore_Speed() > kRecordAbove;
+}
+
 }  // namespace
 
 void GameManager::GameEnded() {
   PlayerPreferences& prefs = *PlayerPreferences::Instance;
   // The counter, the records and the flags of this game land together, or none of them do.
   const auto together = prefs.WritesTogether();
-  // For the card: who lost, taken before the turn label goes back to player 1.
-  GameOverCard::Result card;
-  card.expectedKey = lostKey_;
-  card.timedOut = lostByTimeOut_;
-  card.endedByPlayer = endedByPlayer_;
-  card.losingPlayer = gameMode == Challenge && !endedByPlayer_ && turnPlayer_ >= 1 ? turnPlayer_ : 0;
+  // The card names the Challenge player who lost: the turn is taken before the turn label goes back to
+  // player 1.
+  const int lostTurn = turnPlayer_;
 
   prefs.DebugLogEvent("GameEnded");
   IncreasePlayCount();
@@ -50,18 +66,35 @@ void GameManager::GameEnded() {
   celebrateOneShot_14 = false;
   celebrateOneShot_84 = false;
 
-  // Records: strictly greater beats the stored one.
   const int score = thisSequenceStep - 1;
-  bool newRecord = false;
-  int best = -1;  // the record after this game, when the game has one
-  auto keep = [&](int stored, auto store, Leaderboard board) {
-    best = std::max(stored, score);
+  const KeptRecord record = KeepRecord(score);
+  lastScore_ = LastScore{score, record.newRecord};
+  ShowLastScore();
+  prefs.DebugLogEvent("  mode=" + std::to_string(gameMode));
+
+  if (gameMode >= Classic && gameMode <= Speed && gameMode != Tune) {
+    Unlock(kModeAchievement[static_cast<std::size_t>(gameMode)]);
+    prefs.SetPlayedMode(gameMode, true);
+  }
+  if (PlayedEveryMode(prefs)) Unlock(Achievement::achievement_tried_it_all);
+  if (HoldsEveryRecord(prefs)) Unlock(Achievement::achievement_high_scorer);
+
+  ShowGameOverCard(lostTurn, score, record);
+}
+
+GameManager::KeptRecord GameManager::KeepRecord(int score) {
+  PlayerPreferences& prefs = *PlayerPreferences::Instance;
+  // A score strictly above the stored record is stored, posted to the row's leaderboard (if it has one) and
+  // is a new record.
+  KeptRecord kept;
+  const auto keep = [&](int stored, auto storeScore, Leaderboard board) {
+    kept.best = std::max(stored, score);
     if (stored >= score) return;
-    store();
+    storeScore();
     if (board != Leaderboard::None && GPSManager::Instance != nullptr) {
       GPSManager::Instance->PostToLeaderboard(board, score);
     }
-    newRecord = true;
+    kept.newRecord = true;
   };
   switch (gameMode) {
     case Classic:
@@ -96,36 +129,19 @@ void GameManager::GameEnded() {
     default:
       break;
   }
-  lastScore_ = LastScore{score, newRecord};
-  ShowLastScore();
-  prefs.DebugLogEvent("  mode=" + std::to_string(gameMode));
+  return kept;
+}
 
-  if (gameMode >= Classic && gameMode <= Speed && gameMode != Tune) {
-    Unlock(kModeAchievement[static_cast<std::size_t>(gameMode)]);
-    prefs.SetPlayedMode(gameMode, true);
-  }
-
-  bool triedAll = true;
-  for (int mode = 0; mode < 6; ++mode)
-    triedAll = triedAll && prefs.PlayedMode(mode);
-  if (triedAll) Unlock(Achievement::achievement_tried_it_all);
-
-  bool anyChallenge = false;
-  for (int players = 1; players <= 4; ++players)
-    anyChallenge |= prefs.HighScore_Challenge(players) > kRecordAbove;
-  bool anyShift = false;
-  for (int shift = 1; shift <= 3; ++shift)
-    anyShift |= prefs.HighScore_Shift(shift) > kRecordAbove;
-  if (prefs.HighScore_Classic() > kRecordAbove && anyChallenge && anyShift &&
-      prefs.HighScore_Reverse() > kRecordAbove && prefs.HighScore_Speed() > kRecordAbove) {
-    Unlock(Achievement::achievement_high_scorer);
-  }
-
-  // The card, an added view: nothing above waits for it.
-  ShowTurnHint(TurnHint::None);
+void GameManager::ShowGameOverCard(int lostTurn, int score, KeptRecord record) {
+  GameOverCard::Result card;
   card.score = score;
-  card.best = best;
-  card.newRecord = newRecord;
+  card.best = record.best;
+  card.newRecord = record.newRecord;
+  card.expectedKey = lostKey_;
+  card.timedOut = lostByTimeOut_;
+  card.endedByPlayer = endedByPlayer_;
+  card.losingPlayer = gameMode == Challenge && !endedByPlayer_ && lostTurn >= 1 ? lostTurn : 0;
+  ShowTurnHint(TurnHint::None);
   HideGameOver();
   cardReveal_ = StartSequence(RevealGameOver(card));
 }

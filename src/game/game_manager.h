@@ -205,6 +205,15 @@ class GameManager : public ComponentOf<GameManager>, public SoundSettingsListene
   void ShowLastScore();
   // The texts the controller writes, written again in the current language.
   void RefreshGameTexts();
+  // The record of the game's mode and options after a lost game, kept as the records table says.
+  struct KeptRecord {
+    int best = -1;  // the record after the game; -1 when the game has none of its own
+    bool newRecord = false;
+  };
+  KeptRecord KeepRecord(int score);
+  // The last of GameEnded, a view that nothing before it waits for: the card over the board, with the turn
+  // the game was lost in (Challenge names the player), its score and its record.
+  void ShowGameOverCard(int lostTurn, int score, KeptRecord record);
   // After a lost game: the expected key lights once, then the card shows.
   Sequence RevealGameOver(GameOverCard::Result result);
   void HideGameOver();

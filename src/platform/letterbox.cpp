@@ -30,8 +30,4 @@ Vec2 Letterbox::ToPixels(Vec2 logical) const {
   return {offsetX + logical.x * scale, offsetY + logical.y * scale};
 }
 
-bool Letterbox::Inside(Vec2 logical) const {
-  return logical.x >= 0.0f && logical.y >= 0.0f && logical.x < logicalWidth && logical.y < logicalHeight;
-}
-
 }  // namespace vorlune

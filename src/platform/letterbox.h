@@ -27,8 +27,6 @@ struct Letterbox {
 
   Vec2 ToLogical(Vec2 pixel) const;
   Vec2 ToPixels(Vec2 logical) const;
-  // Whether a logical point lies on the logical screen (not on a bar).
-  bool Inside(Vec2 logical) const;
 
   bool operator==(const Letterbox&) const = default;
 };

@@ -32,12 +32,6 @@ void Scene::Load() {
   RunPendingStarts();
 }
 
-void Scene::UnloadRoots() {
-  for (std::size_t i = 0; i < roots_.size(); ++i) {
-    if (!roots_[i]->KeptAcrossLoads()) Remove(*roots_[i]);
-  }
-}
-
 void Scene::Step(double dt_sec) {
   if (paused_) {
     // Game time stands still and nothing runs, but input still arrives: the return from the background is

@@ -51,9 +51,6 @@ class Scene {
   // Creation, activation and scene start of everything built so far, at the current game time.
   void Load();
   bool Loaded() const { return loaded_; }
-  // Removes every root that is not kept across loads (the first step of loading another scene), at the end of
-  // the frame as Remove does.
-  void UnloadRoots();
 
   void Step(double dt_sec);
   // The longest step a front end gives a frame: a longer stall does not jump the game ahead.

@@ -122,11 +122,6 @@ void Scheduler::StopOwnedBy(const void* owner) {
   if (loopDepth_ == 0) Compact();
 }
 
-bool Scheduler::IsRunning(SequenceHandle handle) const {
-  const Slot* slot = Find(handle.id);
-  return slot != nullptr && slot->handle && !slot->stopRequested;
-}
-
 void Scheduler::ResumeDue() {
   ++loopDepth_;
   const std::uint64_t lastId = nextId_ - 1;  // sequences started from here on wait for the next call
@@ -152,13 +147,6 @@ void Scheduler::Compact() {
 
 Scheduler::Slot* Scheduler::Find(std::uint64_t id) {
   for (Slot& s : slots_) {
-    if (s.id == id) return &s;
-  }
-  return nullptr;
-}
-
-const Scheduler::Slot* Scheduler::Find(std::uint64_t id) const {
-  for (const Slot& s : slots_) {
     if (s.id == id) return &s;
   }
   return nullptr;

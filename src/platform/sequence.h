@@ -103,7 +103,6 @@ class Scheduler {
   // Ends the sequence for good; nothing when it has already finished.
   void Stop(SequenceHandle handle);
   void StopOwnedBy(const void* owner);
-  bool IsRunning(SequenceHandle handle) const;
 
   // The scene moves the clock at the start of every frame; waits are measured from it.
   void SetClock(double now, std::uint64_t frame) {
@@ -139,7 +138,6 @@ class Scheduler {
   void End(std::uint64_t id);
   void Compact();
   Slot* Find(std::uint64_t id);
-  const Slot* Find(std::uint64_t id) const;
 
   std::vector<Slot> slots_;
   std::uint64_t nextId_ = 1;

@@ -84,8 +84,4 @@ constexpr std::string_view LeaderboardId(Leaderboard b) {
              : std::string_view{};
 }
 
-// The enumerator's name ("achievement_classical", "None"); empty outside the enumeration.
-std::string_view AchievementName(Achievement a);
-std::string_view LeaderboardName(Leaderboard b);
-
 }  // namespace vorlune

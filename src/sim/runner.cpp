@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/game_manager.h"
@@ -21,7 +22,7 @@
 #include "platform/components.h"
 #include "platform/screen_geometry.h"
 #ifdef VORLUNE_HAS_SQLITE_STORE
-#include "platform/sqlite_store.h"
+#include "platform/store/sqlite_store.h"
 #endif
 #include "prefs/player_preferences.h"
 #include "screens/layout.h"
@@ -118,6 +119,23 @@ std::string FormatNumber(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
   return buf;
+}
+
+// The value that a word names in a table of words and their values, if it names one.
+template <typename T, std::size_t N>
+std::optional<T> ValueNamed(const std::string& word, const std::pair<const char*, T> (&table)[N]) {
+  for (const auto& [name, value] : table) {
+    if (word == name) return value;
+  }
+  return std::nullopt;
+}
+
+// The words from `from` on, one space between each ("" when there are none).
+std::string JoinedFrom(const std::vector<std::string>& words, std::size_t from) {
+  std::string text;
+  for (std::size_t i = from; i < words.size(); ++i)
+    text += (i == from ? "" : " ") + words[i];
+  return text;
 }
 
 // The fields of the game controller that `set` may change, with the values the game can use.
@@ -532,86 +550,127 @@ Runner::Result Runner::Until(const Line& line) {
   return std::nullopt;
 }
 
+// service, sub-command (the line's second word), words after it (least, most), handler
+const Runner::ServiceCommand Runner::kServiceCommands[] = {
+    {"gps", "sign-in", 1, 1, &Runner::GpsSignIn},
+    {"gps", "reports", 1, 1, &Runner::GpsReports},
+    {"gps", "screens", 1, 1, &Runner::GpsScreens},
+    {"ads", "load", 1, SIZE_MAX, &Runner::AdsLoad},
+    {"ads", "ready", 1, 1, &Runner::AdsReady},
+    {"ads", "close", 0, 0, &Runner::AdsClose},
+    {"ads", "fail-open", 1, SIZE_MAX, &Runner::AdsFailOpen},
+    {"analytics", "dependencies", 1, 1, &Runner::AnalyticsDependencies},
+    {"analytics", "log-event", 1, 1, &Runner::AnalyticsLogEvent},
+};
+
 Runner::Result Runner::Backend(const Line& line) {
-  const std::vector<std::string>& words = line.words;
-  const std::string& service = words[0];
-  const std::string what = words.size() > 1 ? words[1] : std::string();
-  const std::string arg = words.size() > 2 ? words[2] : std::string();
-  std::string text;  // the words after the first two, as one text
-  for (std::size_t i = 3; i < words.size(); ++i)
-    text += (text.empty() ? "" : " ") + words[i];
+  // The command table gives every service's line a sub-command.
+  const std::size_t after = line.Arguments() - 1;
+  for (const ServiceCommand& command : kServiceCommands) {
+    if (line.words[0] == command.service && line.words[1] == command.name && after >= command.minArguments &&
+        after <= command.maxArguments)
+      return (this->*command.run)(line);
+  }
+  return ServiceKnows(line);
+}
 
-  if (service == "gps") {
-    ScriptedGameServices& gps = backends_.gameServices;
-    if (what == "sign-in" && words.size() == 3) {
-      if (arg == "success") {
-        gps.signInStatus = SignInStatus::Success;
-      } else if (arg == "error") {
-        gps.signInStatus = SignInStatus::InternalError;
-      } else if (arg == "cancel") {
-        gps.signInStatus = SignInStatus::Canceled;
-      } else if (arg != "refuse") {
-        return Bad("gps sign-in wants success, error, cancel or refuse");
-      }
-      gps.refuseSignIn = arg == "refuse";
-      return std::nullopt;
-    }
-    if (what == "reports" && words.size() == 3) {
-      if (arg != "succeed" && arg != "fail" && arg != "refuse") {
-        return Bad("gps reports wants succeed, fail or refuse");
-      }
-      gps.refuseProgressReports = arg == "refuse";
-      gps.reportsSucceed = arg == "succeed";
-      return std::nullopt;
-    }
-    if (what == "screens" && words.size() == 3 && (arg == "open" || arg == "refuse" || arg == "own")) {
-      using Screens = ScriptedGameServices::Screens;
-      gps.screens = arg == "open" ? Screens::Open : arg == "refuse" ? Screens::Refuse : Screens::Own;
-      return std::nullopt;
-    }
-    return Bad(
-        "gps knows: sign-in success|error|cancel|refuse, reports succeed|fail|refuse, screens "
-        "open|refuse|own");
+Runner::Result Runner::ServiceKnows(const Line& line) {
+  constexpr std::pair<std::string_view, const char*> kKnows[] = {
+      {"gps",
+       "gps knows: sign-in success|error|cancel|refuse, reports succeed|fail|refuse, screens "
+       "open|refuse|own"},
+      {"ads", "ads knows: load succeed, load fail TEXT, ready yes|no, close, fail-open TEXT"},
+      {"analytics", "analytics knows: dependencies STATUS, log-event succeed|fail"},
+  };
+  for (const auto& [service, knows] : kKnows) {
+    if (line.words[0] == service) return Bad(knows);
   }
+  return Bad("unknown service: " + line.words[0]);
+}
 
-  if (service == "ads") {
-    ScriptedAds& ads = backends_.ads;
-    if (what == "load" && arg == "succeed" && words.size() == 3) {
-      ads.loadError.reset();
-      return std::nullopt;
-    }
-    if (what == "load" && arg == "fail" && !text.empty()) {
-      ads.loadError = text;
-      return std::nullopt;
-    }
-    if (what == "ready" && words.size() == 3 && (arg == "yes" || arg == "no")) {
-      ads.loadedAdsCanShow = arg == "yes";
-      for (const auto& ad : ads.Ads())
-        ad->SetCanShow(ads.loadedAdsCanShow);
-      return std::nullopt;
-    }
-    if ((what == "close" && words.size() == 2) || (what == "fail-open" && words.size() > 2)) {
-      if (!scene_) return Bad("ads " + what + " needs the game to be started first");
-      const std::string error = arg + (text.empty() ? "" : " " + text);
-      const bool close = what == "close";
-      scene_->PostInput([&ads, close, error] { close ? ads.CloseShownAd() : ads.FailShownAd(error); });
-      return std::nullopt;
-    }
-    return Bad("ads knows: load succeed, load fail TEXT, ready yes|no, close, fail-open TEXT");
-  }
+Runner::Result Runner::GpsSignIn(const Line& line) {
+  constexpr std::pair<const char*, SignInStatus> kStatuses[] = {{"success", SignInStatus::Success},
+                                                                {"error", SignInStatus::InternalError},
+                                                                {"cancel", SignInStatus::Canceled}};
+  const std::string& answer = line.words[2];
+  const auto status = ValueNamed(answer, kStatuses);
+  if (!status && answer != "refuse") return Bad("gps sign-in wants success, error, cancel or refuse");
+  ScriptedGameServices& gps = backends_.gameServices;
+  // A refused sign-in keeps the status that the next one answers with.
+  if (status) gps.signInStatus = *status;
+  gps.refuseSignIn = !status;
+  return std::nullopt;
+}
 
-  ScriptedAnalytics& analytics = backends_.analytics;
-  if (what == "dependencies" && words.size() == 3) {
-    const auto status = ParseDependencyStatus(arg);
-    if (!status) return Bad("analytics dependencies wants a status such as Available or UnavailableOther");
-    analytics.dependencyStatus = *status;
-    return std::nullopt;
+Runner::Result Runner::GpsReports(const Line& line) {
+  const std::string& answer = line.words[2];
+  if (answer != "succeed" && answer != "fail" && answer != "refuse") {
+    return Bad("gps reports wants succeed, fail or refuse");
   }
-  if (what == "log-event" && words.size() == 3 && (arg == "succeed" || arg == "fail")) {
-    analytics.failLogEvent = arg == "fail";
-    return std::nullopt;
+  ScriptedGameServices& gps = backends_.gameServices;
+  gps.refuseProgressReports = answer == "refuse";
+  gps.reportsSucceed = answer == "succeed";
+  return std::nullopt;
+}
+
+Runner::Result Runner::GpsScreens(const Line& line) {
+  using Screens = ScriptedGameServices::Screens;
+  constexpr std::pair<const char*, Screens> kScreens[] = {
+      {"open", Screens::Open}, {"refuse", Screens::Refuse}, {"own", Screens::Own}};
+  const auto screens = ValueNamed(line.words[2], kScreens);
+  if (!screens) return ServiceKnows(line);
+  backends_.gameServices.screens = *screens;
+  return std::nullopt;
+}
+
+Runner::Result Runner::AdsLoad(const Line& line) {
+  const std::string& outcome = line.words[2];
+  if (outcome == "succeed" && line.Arguments() == 2) {
+    backends_.ads.loadError.reset();
+  } else if (outcome == "fail" && line.Arguments() > 2) {
+    backends_.ads.loadError = JoinedFrom(line.words, 3);
+  } else {
+    return ServiceKnows(line);
   }
-  return Bad("analytics knows: dependencies STATUS, log-event succeed|fail");
+  return std::nullopt;
+}
+
+Runner::Result Runner::AdsReady(const Line& line) {
+  const std::string& answer = line.words[2];
+  if (answer != "yes" && answer != "no") return ServiceKnows(line);
+  ScriptedAds& ads = backends_.ads;
+  ads.loadedAdsCanShow = answer == "yes";
+  for (const auto& ad : ads.Ads())
+    ad->SetCanShow(ads.loadedAdsCanShow);
+  return std::nullopt;
+}
+
+Runner::Result Runner::AdsClose(const Line&) {
+  if (!scene_) return Bad("ads close needs the game to be started first");
+  ScriptedAds& ads = backends_.ads;
+  scene_->PostInput([&ads] { ads.CloseShownAd(); });
+  return std::nullopt;
+}
+
+Runner::Result Runner::AdsFailOpen(const Line& line) {
+  if (!scene_) return Bad("ads fail-open needs the game to be started first");
+  ScriptedAds& ads = backends_.ads;
+  scene_->PostInput([&ads, error = JoinedFrom(line.words, 2)] { ads.FailShownAd(error); });
+  return std::nullopt;
+}
+
+Runner::Result Runner::AnalyticsDependencies(const Line& line) {
+  const auto status = ParseDependencyStatus(line.words[2]);
+  if (!status) return Bad("analytics dependencies wants a status such as Available or UnavailableOther");
+  backends_.analytics.dependencyStatus = *status;
+  return std::nullopt;
+}
+
+Runner::Result Runner::AnalyticsLogEvent(const Line& line) {
+  const std::string& outcome = line.words[2];
+  if (outcome != "succeed" && outcome != "fail") return ServiceKnows(line);
+  backends_.analytics.failLogEvent = outcome == "fail";
+  return std::nullopt;
 }
 
 Runner::Result Runner::ColourDialog(const Line& line) {

@@ -35,7 +35,7 @@
 //   dump store, dump log         prints every store entry, the diagnostics log
 //   store-int KEY N, store-float KEY X, store-text KEY TEXT   presets a store entry (before start); a TEXT
 //                                in double quotes is read escaped as the trace escapes it (\" \\ \n)
-//   gps sign-in success|error|cancel|refuse, gps reports succeed|fail|refuse, gps screens open|refuse
+//   gps sign-in success|error|cancel|refuse, gps reports succeed|fail|refuse, gps screens open|refuse|own
 //   ads load succeed, ads load fail TEXT, ads ready yes|no, ads close, ads fail-open TEXT
 //   analytics dependencies STATUS, analytics log-event succeed|fail
 //                                script the online services' answers (the ad commands close and fail-open act
@@ -143,7 +143,27 @@ class Runner {
   Result SwitchToggle(const Line& line);
   Result ShowOrHide(const Line& line);
   Result Dump(const Line& line);
+  // The online services' commands (`gps`, `ads`, `analytics`): each sub-command, the line's second word, has
+  // an entry of its own, with the number of words that follow it (least, most) and its handler.
+  struct ServiceCommand {
+    const char* service;
+    const char* name;
+    std::size_t minArguments, maxArguments;
+    Result (Runner::*run)(const Line&);
+  };
+  static const ServiceCommand kServiceCommands[];
   Result Backend(const Line& line);
+  // A line that no sub-command of its service takes: what the service knows.
+  static Result ServiceKnows(const Line& line);
+  Result GpsSignIn(const Line& line);
+  Result GpsReports(const Line& line);
+  Result GpsScreens(const Line& line);
+  Result AdsLoad(const Line& line);
+  Result AdsReady(const Line& line);
+  Result AdsClose(const Line& line);
+  Result AdsFailOpen(const Line& line);
+  Result AnalyticsDependencies(const Line& line);
+  Result AnalyticsLogEvent(const Line& line);
   Result ColourDialog(const Line& line);
 
   // Steps one frame (of the frame rate's length unless told); fails once the frame limit is spent.

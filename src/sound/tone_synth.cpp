@@ -24,12 +24,6 @@ Curve::Curve(std::vector<CurveKey> keys) : keys_(std::move(keys)) {
                    [](const CurveKey& a, const CurveKey& b) { return a.time < b.time; });
 }
 
-void Curve::AddKey(const CurveKey& key) {
-  const auto at = std::upper_bound(keys_.begin(), keys_.end(), key.time,
-                                   [](float time, const CurveKey& k) { return time < k.time; });
-  keys_.insert(at, key);
-}
-
 float Curve::Evaluate(float t) const {
   if (keys_.empty()) return 0.0f;
   if (!(t > keys_.front().time)) return keys_.front().value;
@@ -257,13 +251,6 @@ void RenderSamples(HalfCycleSource& plan, int planned, int sampleRate, float* sa
 }
 
 }  // namespace
-
-int PlannedHalfCycles(const Curve& volume, const Curve& halfCycle) {
-  HalfCyclePlan plan(volume, halfCycle);
-  while (plan.Next()) {
-  }
-  return plan.Count();
-}
 
 std::vector<float> RenderTone(const Curve& volume, const Curve& halfCycle, int waveStyle, int sampleRate) {
   if (sampleRate < 1) return {};

@@ -28,9 +28,6 @@ class Curve {
   // The keys are put in order of time; keys with equal times keep their given order.
   explicit Curve(std::vector<CurveKey> keys);
 
-  // Inserts the key after every key whose time is not later.
-  void AddKey(const CurveKey& key);
-
   const std::vector<CurveKey>& Keys() const { return keys_; }
   bool Empty() const { return keys_.empty(); }
 
@@ -66,17 +63,14 @@ inline constexpr float kNoiseScale_per_sec = 1000.0f;
 // Share of the noise in the noise style's lobe heights (1: the noise alone).
 inline constexpr float kNoiseWeight = 1.0f;
 
-// How many half-cycles a tone is planned with. The tone runs while the middle of its next half-cycle lies
-// before the volume curve's last key; each half-cycle lasts halfCycle(start), at least kMinHalfCycle_sec, and
-// at most kHalfCycleCapacity are planned. A half-cycle duration that is not a finite number ends the plan
-// there.
-int PlannedHalfCycles(const Curve& volume, const Curve& halfCycle);
-
-// Renders a tone into single-channel samples at sampleRate per second. Half-cycles alternate negative and
-// positive (the first negative), each lobe shaped by the wave and scaled by the volume at its middle. The
-// clip uses all planned half-cycles but the last and ends with the next-to-last; a plan of fewer than two
-// half-cycles (a half-cycle as long as two thirds of the tone or longer, a duration that is not a finite
-// number, a volume curve without keys) and a sample rate below 1 give an empty clip.
+// Renders a tone into single-channel samples at sampleRate per second. The tone is planned in half-cycles
+// while the middle of the next lies before the volume curve's last key; each lasts halfCycle(start), at least
+// kMinHalfCycle_sec, and at most kHalfCycleCapacity are planned; a half-cycle duration that is not a finite
+// number ends the plan there. Half-cycles alternate negative and positive (the first negative), each lobe
+// shaped by the wave and scaled by the volume at its middle. The clip uses all planned half-cycles but the
+// last and ends with the next-to-last; a plan of fewer than two half-cycles (a half-cycle as long as two
+// thirds of the tone or longer, a duration that is not a finite number, a volume curve without keys) and a
+// sample rate below 1 give an empty clip.
 std::vector<float> RenderTone(const Curve& volume, const Curve& halfCycle, int waveStyle, int sampleRate);
 
 }  // namespace vorlune

@@ -12,10 +12,22 @@ namespace {
 
 constexpr float kW = 1080.0f, kH = 1920.0f;
 
+// Whether a logical point lies on the logical screen (not on a bar).
+bool OnScreen(const Letterbox& box, Vec2 logical) {
+  return logical.x >= 0.0f && logical.y >= 0.0f && logical.x < box.logicalWidth &&
+         logical.y < box.logicalHeight;
+}
+
 struct FitCase {
   int width, height;
   float scale, offsetX, offsetY;
 };
+std::string NameOf(const FitCase& c) {
+  return std::to_string(c.width) + "x" + std::to_string(c.height);
+}
+void PrintTo(const FitCase& c, std::ostream* out) {
+  *out << NameOf(c);
+}
 
 class LetterboxFit : public ::testing::TestWithParam<FitCase> {};
 
@@ -38,17 +50,18 @@ TEST_P(LetterboxFit, FitsWholeAndCentred) {
 
   // Both ways round, and the bars lie off the screen.
   for (const Vec2 logical : {Vec2{0, 0}, Vec2{540, 960}, Vec2{1079, 1919}, Vec2{12.5f, 1800}}) {
+    SCOPED_TRACE(::testing::Message() << "logical " << logical.x << ", " << logical.y);
     const Vec2 back = box.ToLogical(box.ToPixels(logical));
     EXPECT_NEAR(back.x, logical.x, 1e-2);
     EXPECT_NEAR(back.y, logical.y, 1e-2);
-    EXPECT_TRUE(box.Inside(back));
+    EXPECT_TRUE(OnScreen(box, back));
   }
   if (box.offsetX >= 1.0f) {
-    EXPECT_FALSE(box.Inside(box.ToLogical({box.offsetX * 0.5f, static_cast<float>(c.height) * 0.5f})));
-    EXPECT_FALSE(box.Inside(box.ToLogical({static_cast<float>(c.width) - box.offsetX * 0.5f, 1.0f})));
+    EXPECT_FALSE(OnScreen(box, box.ToLogical({box.offsetX * 0.5f, static_cast<float>(c.height) * 0.5f})));
+    EXPECT_FALSE(OnScreen(box, box.ToLogical({static_cast<float>(c.width) - box.offsetX * 0.5f, 1.0f})));
   }
   if (box.offsetY >= 1.0f) {
-    EXPECT_FALSE(box.Inside(box.ToLogical({static_cast<float>(c.width) * 0.5f, box.offsetY * 0.5f})));
+    EXPECT_FALSE(OnScreen(box, box.ToLogical({static_cast<float>(c.width) * 0.5f, box.offsetY * 0.5f})));
   }
 }
 
@@ -61,16 +74,15 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{90, 160, 1.0f / 12.0f, 0.0f, 0.0f},   // tiny
                       FitCase{64, 64, 64.0f / 1920.0f, 14.0f, 0.0f},
                       FitCase{3, 1, 1.0f / 1920.0f, 1.21875f, 0.0f}),
-    [](const ::testing::TestParamInfo<FitCase>& p) {
-      return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
-    });
+    [](const auto& p) { return NameOf(p.param); });
 
 TEST(Letterbox, AnEmptyOutputShowsNothingAndMapsEveryPointOff) {
   for (const auto& [w, h] : {std::pair{0, 0}, std::pair{0, 500}, std::pair{500, -1}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     const Letterbox box = Letterbox::Fit(w, h, kW, kH);
     EXPECT_EQ(box.scale, 0.0f);
-    EXPECT_FALSE(box.Inside(box.ToLogical({0, 0})));
-    EXPECT_FALSE(box.Inside(box.ToLogical({10, 10})));
+    EXPECT_FALSE(OnScreen(box, box.ToLogical({0, 0})));
+    EXPECT_FALSE(OnScreen(box, box.ToLogical({10, 10})));
   }
 }
 
@@ -82,7 +94,7 @@ TEST(Letterbox, AnOutputBeyondTheLargestScaleShowsTheScreenAtThatScaleCentred) {
   const Vec2 centre = box.ToLogical({8000.0f, 8000.0f});
   EXPECT_FLOAT_EQ(centre.x, kW / 2.0f);
   EXPECT_FLOAT_EQ(centre.y, kH / 2.0f);
-  EXPECT_FALSE(box.Inside(box.ToLogical({10.0f, 8000.0f})));
+  EXPECT_FALSE(OnScreen(box, box.ToLogical({10.0f, 8000.0f})));
   // Below it, the cap changes nothing.
   EXPECT_EQ(Letterbox::Fit(1080, 1920, kW, kH, 4.0f).scale, 1.0f);
 }

@@ -27,38 +27,23 @@
 #include "game/game_manager.h"
 #include "platform/headless.h"
 #include "platform/screen_geometry.h"
-#include "platform/sqlite_store.h"
+#include "platform/store/sqlite_store.h"
 #include "screens/extras_screens.h"
 #include "screens/layout.h"
 #include "screens/navigation.h"
 #include "services/desktop_backends.h"
 #include "sim/runner.h"
 #include "sound/tone_synth.h"
+#include "support/temp_folder.h"
 
 namespace vorlune {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::TempFolder;
 
 // The largest step a voice's start or end may make in the stream (see Measure).
 constexpr float kBoundaryStepBound = 0.02f;
-
-// A fresh folder for the store (and the audio file), removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vorlune-sdl-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // Runs the loop for a span of real time.
 void PumpFor(DesktopApp& app, double seconds) {
@@ -101,7 +86,7 @@ class SdlApp : public ::testing::Test {
     return Letterbox::Fit(w, h, screen.x, screen.y).ToPixels(BoxOnScreen(*e, screen).centre);
   }
 
-  TempDir dir;
+  TempFolder dir{"sdl"};  // the store and the audio file
 };
 
 std::vector<float> ReadFloats(const fs::path& file) {
@@ -404,12 +389,11 @@ TEST_F(SdlApp, ASpeedGameNeitherClipsNorClicks) {
     PushKey(SDL_SCANCODE_SPACE, true);
     PushKey(SDL_SCANCODE_SPACE, false);
     const SDL_Scancode keys[] = {SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_A, SDL_SCANCODE_S};
-    Scheduler& sequences = app.GetScene().Sequences();
     std::uint64_t lastTimer = 0;
-    // Until the answer timer of a key we have not answered yet runs.
+    // Until the answer timer of a key we have not answered yet runs: the key is awaited.
     auto awaitAnswer = [&] {
       for (int i = 0; i < 3000; ++i) {
-        if (gm->WaitingTimer.id != lastTimer && sequences.IsRunning(gm->WaitingTimer)) break;
+        if (gm->WaitingTimer.id != lastTimer && gm->AwaitedKey() >= 0) break;
         PumpFor(app, 0.002);
       }
       lastTimer = gm->WaitingTimer.id;

@@ -13,6 +13,7 @@
 
 #include "frontend/web/web_app.h"
 #include "frontend/web/web_store.h"
+#include "screens/navigation.h"
 
 namespace vorlune {
 namespace {
@@ -301,6 +302,31 @@ TEST(WebApp, InputKeptWhileLoadingActsAtItsOwnTime) {
     EXPECT_EQ(!app.Resting(), !menu) << "a game runs after a lone tap";
     EXPECT_EQ(app.OpenScreens(), menu ? 1 : 0);
   }
+}
+
+// A held key comes with the keyboard's repeats: an arrow's each move the focus on, any other key's are
+// dropped, so a held back key opens the menu once (a repeat would press the menu's Close).
+TEST(WebApp, OnlyTheArrowsRepeatWhileHeld) {
+  Running r(1080, 1920);
+  r.app.KeyEvent(true, NavKey::Back);
+  r.app.Frame(0.02);
+  r.app.KeyEvent(true, NavKey::Back, true);
+  r.app.Frame(0.02);
+  r.app.KeyEvent(false, NavKey::Back);
+  r.app.Frame(0.02);
+  EXPECT_EQ(r.app.OpenScreens(), 1);
+  const KeyNavigator& keys = *r.app.GetScene().FirstActive<KeyNavigator>();
+  r.app.KeyEvent(true, NavKey::Down);
+  r.app.Frame(0.02);
+  ASSERT_NE(keys.Focused(), nullptr);
+  EXPECT_EQ(keys.Focused()->Name(), "sldGameMode");
+  for (int i = 0; i < 2; ++i) {
+    r.app.KeyEvent(true, NavKey::Down, true);
+    r.app.Frame(0.02);
+  }
+  r.app.KeyEvent(false, NavKey::Down);
+  r.app.Frame(0.02);
+  EXPECT_EQ(keys.Focused()->Name(), "modeChoice[1]");
 }
 
 // The install control shows only while the browser offers to install, and makes the offer once.

@@ -24,7 +24,7 @@
 #include "platform/headless.h"
 #include "platform/letterbox.h"
 #include "platform/screen_geometry.h"
-#include "platform/sqlite_store.h"
+#include "platform/store/sqlite_store.h"
 #include "prefs/player_preferences.h"
 #include "screens/layout.h"
 #include "screens/layout_parts.h"
@@ -32,6 +32,7 @@
 #include "services/desktop_backends.h"
 #include "services/gps_manager.h"
 #include "support/child_process.h"
+#include "support/temp_folder.h"
 
 namespace vorlune {
 namespace {
@@ -40,6 +41,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using testing::ChildProcess;
+using testing::TempFolder;
 using testing::XvfbServer;
 
 // Output of a shell command.
@@ -121,15 +123,11 @@ class XvfbGame : public ::testing::Test {
     for (const char* tool : {"Xvfb", "xdotool", "import"}) {
       ASSERT_TRUE(Have(tool)) << tool << " is missing: scripts/deps.sh installs it";
     }
-    std::string pattern = (fs::temp_directory_path() / "vorlune-xvfb-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-
     xvfb_ = std::make_unique<XvfbServer>();
     ASSERT_FALSE(xvfb_->Display().empty()) << "Xvfb did not start";
     display_ = xvfb_->Display();
 
-    logFile_ = dir_ / "game.log";
+    logFile_ = dir_.Path() / "game.log";
     LaunchGame();
     if (HasFatalFailure()) return;
 
@@ -147,7 +145,7 @@ class XvfbGame : public ::testing::Test {
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     game_ = std::make_unique<ChildProcess>(
         argv,
-        std::vector<std::string>{"DISPLAY=" + display_, "XDG_DATA_HOME=" + dir_.string(),
+        std::vector<std::string>{"DISPLAY=" + display_, "XDG_DATA_HOME=" + dir_.Path().string(),
                                  "SDL_AUDIODRIVER=dummy"},
         log);
     ::close(log);
@@ -162,8 +160,6 @@ class XvfbGame : public ::testing::Test {
   void TearDown() override {
     game_.reset();
     xvfb_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   template <typename Condition>
@@ -246,7 +242,7 @@ class XvfbGame : public ::testing::Test {
     EXPECT_EQ(HueOf(Sample(shot, "gameButtons[3]")), Hue::Blue);    // bottom right
   }
 
-  fs::path dir_;
+  TempFolder dir_{"xvfb"};  // the game's data folder, its log and the test's files
   fs::path logFile_;
   std::string display_;
   std::string window_;
@@ -396,7 +392,8 @@ class XvfbPopups : public XvfbGame {
     if (HasFatalFailure()) return;
     game_.reset();  // the game quits; its store is written while it is not running
     {
-      SqliteStore store((dir_ / "vorlune" / "preferences.sqlite").string(), platform_.Services().console);
+      SqliteStore store((dir_.Path() / "vorlune" / "preferences.sqlite").string(),
+                        platform_.Services().console);
       for (int mode = 1; mode < 6; ++mode)
         store.SetInt("PlayedMode_" + std::to_string(mode), 1);
       ASSERT_TRUE(store.Checkpoint());
@@ -716,7 +713,8 @@ TEST_F(XvfbGame, GameKeysOnTheMenuChangeNothingAndQuitAsksFirst) {
   // English stored, so that the language after the keys tells whether one of them reached a toggle.
   game_.reset();
   {
-    SqliteStore store((dir_ / "vorlune" / "preferences.sqlite").string(), platform_.Services().console);
+    SqliteStore store((dir_.Path() / "vorlune" / "preferences.sqlite").string(),
+                      platform_.Services().console);
     store.SetInt("GameLanguage", 1);
     ASSERT_TRUE(store.Checkpoint());
   }
@@ -776,7 +774,7 @@ TEST_F(XvfbGame, GameKeysOnTheMenuChangeNothingAndQuitAsksFirst) {
   // Under the sanitizers too: a leak report at exit would make this 134.
   EXPECT_EQ(game_->ExitCode(), 0) << Log();
 
-  SqliteStore store((dir_ / "vorlune" / "preferences.sqlite").string(), platform_.Services().console);
+  SqliteStore store((dir_.Path() / "vorlune" / "preferences.sqlite").string(), platform_.Services().console);
   EXPECT_EQ(store.GetInt("GameLanguage", -1), 1) << "a game key switched the language";
 }
 
@@ -810,7 +808,7 @@ std::vector<std::string> TraceOf(const std::string& trace, const std::string& ki
 // game's core wrote to the console, the replay writes too, in the same order.
 TEST_F(XvfbGame, ARecordedGameReplaysHeadlessToTheSameStoreAndTrace) {
   game_.reset();  // the first start left its entries in the store: the recording starts from them
-  const fs::path script = dir_ / "session.vsim";
+  const fs::path script = dir_.Path() / "session.vsim";
   LaunchGame({"--record", script.string()});
   if (HasFatalFailure()) return;
   std::this_thread::sleep_for(1500ms);  // the welcome jingle over
@@ -845,8 +843,8 @@ TEST_F(XvfbGame, ARecordedGameReplaysHeadlessToTheSameStoreAndTrace) {
   const std::string log = Log();
 
   // The replay, on a store file of its own that the script presets.
-  const fs::path replayStore = dir_ / "replay.sqlite";
-  const fs::path traceFile = dir_ / "replay.trace";
+  const fs::path replayStore = dir_.Path() / "replay.sqlite";
+  const fs::path traceFile = dir_.Path() / "replay.trace";
   const int status = std::system((std::string(VORLUNE_SIM) + " --store " + replayStore.string() + " " +
                                   script.string() + " > " + traceFile.string() + " 2>&1")
                                      .c_str());
@@ -854,7 +852,7 @@ TEST_F(XvfbGame, ARecordedGameReplaysHeadlessToTheSameStoreAndTrace) {
   std::ifstream traceIn(traceFile);
   const std::string trace{std::istreambuf_iterator<char>(traceIn), std::istreambuf_iterator<char>()};
 
-  const auto gameStore = StoreLines(dir_ / "vorlune" / "preferences.sqlite", platform_);
+  const auto gameStore = StoreLines(dir_.Path() / "vorlune" / "preferences.sqlite", platform_);
   EXPECT_EQ(StoreLines(replayStore, platform_), gameStore);
   EXPECT_NE(std::find(gameStore.begin(), gameStore.end(), "TotalGamesPlayed 1"), gameStore.end());
 

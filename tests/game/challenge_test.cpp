@@ -72,6 +72,12 @@ struct Clamp {
   int asked;
   std::vector<int> turns;  // after three turns
 };
+std::string NameOf(const Clamp& c) {
+  return "Asked" + std::to_string(c.asked);
+}
+void PrintTo(const Clamp& c, std::ostream* out) {
+  *out << NameOf(c);
+}
 class ChallengeClamp : public ChallengeGame, public ::testing::WithParamInterface<Clamp> {};
 
 TEST_P(ChallengeClamp, PlayerCountsAreClampedForTheTurnOrder) {
@@ -90,7 +96,7 @@ TEST_P(ChallengeClamp, PlayerCountsAreClampedForTheTurnOrder) {
 INSTANTIATE_TEST_SUITE_P(Counts, ChallengeClamp,
                          ::testing::Values(Clamp{0, {1, 0, 1, 0}}, Clamp{4, {1, 2, 3, 4}},
                                            Clamp{6, {1, 2, 3, 4}}),
-                         [](const auto& p) { return "Asked" + std::to_string(p.param.asked); });
+                         [](const auto& p) { return NameOf(p.param); });
 
 TEST_F(ChallengeGame, AddingAKeyHasNoTimeLimitButRepeatingHasThreeSeconds) {
   Start(2);

@@ -86,6 +86,13 @@ struct RecordCase {
   const char* record;
   const char* leaderboard;  // empty: none
 };
+// A case's name: its record's, without "HighScore_".
+std::string NameOf(const RecordCase& c) {
+  return std::string(c.record).substr(10);
+}
+void PrintTo(const RecordCase& c, std::ostream* out) {
+  *out << NameOf(c);
+}
 
 class Records : public GameEnd, public ::testing::WithParamInterface<RecordCase> {};
 
@@ -128,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(AllModes, Records,
                                                       Board(Leaderboard::leaderboard_reverse_game_mode)},
                                            RecordCase{GameManager::Speed, 1, 1, "HighScore_Speed",
                                                       Board(Leaderboard::leaderboard_speed_game_mode)}),
-                         [](const auto& p) { return std::string(p.param.record).substr(10); });
+                         [](const auto& p) { return NameOf(p.param); });
 
 TEST_F(GameEnd, EveryFourthFinishedGameRaisesTheAdvertisingEventOnce) {
   Store().SetInt("TotalGamesPlayed", 2);

@@ -94,6 +94,12 @@ struct ChallengeLoss {
   int turnsBeforeTheLoss;  // completed turns (people and computer) before the losing one
   int loser;
 };
+std::string NameOf(const ChallengeLoss& c) {
+  return std::to_string(c.players) + "Players_Turn" + std::to_string(c.turnsBeforeTheLoss + 1);
+}
+void PrintTo(const ChallengeLoss& c, std::ostream* out) {
+  *out << NameOf(c);
+}
 class ChallengeCard : public GameOver, public ::testing::WithParamInterface<ChallengeLoss> {};
 
 TEST_P(ChallengeCard, NamesThePlayerWhoLost) {
@@ -119,10 +125,7 @@ TEST_P(ChallengeCard, NamesThePlayerWhoLost) {
 INSTANTIATE_TEST_SUITE_P(Players, ChallengeCard,
                          ::testing::Values(ChallengeLoss{1, 2, 1}, ChallengeLoss{2, 1, 2},
                                            ChallengeLoss{3, 2, 3}, ChallengeLoss{3, 3, 1}),
-                         [](const auto& p) {
-                           return std::to_string(p.param.players) + "Players_Turn" +
-                                  std::to_string(p.param.turnsBeforeTheLoss + 1);
-                         });
+                         [](const auto& p) { return NameOf(p.param); });
 
 TEST_F(GameOver, ATapOnTheCardOrOnStartPlaysAgainThroughTheStartPath) {
   Boot();
@@ -322,6 +325,12 @@ struct Counted {
   int count;
   const char* text;
 };
+std::string NameOf(const Counted& c) {
+  return "Language" + std::to_string(c.language) + "_" + std::to_string(c.count);
+}
+void PrintTo(const Counted& c, std::ostream* out) {
+  *out << NameOf(c) << " \"" << c.text << '"';
+}
 class CountedWords : public GameOver, public ::testing::WithParamInterface<Counted> {};
 
 TEST_P(CountedWords, TheWordAfterACountAgreesWithIt) {
@@ -330,16 +339,15 @@ TEST_P(CountedWords, TheWordAfterACountAgreesWithIt) {
   EXPECT_EQ(LocalizedCount(GetParam().count, "Iterations"), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SixLanguages, CountedWords,
-    ::testing::Values(Counted{1, 0, "0 rounds"}, Counted{1, 1, "1 round"}, Counted{1, 2, "2 rounds"},
-                      Counted{2, 1, "1 ronda"}, Counted{2, 11, "11 rondas"}, Counted{3, 1, "1 turno"},
-                      Counted{3, 0, "0 turni"}, Counted{4, 0, "0 manche"}, Counted{4, 1, "1 manche"},
-                      Counted{4, 2, "2 manches"}, Counted{5, 1, "1 babhta"}, Counted{5, 7, "7 babhta"},
-                      Counted{6, 1, "1 round"}, Counted{6, 3, "3 round"}),
-    [](const auto& p) {
-      return "Language" + std::to_string(p.param.language) + "_" + std::to_string(p.param.count);
-    });
+INSTANTIATE_TEST_SUITE_P(SixLanguages, CountedWords,
+                         ::testing::Values(Counted{1, 0, "0 rounds"}, Counted{1, 1, "1 round"},
+                                           Counted{1, 2, "2 rounds"}, Counted{2, 1, "1 ronda"},
+                                           Counted{2, 11, "11 rondas"}, Counted{3, 1, "1 turno"},
+                                           Counted{3, 0, "0 turni"}, Counted{4, 0, "0 manche"},
+                                           Counted{4, 1, "1 manche"}, Counted{4, 2, "2 manches"},
+                                           Counted{5, 1, "1 babhta"}, Counted{5, 7, "7 babhta"},
+                                           Counted{6, 1, "1 round"}, Counted{6, 3, "3 round"}),
+                         [](const auto& p) { return NameOf(p.param); });
 
 TEST_F(GameOver, TheHighScoreScreenCountsInTheSingularToo) {
   Store().SetInt("HighScore_Classic", 1);

@@ -23,6 +23,10 @@ struct Timeline {
   std::vector<std::string> events;
 };
 
+void PrintTo(const Timeline& t, std::ostream* out) {
+  *out << t.name;
+}
+
 class InputDispatcher : public ::testing::TestWithParam<Timeline> {
  protected:
   InputDispatcher() : scene(hp.Services(), 1), observer(hp.trace) {

@@ -133,6 +133,7 @@ TEST_F(KeyTones, TheStoredSoundSettingsShapeTheTone) {
 // A stored style outside 0 to 3 sounds as sine; a stored half-cycle below the synthesiser's shortest (down to
 // minus infinity) sounds at the shortest; NaN and infinity give no pitch and sound the first-run one.
 struct StoredTone {
+  const char* name;
   std::int32_t style;
   float halfCycle;
   int wave;         // sounded
@@ -147,15 +148,15 @@ class KeyTonesFromTheStore : public GameFixture, public ::testing::WithParamInte
 };
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const StoredTone kStoredTones[] = {
-    {7, 0.002f, 0, 0.002f},
-    {-3, 0.002f, 0, 0.002f},
-    {2, -1.0f, 2, kMinHalfCycle_sec},
-    {1, 0.0f, 1, kMinHalfCycle_sec},
-    {1, -kInf, 1, kMinHalfCycle_sec},
-    {1, 0.00005f, 1, kMinHalfCycle_sec},
-    {1, kInf, 1, PlayerPreferences::kDefaultFrequency[0]},
-    {1, std::numeric_limits<float>::quiet_NaN(), 1, PlayerPreferences::kDefaultFrequency[0]},
-    {3, 0.0022f, 3, 0.0022f},
+    {"StyleAboveTheLast", 7, 0.002f, 0, 0.002f},
+    {"NegativeStyle", -3, 0.002f, 0, 0.002f},
+    {"NegativeHalfCycle", 2, -1.0f, 2, kMinHalfCycle_sec},
+    {"ZeroHalfCycle", 1, 0.0f, 1, kMinHalfCycle_sec},
+    {"MinusInfiniteHalfCycle", 1, -kInf, 1, kMinHalfCycle_sec},
+    {"HalfCycleBelowTheShortest", 1, 0.00005f, 1, kMinHalfCycle_sec},
+    {"InfiniteHalfCycle", 1, kInf, 1, PlayerPreferences::kDefaultFrequency[0]},
+    {"NaNHalfCycle", 1, std::numeric_limits<float>::quiet_NaN(), 1, PlayerPreferences::kDefaultFrequency[0]},
+    {"NoiseAsStored", 3, 0.0022f, 3, 0.0022f},
 };
 
 TEST_P(KeyTonesFromTheStore, StoredToneValuesOutsideTheirRangeSoundAsTheEdgeRulesSay) {
@@ -176,7 +177,8 @@ TEST_P(KeyTonesFromTheStore, StoredToneValuesOutsideTheirRangeSoundAsTheEdgeRule
   EXPECT_EQ(Lines(" console error ").size(), asStored ? 0u : 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(, KeyTonesFromTheStore, ::testing::ValuesIn(kStoredTones));
+INSTANTIATE_TEST_SUITE_P(, KeyTonesFromTheStore, ::testing::ValuesIn(kStoredTones),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace vorlune

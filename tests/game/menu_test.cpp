@@ -125,7 +125,11 @@ TEST_P(StoredModeOutsideTheMenu, ReadsAsClassicStartsAGameAndIsKept) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, StoredModeOutsideTheMenu,
                          ::testing::Values(6, 7, 9, -1, std::numeric_limits<std::int32_t>::max(),
-                                           std::numeric_limits<std::int32_t>::min()));
+                                           std::numeric_limits<std::int32_t>::min()),
+                         [](const auto& p) {
+                           return p.param < 0 ? "Minus" + std::to_string(-static_cast<std::int64_t>(p.param))
+                                              : std::to_string(p.param);
+                         });
 
 TEST_F(Menu, WhileAGameRunsTheModeAndOptionsStayAsTheyAre) {
   OpenMenu();
@@ -193,10 +197,14 @@ TEST_F(Menu, AStoredLanguageIsShownFromTheStart) {
 }
 
 struct FirstRun {
+  const char* name;
   std::optional<std::string> device;
   int language;
   bool errorLine;
 };
+void PrintTo(const FirstRun& c, std::ostream* out) {
+  *out << c.name;
+}
 class FirstRunLanguage : public Menu, public ::testing::WithParamInterface<FirstRun> {};
 
 TEST_P(FirstRunLanguage, TheFirstRunTakesTheDeviceLanguage) {
@@ -208,8 +216,11 @@ TEST_P(FirstRunLanguage, TheFirstRunTakesTheDeviceLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, FirstRunLanguage,
-                         ::testing::Values(FirstRun{"de", 1, false}, FirstRun{"es_ES", 2, false},
-                                           FirstRun{"fr", 4, false}, FirstRun{std::nullopt, 1, true}));
+                         ::testing::Values(FirstRun{"German", "de", 1, false},
+                                           FirstRun{"SpanishWithRegion", "es_ES", 2, false},
+                                           FirstRun{"French", "fr", 4, false},
+                                           FirstRun{"NoDeviceLanguage", std::nullopt, 1, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Menu, TheHighScoreScreenShowsTheTenRecords) {
   hp.UntracedStore().SetInt("HighScore_Challenge_3", 12);

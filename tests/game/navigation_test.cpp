@@ -98,6 +98,17 @@ struct RoutingCase {
   bool startsAGame;
 };
 
+// A case's name: the screen on top and the key, as in Menu_Back.
+std::string NameOf(const RoutingCase& c) {
+  constexpr const char* kOn[] = {"Board", "Card", "Menu", "Sound", "ColourDialog", "QuitQuestion"};
+  constexpr const char* kKeys[] = {"Button0", "Button1", "Button2", "Button3", "Centre", "Back",
+                                   "Up",      "Down",    "Left",    "Right",   "Enter"};
+  return std::string(kOn[static_cast<int>(c.on)]) + "_" + kKeys[static_cast<int>(c.key)];
+}
+void PrintTo(const RoutingCase& c, std::ostream* out) {
+  *out << NameOf(c);
+}
+
 class KeyRouting : public Keys, public ::testing::WithParamInterface<RoutingCase> {
  protected:
   void Reach(On on) {
@@ -185,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RoutingCase{On::ColourDialog, NavKey::Back, "screen_Colors", "", false},
                       RoutingCase{On::QuitQuestion, NavKey::Button0, "panel_QuitQuestion", "", false},
                       RoutingCase{On::QuitQuestion, NavKey::Centre, "panel_QuitQuestion", "", false},
-                      RoutingCase{On::QuitQuestion, NavKey::Back, "panel_Menu", "", false}));
+                      RoutingCase{On::QuitQuestion, NavKey::Back, "panel_Menu", "", false}),
+    [](const auto& p) { return NameOf(p.param); });
 
 TEST_F(Keys, TheBackKeyClosesOneScreenAtATimeThenTheMenuThenOpensItAgain) {
   Start();
@@ -195,7 +207,9 @@ TEST_F(Keys, TheBackKeyClosesOneScreenAtATimeThenTheMenuThenOpensItAgain) {
   auto* picker = Named("colourPicker").Get<ColourPicker>();
   ASSERT_TRUE(picker->IsOpen());
   const Colour before = gm->keyColor[2];
+  int presses = 0;
   for (const char* expected : {"screen_Colors", "panel_Menu", "gameScreen", "panel_Menu"}) {
+    SCOPED_TRACE("back key press " + std::to_string(++presses));
     Key(NavKey::Back);
     EXPECT_EQ(Top(), expected);
   }

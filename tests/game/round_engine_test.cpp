@@ -85,6 +85,12 @@ struct ShiftCase {
   int shiftMode;
   std::array<int, 4> to;  // unused (all -1) for the random shift, which is checked for consistency
 };
+std::string NameOf(const ShiftCase& c) {
+  return c.shiftMode == 1 ? "Clockwise" : c.shiftMode == 2 ? "CounterClockwise" : "Random";
+}
+void PrintTo(const ShiftCase& c, std::ostream* out) {
+  *out << NameOf(c);
+}
 
 class ShiftRounds : public RoundEngine, public ::testing::WithParamInterface<ShiftCase> {};
 
@@ -128,11 +134,7 @@ TEST_P(ShiftRounds, ColoursMoveAndTheSequenceFollowsThemThenALostGameRestoresThe
 INSTANTIATE_TEST_SUITE_P(AllDirections, ShiftRounds,
                          ::testing::Values(ShiftCase{1, {1, 3, 0, 2}}, ShiftCase{2, {2, 0, 3, 1}},
                                            ShiftCase{3, {-1, -1, -1, -1}}),
-                         [](const auto& p) {
-                           return std::string(p.param.shiftMode == 1   ? "Clockwise"
-                                              : p.param.shiftMode == 2 ? "CounterClockwise"
-                                                                       : "Random");
-                         });
+                         [](const auto& p) { return NameOf(p.param); });
 
 TEST_F(RoundEngine, ClockwiseShiftMatchesTheWorkedExample) {
   // Colours (R, G, B, Y) on buttons (0, 1, 2, 3) become (B, R, Y, G), and "0123" becomes "1302".

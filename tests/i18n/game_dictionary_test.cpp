@@ -12,10 +12,12 @@
 #include "platform/headless.h"
 #include "platform/scene.h"
 #include "prefs/player_preferences.h"
-#include "sheet_files.h"
+#include "support/temp_folder.h"
 
 namespace vorlune {
 namespace {
+
+using testing::TempFolder;
 
 constexpr std::string_view kTexts =
     "Key,English,Spanish,Italian,French,Irish,Filipino\n"
@@ -35,7 +37,7 @@ struct World {
     root.Write("Localization/zz_english.csv", kEnglishOnly);
     scene.AddRoot("PlayerPreferences").Add<PlayerPreferences>();
     dictionary = &scene.AddRoot("GameDictionary").Add<GameDictionary>();
-    dictionary->resourceRoot = root.Path();
+    dictionary->resourceRoot = root.Path().string();
     screen = &scene.AddRoot("screen");
     hp.trace.Clear();  // the preset store write
   }
@@ -49,7 +51,7 @@ struct World {
   void Frame() { scene.Step(1.0 / 60); }
   std::vector<std::string> ConsoleErrors() const { return hp.trace.Matching("console error"); }
 
-  TempFolder root;
+  TempFolder root{"i18n"};
   StaticEvent<> languageChanged{"GameLanguageChanged"};
   HeadlessPlatform hp;
   TraceObserver observer;
@@ -180,7 +182,7 @@ TEST(GameDictionaryTest, SheetFaultsReachTheConsoleOncePerRun) {
 
 TEST(GameDictionaryTest, WithoutSheetsTheGameRunsOnWithOneConsoleError) {
   World w(3);
-  w.dictionary->resourceRoot = w.root.Path() + "/nowhere";
+  w.dictionary->resourceRoot = w.root.File("nowhere");
   TextLabel& title = w.Tagged(*w.screen, "title", "title", /*translateAllOnLoad=*/true);
   w.scene.Load();
   w.languageChanged.Raise();

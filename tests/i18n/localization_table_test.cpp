@@ -8,10 +8,12 @@
 #include <tuple>
 #include <vector>
 
-#include "sheet_files.h"
+#include "support/temp_folder.h"
 
 namespace vorlune {
 namespace {
+
+using testing::TempFolder;
 
 std::string TextOf(LocalizationTable& table, std::string_view language, std::string_view key) {
   table.SelectLanguage(language);
@@ -148,7 +150,7 @@ TEST(LocalizationTableTest, SkipsBlankRowsAndUnnamedColumnsWithoutFaults) {
 }
 
 TEST(LocalizationTableTest, LoadsEveryCsvSheetOfTheFolderInFileNameOrder) {
-  const TempFolder root;
+  const TempFolder root("i18n");
   root.Write("Localization/b.csv", "Key,English\nk,from b\nonly.b,B\n");
   root.Write("Localization/a.csv", "Key,English\nk,from a\n");
   root.Write("Localization/notes.txt", "Key,English\nnotes,not a sheet\n");
@@ -157,7 +159,7 @@ TEST(LocalizationTableTest, LoadsEveryCsvSheetOfTheFolderInFileNameOrder) {
   root.Write("Localization/.csv", "Key,English\nhidden,not a sheet\n");
   root.Write("Localization/folder.csv/inner.csv", "Key,English\ninner,not a sheet\n");
 
-  LocalizationTable table(root.Path());
+  LocalizationTable table(root.Path().string());
   table.SelectLanguage("Spanish");
   table.Load("Localization");
   EXPECT_EQ(table.CurrentLanguage(), "English");
@@ -180,9 +182,9 @@ TEST(LocalizationTableTest, LoadsEveryCsvSheetOfTheFolderInFileNameOrder) {
 }
 
 TEST(LocalizationTableTest, AFirstLookUpLoadsTheSheetsAndMakesEnglishCurrent) {
-  const TempFolder root;
+  const TempFolder root("i18n");
   root.Write("Localization/t.csv", "Key,English,Italian\nk,Hello,Ciao\n");
-  LocalizationTable table(root.Path());
+  LocalizationTable table(root.Path().string());
   table.SelectLanguage("Italian");
   // The selection made before the first load is replaced by English.
   const std::string* text = table.LookUp("k");
@@ -192,8 +194,8 @@ TEST(LocalizationTableTest, AFirstLookUpLoadsTheSheetsAndMakesEnglishCurrent) {
 }
 
 TEST(LocalizationTableTest, AMissingFolderIsAFaultAndEveryLookUpAnswersNothing) {
-  const TempFolder root;
-  LocalizationTable table(root.Path());
+  const TempFolder root("i18n");
+  LocalizationTable table(root.Path().string());
   EXPECT_EQ(table.LookUp("k"), nullptr);
   const std::vector<SheetFault> faults = table.TakeFaults();
   ASSERT_EQ(faults.size(), 1u);

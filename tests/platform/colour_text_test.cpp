@@ -120,7 +120,9 @@ TEST(LitColour, KeepsAlphaButNeverBelowAQuarterAndCopesWithBadChannels) {
   EXPECT_EQ(LitColour({0.2f, 0.3f, 0.4f, 0.8f}).a, 0.8f);
   EXPECT_EQ(LitColour({0.2f, 0.3f, 0.4f, 0.0f}).a, 0.25f);
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const Colour& bad : {Colour{nan, nan, nan, nan}, Colour{-3, 7, 0.5f, 2}}) {
+  for (const auto& [name, bad] :
+       {std::pair{"NaN", Colour{nan, nan, nan, nan}}, std::pair{"out of range", Colour{-3, 7, 0.5f, 2}}}) {
+    SCOPED_TRACE(name);
     const Colour lit = LitColour(bad);
     for (float v : {lit.r, lit.g, lit.b, lit.a}) {
       EXPECT_GE(v, 0.0f);
@@ -161,7 +163,9 @@ TEST(MarkColour, ASymbolStandsOutFromEveryFaceOfAGridPlainOrLit) {
 TEST(MarkColour, KeepsTheFacesAlphaAndCopesWithBadChannels) {
   EXPECT_EQ(MarkColour({0.2f, 0.3f, 0.4f, 0.8f}).a, 0.8f);
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const Colour& bad : {Colour{nan, nan, nan, nan}, Colour{-3, 7, 0.5f, 2}}) {
+  for (const auto& [name, bad] :
+       {std::pair{"NaN", Colour{nan, nan, nan, nan}}, std::pair{"out of range", Colour{-3, 7, 0.5f, 2}}}) {
+    SCOPED_TRACE(name);
     const Colour mark = MarkColour(bad);
     for (float v : {mark.r, mark.g, mark.b, mark.a}) {
       EXPECT_GE(v, 0.0f);

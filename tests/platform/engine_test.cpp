@@ -11,6 +11,7 @@
 #include "platform/components.h"
 #include "platform/headless.h"
 #include "platform/scene.h"
+#include "support/scene_loads.h"
 
 namespace vorlune {
 namespace {
@@ -323,7 +324,7 @@ TEST_F(SceneTest, RemovalsAskedForWhileRemovingAreAppliedOnceInTheSameFrame) {
 }
 
 TEST_F(SceneTest, UnloadingFromAStartOrASequenceWaitsForTheEndOfTheFrame) {
-  const std::function<void(Changer&)> unload = [](Changer& c) { c.GetScene().UnloadRoots(); };
+  const std::function<void(Changer&)> unload = [](Changer& c) { testing::UnloadRoots(c.GetScene()); };
   struct Case {
     const char* name;
     bool fromStart;
@@ -450,7 +451,7 @@ TEST_F(SceneTest, AnAwaitedSequenceRunsAtOnceAndItsParentGoesOnWhereItFinishes) 
   auto& n = scene.AddRoot("n").Add<Nest>();
   n.log = &log;
   scene.Load();
-  const SequenceHandle top = n.Begin(n.Top());
+  n.Begin(n.Top());
   n.Begin(n.Bystander());  // started after the top one, so resumed after it in the frame both are due
   Frames(20);
   // 60 Hz: the 0.1 s wait is over in frame 6 (0.100), the next frame is frame 7 (0.117); the last leaf's 0.05
@@ -460,8 +461,7 @@ TEST_F(SceneTest, AnAwaitedSequenceRunsAtOnceAndItsParentGoesOnWhereItFinishes) 
                                       "0.100 bystander", "0.117 middle ends", "0.117 top after middle",
                                       "0.117 at once begins", "0.117 at once ends", "0.117 top after at once",
                                       "0.117 last begins", "0.167 last ends", "0.167 top ends"}));
-  EXPECT_FALSE(scene.Sequences().IsRunning(top));
-  EXPECT_EQ(scene.Sequences().Count(), 0u);
+  EXPECT_EQ(scene.Sequences().Count(), 0u);  // the top one too
 }
 
 TEST_F(SceneTest, StoppingAParentStopsTheChildrenItAwaits) {
@@ -507,7 +507,7 @@ TEST_F(SceneTest, StoppedSequencesNeverResumeAndStaleHandlesAreHarmless) {
   scene.Sequences().Stop(h);  // already gone
   const SequenceHandle done = t.Begin(t.Waits(0.0));
   Frames(5);
-  EXPECT_FALSE(scene.Sequences().IsRunning(done));
+  EXPECT_EQ(scene.Sequences().Count(), 0u);  // the stopped one and the finished one
   scene.Sequences().Stop(done);
   scene.Sequences().Stop(SequenceHandle{});
 }
@@ -695,6 +695,22 @@ TEST_F(SceneTest, AControlActsWhenLetGoOverItAndItsLookFollowsThePointer) {
   EXPECT_EQ(acts, 2);
   control.Tap();  // a tool's tap: pressed and let go over it
   EXPECT_EQ(acts, 3);
+}
+
+// Off the screen a control takes no press and no release. A pointer's hit test never finds it there; this is
+// for what presses it directly: the keys (a screen's back control, the game keys) and tools.
+TEST_F(HeldControlTest, OffTheScreenItTakesNoPressAndNoRelease) {
+  Element& screen = *scene.FindByName("screen");
+  screen.SetActive(false);
+  Post(&Control::Press);
+  Post(&Control::Release, true);
+  Post(&Control::Tap);
+  scene.Step(1.0 / 60);
+  EXPECT_EQ(presses, 0);
+  EXPECT_EQ(releases, 0);
+  EXPECT_FALSE(control->Held());
+  screen.SetActive(true);
+  EXPECT_FALSE(Lit());
 }
 
 TEST_F(HeldControlTest, TheLookFollowsTheColourWhileShown) {

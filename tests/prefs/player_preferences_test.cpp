@@ -13,6 +13,7 @@
 
 #include "platform/headless.h"
 #include "platform/scene.h"
+#include "support/scene_loads.h"
 
 namespace vorlune {
 namespace {
@@ -306,30 +307,34 @@ TEST(PlayerPreferencesStoredValues, AValueTheGameCannotUseReadsAsItPlaysIsSaidOn
 TEST_F(PlayerPreferencesTest, TheEndsOfEachRangeReadAsStored) {
   using P = PlayerPreferences;
   struct Case {
+    const char* name;
     std::function<void(KeyValueStore&)> store;
     std::function<bool(const P&)> readsStored;
   };
   const std::vector<Case> cases = {
-      {[](KeyValueStore& s) { s.SetInt("GameMode", 5); }, [](const P& p) { return p.GameMode() == 5; }},
-      {[](KeyValueStore& s) { s.SetInt("GameMode", 0); }, [](const P& p) { return p.GameMode() == 0; }},
-      {[](KeyValueStore& s) { s.SetInt("GameLanguage", 6); },
+      {"GameMode 5", [](KeyValueStore& s) { s.SetInt("GameMode", 5); },
+       [](const P& p) { return p.GameMode() == 5; }},
+      {"GameMode 0", [](KeyValueStore& s) { s.SetInt("GameMode", 0); },
+       [](const P& p) { return p.GameMode() == 0; }},
+      {"GameLanguage 6", [](KeyValueStore& s) { s.SetInt("GameLanguage", 6); },
        [](const P& p) { return p.GameLanguage() == 6; }},
-      {[](KeyValueStore& s) { s.SetInt("SoundWaveStyle", 0); },
+      {"SoundWaveStyle 0", [](KeyValueStore& s) { s.SetInt("SoundWaveStyle", 0); },
        [](const P& p) { return p.SoundWaveStyle() == 0; }},
-      {[](KeyValueStore& s) { s.SetInt("SoundWaveStyle", 3); },
+      {"SoundWaveStyle 3", [](KeyValueStore& s) { s.SetInt("SoundWaveStyle", 3); },
        [](const P& p) { return p.SoundWaveStyle() == 3; }},
-      {[](KeyValueStore& s) { s.SetInt("TotalGamesPlayed", std::numeric_limits<std::int32_t>::max()); },
+      {"TotalGamesPlayed at the largest int32",
+       [](KeyValueStore& s) { s.SetInt("TotalGamesPlayed", std::numeric_limits<std::int32_t>::max()); },
        [](const P& p) { return p.TotalGamesPlayed() == std::numeric_limits<std::int32_t>::max(); }},
-      {[](KeyValueStore& s) { s.SetFloat("Button_0_Frequency", 1.0f); },
+      {"Button_0_Frequency 1", [](KeyValueStore& s) { s.SetFloat("Button_0_Frequency", 1.0f); },
        [](const P& p) { return p.Button_0_Frequency() == 1.0f; }},
-      {[](KeyValueStore& s) { s.SetFloat("Button_0_Frequency", 1e-9f); },
+      {"Button_0_Frequency 1e-9", [](KeyValueStore& s) { s.SetFloat("Button_0_Frequency", 1e-9f); },
        [](const P& p) { return p.Button_0_Frequency() == 1e-9f; }},
-      {[](KeyValueStore& s) { s.SetText("DebugModeCode", "123456789"); },
+      {"DebugModeCode of nine digits", [](KeyValueStore& s) { s.SetText("DebugModeCode", "123456789"); },
        [](const P& p) { return p.DebugModeCode() == "123456789"; }},
   };
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    cases[i].store(hp.UntracedStore());
-    EXPECT_TRUE(cases[i].readsStored(*prefs)) << i;
+  for (const Case& c : cases) {
+    c.store(hp.UntracedStore());
+    EXPECT_TRUE(c.readsStored(*prefs)) << c.name;
   }
   EXPECT_TRUE(hp.trace.Matching(" console ").empty());
 }
@@ -376,7 +381,7 @@ TEST_F(PlayerPreferencesTest, LaterInstanceRemovesItsOwnElement) {
   EXPECT_EQ(scene.FindByName("PlayerPreferences2"), nullptr);
   EXPECT_EQ(PlayerPreferences::Instance, prefs);
   EXPECT_TRUE(prefs->GetElement().KeptAcrossLoads());
-  scene.UnloadRoots();
+  testing::UnloadRoots(scene);
   EXPECT_EQ(PlayerPreferences::Instance, prefs);
 }
 

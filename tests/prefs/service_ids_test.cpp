@@ -33,15 +33,15 @@ TEST(ServiceIds, LookupsOutsideTheTablesGiveEmptyText) {
   EXPECT_EQ(LeaderboardId(Leaderboard::None), "");
   EXPECT_EQ(LeaderboardId(static_cast<Leaderboard>(-1)), "");
   EXPECT_EQ(AchievementId(static_cast<Achievement>(13)), "");
-  EXPECT_EQ(AchievementName(static_cast<Achievement>(13)), "");
 }
 
-TEST(ServiceIds, NamesFollowTheEnumerationOrder) {
-  EXPECT_EQ(AchievementName(static_cast<Achievement>(0)), "achievement_tried_it_all");
-  EXPECT_EQ(AchievementName(static_cast<Achievement>(8)), "achievement_color_freak");
-  EXPECT_EQ(AchievementName(static_cast<Achievement>(12)), "achievement_speedster");
-  EXPECT_EQ(LeaderboardName(static_cast<Leaderboard>(2)), "leaderboard_shift_game_mode");
-  EXPECT_EQ(LeaderboardName(Leaderboard::None), "None");
+// The tables are indexed by the enumeration's values: each enumerator reads the identifier issued for it.
+TEST(ServiceIds, IdsFollowTheEnumerationOrder) {
+  EXPECT_EQ(AchievementId(Achievement::achievement_tried_it_all), "CgkI8fX2t4wZEAIQAQ");
+  EXPECT_EQ(AchievementId(Achievement::achievement_color_freak), "CgkI8fX2t4wZEAIQCQ");
+  EXPECT_EQ(AchievementId(Achievement::achievement_speedster), "CgkI8fX2t4wZEAIQDQ");
+  EXPECT_EQ(LeaderboardId(Leaderboard::leaderboard_shift_game_mode), "CgkI8fX2t4wZEAIQEA");
+  EXPECT_EQ(static_cast<int>(Leaderboard::None), static_cast<int>(kLeaderboardCount));
 }
 
 }  // namespace

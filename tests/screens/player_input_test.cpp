@@ -11,19 +11,19 @@
 #include <limits>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "game_fixture.h"
 #include "platform/screen_geometry.h"
 #include "screens/session_recorder.h"
 #include "services/desktop_backends.h"
 #include "sim/runner.h"
+#include "support/temp_folder.h"
 
 namespace vorlune {
 namespace {
 
 namespace fs = std::filesystem;
 using Kind = InputEvent::Kind;
+using testing::TempFolder;
 
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
@@ -152,11 +152,6 @@ TEST_F(PlayerInputTest, AShapeChangeArrangesTheScreensInTheFrameItIsDeliveredAnd
 
 class RecordingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    file = fs::temp_directory_path() / ("vorlune-record-" + std::to_string(::getpid()));
-  }
-  void TearDown() override { fs::remove(file); }
-
   int Replay(const std::string& extra, std::string& trace, std::string& errors) {
     std::ifstream recorded(file);
     std::string script{std::istreambuf_iterator<char>(recorded), std::istreambuf_iterator<char>()};
@@ -172,7 +167,8 @@ class RecordingTest : public ::testing::Test {
     return code;
   }
 
-  fs::path file;
+  TempFolder folder{"record"};
+  const fs::path file = folder.Path() / "session.vsim";
   HeadlessPlatform hp;
 };
 

@@ -262,6 +262,7 @@ TEST(AchievementPopups, OnesEarnedTogetherShowOneAfterAnotherEachForItsFullTime)
     w.manager->UnlockAchievement(a);
   // Flags and reports come at once, as for a single one.
   for (const Achievement a : earned) {
+    SCOPED_TRACE(w.Id(a));
     EXPECT_TRUE(w.Prefs().GetAchievementState(a));
     EXPECT_EQ(w.Count("gps report-progress " + w.Id(a) + " 100.0"), 2u);
   }

@@ -23,15 +23,16 @@ std::vector<float> KeyTone(float halfCycle, int wave, bool decay, float length =
 
 // The renderer written the plain way: the whole plan of half-cycles in a list, then the samples, with every
 // sine computed. The renderer under test must produce exactly the same samples.
-std::vector<float> ReferenceTone(const Curve& volume, const Curve& halfCycle, int wave, int rate) {
-  struct HalfCycle {
-    float end, amplitude;
-  };
+struct HalfCycle {
+  float end, amplitude;
+};
+std::vector<HalfCycle> ReferencePlan(const Curve& volume, const Curve& halfCycle) {
   std::vector<HalfCycle> plan;
   const float last = volume.Keys().back().time;
   float t = 0.0f;
   for (int k = 0;; ++k) {
     float d = halfCycle.Evaluate(t);
+    if (!std::isfinite(d)) break;
     if (d < 0.000115f) d = 0.000115f;
     const float h = volume.Evaluate(t + d / 2.0f);
     if (t + d / 2.0f >= last) break;
@@ -39,6 +40,17 @@ std::vector<float> ReferenceTone(const Curve& volume, const Curve& halfCycle, in
     t = t + d;
     plan.push_back({t, k % 2 == 0 ? -h : h});
   }
+  return plan;
+}
+
+// How many half-cycles the plan holds: the renderer's own plan is shown equal to it by the samples it renders
+// (MatchesThePlainRenderingExactly), the clip ending with the next-to-last half-cycle.
+std::size_t PlannedHalfCycles(const Curve& volume, const Curve& halfCycle) {
+  return ReferencePlan(volume, halfCycle).size();
+}
+
+std::vector<float> ReferenceTone(const Curve& volume, const Curve& halfCycle, int wave, int rate) {
+  const std::vector<HalfCycle> plan = ReferencePlan(volume, halfCycle);
   if (plan.size() < 2) return {};
   const auto n = static_cast<int>(plan[plan.size() - 2].end * static_cast<float>(rate));
   std::vector<float> out;
@@ -108,9 +120,7 @@ TEST(Curve, FollowsHermiteSegmentsAndHoldsEndValuesOutside) {
 
 TEST(Curve, WithoutKeysOrAtNaNStaysSafe) {
   EXPECT_EQ(Curve().Evaluate(0.5f), 0.0f);
-  Curve curve;
-  curve.AddKey({1.0f, 7.0f, 0.0f, 0.0f});
-  curve.AddKey({0.0f, 2.0f, 0.0f, 0.0f});
+  const Curve curve({{1.0f, 7.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f, 0.0f}});
   EXPECT_EQ(curve.Keys().front().value, 2.0f);
   EXPECT_EQ(curve.Evaluate(std::numeric_limits<float>::quiet_NaN()), 2.0f);
   EXPECT_EQ(curve.Evaluate(std::numeric_limits<float>::infinity()), 7.0f);
@@ -135,7 +145,7 @@ TEST(KeyToneCurves, DecayFallsFromOneToZeroAndHalfCycleIsConstant) {
 // --- Rendering ---
 
 TEST(RenderTone, DefaultKeysHaveTheirPlannedCountsAndLengths) {
-  const int planned[4] = {108, 182, 68, 91};
+  const std::size_t planned[4] = {108, 182, 68, 91};
   const std::size_t samples[4] = {6539, 6577, 6500, 6541};
   for (int key = 0; key < 4; ++key) {
     const Curve halfCycle = HalfCycleCurve(kDefaultHalfCycles[key], kLength);
@@ -182,7 +192,7 @@ TEST(RenderTone, MatchesThePlainRenderingExactly) {
     }
   }
   EXPECT_EQ(PlannedHalfCycles(VolumeCurve(10.0f, true), HalfCycleCurve(0.000115f, 10.0f)),
-            kHalfCycleCapacity);
+            static_cast<std::size_t>(kHalfCycleCapacity));
 }
 
 TEST(RenderTone, SquareWithoutDecayHasFullAlternatingLobesStartingNegative) {
@@ -281,7 +291,7 @@ TEST(RenderTone, UnknownWaveStylesSoundAsSine) {
 
 TEST(RenderTone, ShortHalfCyclesSoundAtTheShortest) {
   const std::vector<float> shortest = KeyTone(0.000115f, 1, false);
-  EXPECT_EQ(PlannedHalfCycles(VolumeCurve(kLength, false), HalfCycleCurve(0.0f, kLength)), 1304);
+  EXPECT_EQ(PlannedHalfCycles(VolumeCurve(kLength, false), HalfCycleCurve(0.0f, kLength)), 1304u);
   for (float d : {0.0f, 0.00005f, -0.01f})
     EXPECT_EQ(KeyTone(d, 1, false), shortest) << "d = " << d;
 }
@@ -318,8 +328,8 @@ TEST(RenderTone, ToneWithoutTwoPlannedHalfCyclesIsEmpty) {
       EXPECT_TRUE(RenderTone(c.volume, c.halfCycle, wave, c.rate).empty()) << c.name << ", wave " << wave;
     }
   }
-  EXPECT_EQ(PlannedHalfCycles(VolumeCurve(kLength, false), HalfCycleCurve(0.1f, kLength)), 1);
-  EXPECT_EQ(PlannedHalfCycles(VolumeCurve(kLength, false), HalfCycleCurve(nan, kLength)), 0);
+  EXPECT_EQ(PlannedHalfCycles(VolumeCurve(kLength, false), HalfCycleCurve(0.1f, kLength)), 1u);
+  EXPECT_EQ(PlannedHalfCycles(VolumeCurve(kLength, false), HalfCycleCurve(nan, kLength)), 0u);
 }
 
 }  // namespace

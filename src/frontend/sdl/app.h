@@ -25,7 +25,7 @@
 #include "frontend/sdl/sdl_haptics.h"
 #include "platform/letterbox.h"
 #include "platform/scene.h"
-#include "platform/sqlite_store.h"
+#include "platform/store/sqlite_store.h"
 #include "screens/navigation.h"
 #include "screens/orientation.h"
 #include "screens/player_input.h"

@@ -1,7 +1,7 @@
 // A writer process is killed with SIGKILL at random moments; every write whose call had returned must be in
 // the store when it is opened again, and a game's end (its batch) must be there whole or not at all. The
 // rounds are few in CI; the long form runs more (VORLUNE_KILL_ROUNDS=1200
-// build/default/tests/platform/platform_store_durability_test).
+// build/default/tests/platform/store/platform_store_durability_test).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/sqlite_store.h"
+#include "platform/store/sqlite_store.h"
 #include "store_test_support.h"
 
 namespace vorlune {
 namespace {
 
-using testing_support::LogBytes;
-using testing_support::RecordingConsole;
-using testing_support::ScratchDir;
+using testing::LogBytes;
+using testing::RecordingConsole;
+using testing::TempFolder;
 
 std::string RecordKey(std::int32_t i) {
   return "HighScore_" + std::to_string(i);
@@ -64,7 +64,7 @@ int Rounds() {
 
 TEST(StoreDurability, EveryReturnedWriteSurvivesAKill) {
   const int kRounds = Rounds();
-  ScratchDir dir;
+  TempFolder dir("store");
   const std::string path = dir.File("store.db");
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
