@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace vorlune {
 namespace {
 
@@ -10,6 +13,12 @@ struct SizeCase {
   int usableWidth, usableHeight;
   WindowSize expected;
 };
+std::string NameOf(const SizeCase& c) {
+  return std::to_string(c.usableWidth) + "x" + std::to_string(c.usableHeight);
+}
+void PrintTo(const SizeCase& c, std::ostream* out) {
+  *out << NameOf(c);
+}
 
 class FirstWindow : public ::testing::TestWithParam<SizeCase> {};
 
@@ -29,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{7680, 4320, {2124, 3776}},  // an 8K screen: no cap
         SizeCase{400, 1920, {342, 608}},     // narrower than 9:16: 7/8 of its width
         SizeCase{60, 90, {90, 160}},         // tinier than the least window
-        SizeCase{0, 0, {450, 800}}));        // a display that could not be asked
+        SizeCase{0, 0, {450, 800}}),         // a display that could not be asked
+    [](const auto& p) { return NameOf(p.param); });
 
 }  // namespace
 }  // namespace vorlune

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "frontend/sdl/first_window.h"
 #include "frontend/sdl/resources.h"
@@ -30,6 +31,8 @@ namespace {
 constexpr int kRestAfterFrames = 30;
 constexpr double kRestStep_sec = 0.1;
 constexpr InputRouter::PointerId kMousePointer = -1;
+// The rasteriser threads of Mesa's software OpenGL, at most (SdlSession).
+constexpr unsigned kSoftwareGlThreads = 4;
 using Kind = InputEvent::Kind;
 
 // The absolute folder of the store's file, with a trailing slash (as SDL_GetPrefPath gives its folders).
@@ -160,6 +163,12 @@ DesktopApp::SdlSession::SdlSession(const std::string& resources) {
   // compose file it is given its own, which holds no sequence (a file: libxkbcommon does not take /dev/null).
   // Set here, before the first thread starts: the environment is not safe to change while others read it.
   if (!resources.empty()) setenv("XCOMPOSEFILE", (resources + "no-compose").c_str(), 0);
+  // Without a graphics device SDL draws on Wayland through Mesa's software OpenGL (llvmpipe), which starts a
+  // rasteriser thread for every core. Four draw a frame of a window on a tall 4K screen at scale 2 in 12 ms
+  // (fifteen in 7 ms), and the resting screen's frames then take about a third less of the processor: more
+  // only cost their coordination. Set only as a default.
+  if (!HasGraphicsDevice() && std::thread::hardware_concurrency() > kSoftwareGlThreads)
+    setenv("LP_NUM_THREADS", std::to_string(kSoftwareGlThreads).c_str(), 0);
 }
 
 bool DesktopApp::SdlSession::StartVideo() {
