@@ -1,6 +1,9 @@
-// The desktop game under Xvfb (started here): cold start against a bare SDL2 window, the time from an input
-// event (pushed into SDL, or a real X key event through XTest) to the first sample of its tone handed to the
-// audio device, and the peak resident memory of a running game.
+// The desktop game under Xvfb (started here), each figure against its budget and a reference from the same
+// run: cold start against a bare SDL2 program that does what the game's first frame needs (1.3 x); the time
+// from an input event (pushed into SDL, or a real X key event through XTest) to the first sample of its tone
+// handed to the audio device, also for the first key after five seconds of silence (p99 within one device
+// buffer and a millisecond, at most 1 % of the presses over, none lost); and the peak resident memory of a
+// running game beside the bare program's (60 MB).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "frontend/sdl/app.h"
+#include "judge.h"
 #include "support/child_process.h"
 
 #include <SDL.h>
@@ -39,7 +43,14 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+using bench::Bound;
+using bench::Reference;
+using bench::Samples;
 using testing::ChildProcess;
+
+constexpr double kColdStartRatioBudget = 1.3;
+constexpr double kOverBudgetShareBudget_pct = 1.0;
+constexpr double kPeakMemoryBudget_MB = 60.0;
 
 // Presses the Q key (the first game key) and lets it go, from a thread other than the game's.
 class KeySender {
@@ -122,75 +133,71 @@ double StartToFirstFrame_ms(const std::vector<std::string>& argv, const std::vec
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The value below which `share` of the samples lie (0.5: the median), on sorted samples.
-double Quantile(const std::vector<double>& sorted, double share) {
-  if (sorted.empty()) return 0.0;
-  const auto at = static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1) + 0.5);
-  return sorted[std::min(at, sorted.size() - 1)];
+// The bare program as the game is started here: with SDL's software renderer where the game picks it.
+std::vector<std::string> BareProgram(bool wait = false) {
+  std::vector<std::string> argv{BARE_SDL_WINDOW, "--font", VORLUNE_FONT};
+  if (!fs::exists("/dev/dri") && !fs::exists("/dev/nvidia0")) argv.emplace_back("--software");
+  if (wait) argv.emplace_back("--wait");
+  return argv;
 }
 
-// p50, p99 and the largest sample of one program, as counters named PREFIX_p50_ms and so on.
-void ReportSpread(benchmark::State& state, const std::string& prefix, std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  state.counters[prefix + "_p50_ms"] = Quantile(ms, 0.5);
-  state.counters[prefix + "_p99_ms"] = Quantile(ms, 0.99);
-  state.counters[prefix + "_max_ms"] = ms.empty() ? 0.0 : ms.back();
+// The peak resident set of a running process, in MB.
+double PeakResidentMB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  double peak_MB = 0.0;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) peak_MB = std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return peak_MB;
 }
 
-// Takes turns: the bare program with SDL's default renderer, the bare program with the renderer the game
-// picks here (SDL's software renderer when there is no graphics device), and the game, with a pause before
-// each start so that one program's exit does not slow the next one's start. The game starts on an empty
-// store (a first run: the store is created) or, with the argument 1, on the store its first start left (a
-// returning player). The manual time is the game's; `ratio_p50` and `ratio_p99` compare it with the
-// like-for-like bare program's (budget: 1.3). The game gives libX11 an empty compose table (it takes no text
-// input); `own_ratio_p50` compares it with the bare program started the same way, which shows what the game
-// itself adds to SDL's start.
+// Takes turns: the bare program (with the renderer the game picks here: SDL's software renderer when there
+// is no graphics device) and the game, with a pause before each start so that one program's exit does not
+// slow the next one's start. The game starts on an empty store (a first run: the store is created) or, with
+// the argument 1, on the store its first start left (a returning player). The manual time is the game's; the
+// budget is the ratio of the medians, 1.3.
 void BM_ColdStartVsBareSdl(benchmark::State& state) {
+  const bool returning = state.range(0) == 1;
+  const std::string figure = std::string("cold start to the first frame, ") +
+                             (returning ? "a returning player" : "a first run") +
+                             ", p50 over the bare program's";
   const std::string& display = SharedDisplay();
   if (display.empty()) {
     state.SkipWithError("Xvfb did not start");
+    bench::NotMeasured(figure, "Xvfb did not start");
     return;
   }
-  const bool returning = state.range(0) == 1;
-  const bool software = !fs::exists("/dev/dri") && !fs::exists("/dev/nvidia0");
   const std::string kept = FreshFolder();
   if (returning) StartToFirstFrame_ms({VORLUNE_BINARY}, {"DISPLAY=" + display, "XDG_DATA_HOME=" + kept});
-  std::vector<double> bareDefault, bare, bareNoCompose, game;
+  Samples bare, game;
   for (auto _ : state) {
     const std::string data = returning ? kept : FreshFolder();
     const std::vector<std::string> env{"DISPLAY=" + display, "XDG_DATA_HOME=" + data};
     std::this_thread::sleep_for(300ms);
-    bareDefault.push_back(StartToFirstFrame_ms({BARE_SDL_WINDOW}, env));
-    if (software) std::this_thread::sleep_for(300ms);
-    const std::vector<std::string> bareArgs = software
-                                                  ? std::vector<std::string>{BARE_SDL_WINDOW, "--software"}
-                                                  : std::vector<std::string>{BARE_SDL_WINDOW};
-    bare.push_back(software ? StartToFirstFrame_ms(bareArgs, env) : bareDefault.back());
+    const double bare_ms = StartToFirstFrame_ms(BareProgram(), env);
     std::this_thread::sleep_for(300ms);
-    std::vector<std::string> noCompose = env;
-    noCompose.push_back("XCOMPOSEFILE=/dev/null");
-    bareNoCompose.push_back(StartToFirstFrame_ms(bareArgs, noCompose));
-    std::this_thread::sleep_for(300ms);
-    game.push_back(StartToFirstFrame_ms({VORLUNE_BINARY}, env));
+    const double game_ms = StartToFirstFrame_ms({VORLUNE_BINARY}, env);
     if (!returning) fs::remove_all(data);
-    if (bareDefault.back() < 0 || bare.back() < 0 || bareNoCompose.back() < 0 || game.back() < 0) {
+    if (bare_ms < 0 || game_ms < 0) {
       state.SkipWithError("a program did not show its first frame");
+      bench::Failed(figure, "a program did not show its first frame");
       fs::remove_all(kept);
       return;
     }
-    state.SetIterationTime(game.back() / 1000.0);
+    bare.Add(bare_ms);
+    game.Add(game_ms);
+    state.SetIterationTime(game_ms / 1000.0);
   }
   fs::remove_all(kept);
-  ReportSpread(state, "bare_default", bareDefault);
-  ReportSpread(state, "bare", bare);
-  ReportSpread(state, "bare_no_compose", bareNoCompose);
-  ReportSpread(state, "game", game);
-  std::sort(bare.begin(), bare.end());
-  std::sort(bareNoCompose.begin(), bareNoCompose.end());
-  std::sort(game.begin(), game.end());
-  state.counters["ratio_p50"] = Quantile(game, 0.5) / Quantile(bare, 0.5);
-  state.counters["ratio_p99"] = Quantile(game, 0.99) / Quantile(bare, 0.99);
-  state.counters["own_ratio_p50"] = Quantile(game, 0.5) / Quantile(bareNoCompose, 0.5);
+  bare.Report(state, "bare", "ms");
+  game.Report(state, "game", "ms");
+  state.counters["ratio_p50"] = game.Quantile(0.5) / bare.Quantile(0.5);
+  state.counters["ratio_p99"] = game.Quantile(0.99) / bare.Quantile(0.99);
+  char gameP50[64];
+  std::snprintf(gameP50, sizeof gameP50, "the bare program's p50 (the game's: %.1f ms)", game.Quantile(0.5));
+  bench::Judge(figure, game.Quantile(0.5) / bare.Quantile(0.5), "x", Bound::AtMost, kColdStartRatioBudget,
+               {gameP50, bare.Quantile(0.5), "ms"});
 }
 BENCHMARK(BM_ColdStartVsBareSdl)
     ->Arg(0)
@@ -202,19 +209,28 @@ BENCHMARK(BM_ColdStartVsBareSdl)
 // Key presses made from another thread while the game's loop runs as it does for a player: pushed into SDL's
 // queue (press:0), or (press:1, when built with libXtst) sent to the X server as a real key event through
 // XTest on a connection of their own, so that the server, the socket and SDL's event pump are on the way.
-// Each is timed from just before it is sent to the end of the audio callback that started its tone, and
-// every press counts: one whose tone has not started after a second counts as that second. The manual time
-// is the p99; the budget is one buffer and a millisecond, for at most 1 % of the presses.
+// With silence:0, a thousand presses land anywhere in the frame and in the audio buffer; with silence:1,
+// twelve presses each come after five seconds of silence, when the audio thread rests. Each is timed from
+// just before it is sent to the end of the audio callback that started its tone, and every press counts: one
+// whose tone has not started after a second counts as that second. The manual time is the p99; the budget is
+// one buffer and a millisecond, for at most 1 % of the presses, and no press lost.
 void BM_InputToToneLatency(benchmark::State& state) {
   const bool xtest = state.range(0) == 1;
+  const bool silence = state.range(1) == 1;
+  const std::string what = std::string("tap to tone, ") + (xtest ? "XTest key events" : "SDL_PushEvent") +
+                           (silence ? ", the first key after 5 s of silence" : "");
+  const std::string noted =
+      std::string("tap to tone, ") + (xtest ? "XTest key events" : "SDL_PushEvent") + ", p99";
   const std::string& display = SharedDisplay();
   if (display.empty()) {
     state.SkipWithError("Xvfb did not start");
+    bench::NotMeasured(what, "Xvfb did not start");
     return;
   }
 #if !VORLUNE_BENCH_XTEST
   if (xtest) {
     state.SkipWithError("built without libXtst (apt-get install libxtst-dev, then configure again)");
+    bench::NotMeasured(what, "built without libXtst (apt-get install libxtst-dev, then configure again)");
     return;
   }
 #endif
@@ -223,30 +239,39 @@ void BM_InputToToneLatency(benchmark::State& state) {
   setenv("XDG_DATA_HOME", data.c_str(), 1);
   // No sound card here: the dummy driver calls back at the pace of a real device.
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const int presses = silence ? 12 : 1000;
   for (auto _ : state) {
-    std::vector<double> latency_ms;
+    Samples latency_ms;
     int bufferFrames = 0;
     int lost = 0;
+    int awake = 0;  // presses after silence that found the audio thread at work
     {
       DesktopApp app;
       for (int i = 0; i < 20 && app.Ready() && !app.Audio().OpenAttempted(); ++i)
-        app.Pump();  // the device opens once the first frame is shown
+        app.Pump(50);  // the device opens once the first frame is shown
       if (!app.Ready() || !app.Audio().Open()) {
         state.SkipWithError("the game did not start with audio");
+        bench::Failed(what, "the game did not start with audio");
         return;
       }
       bufferFrames = app.Audio().BufferFrames();
-      const Mixer& mixer = app.Audio().GetMixer();
+      const SdlAudio& audio = app.Audio();
+      const Mixer& mixer = audio.GetMixer();
       std::unique_ptr<KeySender> keys = xtest ? KeySender::Xtest(display, app.Window()) : KeySender::Sdl();
       if (keys == nullptr) {
         state.SkipWithError("the X server has no XTest extension, or the window was not found");
+        bench::NotMeasured(what, "the X server has no XTest extension, or the window was not found");
         return;
       }
       std::atomic<bool> done{false};
       std::thread presser([&] {
         std::this_thread::sleep_for(1500ms);  // past the welcome jingle
         std::mt19937 random(7);
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < presses; ++i) {
+          if (silence) {
+            std::this_thread::sleep_for(5s);
+            if (!audio.Resting()) ++awake;
+          }
           const std::uint64_t before = mixer.VoicesStarted();
           const auto sent = Clock::now();
           keys->Send(true);
@@ -255,9 +280,9 @@ void BM_InputToToneLatency(benchmark::State& state) {
             std::this_thread::sleep_for(50us);
           if (mixer.VoicesStarted() == before) {
             ++lost;
-            latency_ms.push_back(1000.0);
+            latency_ms.Add(1000.0);
           } else {
-            latency_ms.push_back(static_cast<double>(mixer.LastVoiceStartNs() - sent_ns.count()) / 1e6);
+            latency_ms.Add(static_cast<double>(mixer.LastVoiceStartNs() - sent_ns.count()) / 1e6);
           }
           keys->Send(false);
           // Presses land anywhere in the frame and in the audio buffer.
@@ -265,43 +290,64 @@ void BM_InputToToneLatency(benchmark::State& state) {
         }
         done = true;
       });
-      while (!done.load() && app.Pump()) {
+      while (!done.load() && app.Pump(50)) {
       }
       presser.join();
     }
-    std::sort(latency_ms.begin(), latency_ms.end());
     const double buffer_ms = 1000.0 * bufferFrames / 44100.0;
     const double budget_ms = buffer_ms + 1.0;
-    const auto over = static_cast<double>(latency_ms.end() -
-                                          std::upper_bound(latency_ms.begin(), latency_ms.end(), budget_ms));
-    state.SetIterationTime(Quantile(latency_ms, 0.99) / 1000.0);
-    ReportSpread(state, "latency", latency_ms);
-    state.counters["presses"] = static_cast<double>(latency_ms.size());
+    state.SetIterationTime(latency_ms.Quantile(0.99) / 1000.0);
+    latency_ms.Report(state, "latency", "ms");
     state.counters["lost"] = lost;
-    state.counters["over_budget_pct"] = 100.0 * over / static_cast<double>(latency_ms.size());
+    state.counters["over_budget_pct"] = latency_ms.PercentAbove(budget_ms);
     state.counters["buffer_ms"] = buffer_ms;
     state.counters["budget_ms"] = budget_ms;
+    const Reference buffer("the device's buffer in this run", buffer_ms, "ms");
+    const Reference reference = silence ? Reference::Noted(noted, "ms") : buffer;
+    bench::Judge(what + ", p99", latency_ms.Quantile(0.99), "ms", Bound::AtMost, budget_ms, reference);
+    bench::Judge(what + ", share of the presses over the budget", latency_ms.PercentAbove(budget_ms), "%",
+                 Bound::AtMost, kOverBudgetShareBudget_pct, reference);
+    bench::Judge(what + ", presses lost", lost, "", Bound::Exactly, 0, reference);
+    if (silence) {
+      bench::Judge(what + ", presses that found the audio thread awake", awake, "", Bound::Exactly, 0,
+                   reference);
+    } else {
+      bench::Note(noted, latency_ms.Quantile(0.99));
+    }
   }
-  state.SetLabel(xtest ? "XTest key events" : "SDL_PushEvent");
+  state.SetLabel(what);
   fs::remove_all(data);
 }
 BENCHMARK(BM_InputToToneLatency)
-    ->ArgName("press")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"press", "silence"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // The game as a player runs it: started, a game begun by a click on the centre, keys played, menu opened; the
-// peak resident set is read from the kernel while it still runs.
+// peak resident set is read from the kernel while it still runs, beside the bare program's once it shows its
+// frame.
 void BM_PeakResidentMemory(benchmark::State& state) {
+  const std::string figure = "peak resident memory of the game";
   const std::string& display = SharedDisplay();
+  if (display.empty()) {
+    state.SkipWithError("Xvfb did not start");
+    bench::NotMeasured(figure, "Xvfb did not start");
+    return;
+  }
   for (auto _ : state) {
     const std::string data = FreshFolder();
+    double bare_MB = 0.0;
+    {
+      const auto bare =
+          ChildProcess::Piped(BareProgram(true), {"DISPLAY=" + display, "XDG_DATA_HOME=" + data});
+      if (bare && bare->WaitForLine("first frame shown", 30s)) bare_MB = PeakResidentMB(bare->Pid());
+    }
     const auto game = ChildProcess::Piped({VORLUNE_BINARY}, {"DISPLAY=" + display, "XDG_DATA_HOME=" + data});
     if (!game || !game->WaitForLine("first frame shown", 30s)) {
       state.SkipWithError("the game did not start");
+      bench::Failed(figure, "the game did not start");
       return;
     }
     const std::string x = "DISPLAY=" + display + " timeout 20 xdotool ";
@@ -314,15 +360,13 @@ void BM_PeakResidentMemory(benchmark::State& state) {
     }
     std::system((window + "key --window %1 Escape >/dev/null 2>&1").c_str());
     std::this_thread::sleep_for(1s);
-    std::ifstream status("/proc/" + std::to_string(game->Pid()) + "/status");
-    std::string line;
-    double peak_MB = 0.0;
-    while (std::getline(status, line)) {
-      if (line.rfind("VmHWM:", 0) == 0) peak_MB = std::atof(line.c_str() + 6) / 1024.0;
-    }
+    const double peak_MB = PeakResidentMB(game->Pid());
     state.SetIterationTime(peak_MB);  // shown as the "time" column, in MB
     state.counters["peak_rss_MB"] = peak_MB;
-    state.counters["budget_MB"] = 60;
+    state.counters["bare_peak_rss_MB"] = bare_MB;
+    state.counters["budget_MB"] = kPeakMemoryBudget_MB;
+    bench::Judge(figure, peak_MB, "MB", Bound::AtMost, kPeakMemoryBudget_MB,
+                 {"the bare program's, at its first frame", bare_MB});
     fs::remove_all(data);
   }
 }

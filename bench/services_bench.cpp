@@ -1,9 +1,14 @@
 // The online-service facades' share of a frame: the three facades idle, with and without a pop-up sliding,
 // and an unlock of an achievement that is already unlocked (the most frequent call: every trigger fires each
-// time).
+// time). Each is timed call by call; the budget of each is a frame's, 100 us at p99, beside a frame of an
+// empty scene in the same run.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <string>
+
 #include "i18n/game_dictionary.h"
+#include "judge.h"
 #include "platform/headless.h"
 #include "platform/scene.h"
 #include "prefs/player_preferences.h"
@@ -14,6 +19,28 @@
 
 namespace vorlune {
 namespace {
+
+using bench::Bound;
+using bench::Reference;
+
+constexpr double kFrameBudget_us = 100.0;
+constexpr const char* kEmptyFrame = "a frame of an empty scene, p99";
+
+void JudgeFrame(const std::string& figure, const bench::Samples& us) {
+  bench::Judge(figure + ", p99", us.Quantile(0.99), "us", Bound::AtMost, kFrameBudget_us,
+               Reference::Noted(kEmptyFrame));
+}
+
+// The reference.
+void BM_EmptySceneFrame(benchmark::State& state) {
+  HeadlessPlatform hp;
+  Scene scene(hp.Services(), 1);
+  scene.AddRoot("empty");
+  scene.Load();
+  bench::Note(kEmptyFrame,
+              bench::TimeIterations(state, [&] { scene.Step(Scene::kFixedTick); }).Quantile(0.99));
+}
+BENCHMARK(BM_EmptySceneFrame);
 
 struct Services {
   HeadlessPlatform hp;
@@ -46,8 +73,8 @@ struct Services {
 
 void BM_IdleFrame(benchmark::State& state) {
   Services s;
-  for (auto _ : state)
-    s.scene.Step(Scene::kFixedTick);
+  JudgeFrame("services, an idle frame",
+             bench::TimeIterations(state, [&] { s.scene.Step(Scene::kFixedTick); }));
 }
 BENCHMARK(BM_IdleFrame);
 
@@ -55,6 +82,7 @@ BENCHMARK(BM_IdleFrame);
 void BM_FrameWithPopup(benchmark::State& state) {
   Services s;
   int next = 0;
+  bench::Samples us;
   for (auto _ : state) {
     if (s.popups->Children().empty()) {
       state.PauseTiming();
@@ -65,16 +93,21 @@ void BM_FrameWithPopup(benchmark::State& state) {
       s.manager->UnlockAchievement(a);
       state.ResumeTiming();
     }
+    const auto start = std::chrono::steady_clock::now();
     s.scene.Step(Scene::kFixedTick);
+    const double elapsed = bench::MicrosecondsSince(start);
+    if (us.Count() < bench::kMaxTimedSamples) us.Add(elapsed);
   }
+  JudgeFrame("services, a frame with a pop-up sliding", us);
 }
 BENCHMARK(BM_FrameWithPopup);
 
 void BM_UnlockAlreadyUnlocked(benchmark::State& state) {
   Services s;
   s.manager->UnlockAchievement(Achievement::achievement_classical);
-  for (auto _ : state)
-    s.manager->UnlockAchievement(Achievement::achievement_classical);
+  JudgeFrame("services, an unlock of an unlocked achievement", bench::TimeIterations(state, [&] {
+               s.manager->UnlockAchievement(Achievement::achievement_classical);
+             }));
 }
 BENCHMARK(BM_UnlockAlreadyUnlocked);
 

@@ -5,6 +5,13 @@
 // after a write (outside the timed region; the checkpoints' own times are reported beside). The reference
 // is SQLite itself in the same run: the same upsert and select, prepared once, WAL, synchronous=NORMAL,
 // automatic checkpoints off, no cache.
+//
+// The budgets: a write 1 ms at the 99.9th percentile; a read, made inside a frame, 100 us at the 99.9th
+// percentile (a frame's whole budget); an idle checkpoint's share of its frame 100 us at p99; a checkpoint
+// made off the frames (the checkpoint with its copy while the app leaves or quits, the idle checkpoint on the
+// store's thread) a quarter of a second at p99, which holds up no frame and no leaving that a player sees
+// (each syncs the disk, so on a busy shared disk it takes tens of milliseconds); the log 4 MiB at its
+// largest.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -17,9 +24,24 @@
 #include <string>
 #include <vector>
 
+#include "judge.h"
 #include "platform/store/sqlite_store.h"
 
 namespace {
+
+using vorlune::bench::Bound;
+using vorlune::bench::Reference;
+
+constexpr double kWriteBudget_us = 1000.0;
+constexpr double kReadBudget_us = 100.0;
+constexpr double kFrameBudget_us = 100.0;
+constexpr double kOffFrameBudget_us = 250000.0;
+constexpr double kLogBudget_MiB = 4.0;
+
+// The figure a benchmark's counters hold (see ReportLatency).
+double Counter(benchmark::State& state, const std::string& name) {
+  return state.counters[name].value;
+}
 
 class NullConsole : public vorlune::ConsoleLog {
  public:
@@ -165,6 +187,8 @@ void BM_StoreWriteFloat(benchmark::State& state) {
         s.Store().SetFloat("Button_0_Frequency", 0.001f + static_cast<float>(i) * 1e-8f);
       },
       [&] { return s.Store().CheckpointWhenIdle(true); });
+  vorlune::bench::Judge("store write, a float, p99.9", Counter(state, "p99.9_us"), "us", Bound::AtMost,
+                        kWriteBudget_us, Reference::Noted("raw SQLite, the same upsert, p99.9"));
 }
 BENCHMARK(BM_StoreWriteFloat)->Iterations(20000);
 
@@ -182,6 +206,7 @@ void BM_RawSqliteWriteFloat(benchmark::State& state) {
         raw.CheckpointIfGrown();
         return false;
       });
+  vorlune::bench::Note("raw SQLite, the same upsert, p99.9", Counter(state, "p99.9_us"));
 }
 BENCHMARK(BM_RawSqliteWriteFloat)->Iterations(20000);
 
@@ -194,6 +219,8 @@ void BM_StoreWriteInt(benchmark::State& state) {
   TimeEach(
       state, [&](std::int32_t i) { s.Store().SetInt(keys[static_cast<std::size_t>(i) % keys.size()], i); },
       [&] { return s.Store().CheckpointWhenIdle(true); });
+  vorlune::bench::Judge("store write, an int, p99.9", Counter(state, "p99.9_us"), "us", Bound::AtMost,
+                        kWriteBudget_us, Reference::Noted("raw SQLite, the same int upsert, p99.9"));
 }
 BENCHMARK(BM_StoreWriteInt)->Iterations(20000);
 
@@ -212,6 +239,7 @@ void BM_RawSqliteWriteInt(benchmark::State& state) {
         raw.CheckpointIfGrown();
         return false;
       });
+  vorlune::bench::Note("raw SQLite, the same int upsert, p99.9", Counter(state, "p99.9_us"));
 }
 BENCHMARK(BM_RawSqliteWriteInt)->Iterations(20000);
 
@@ -223,6 +251,8 @@ void BM_StoreReadText(benchmark::State& state) {
     s.Store().SetText("Button_" + std::to_string(k) + "_Color", "ED660D");
   TimeEach(state,
            [&](std::int32_t) { benchmark::DoNotOptimize(s.Store().GetText("Button_2_Color", "FF0000")); });
+  vorlune::bench::Judge("store read, a text, p99.9", Counter(state, "p99.9_us"), "us", Bound::AtMost,
+                        kReadBudget_us, Reference::Noted("raw SQLite, the same select, p99.9"));
 }
 BENCHMARK(BM_StoreReadText)->Iterations(100000);
 
@@ -235,6 +265,7 @@ void BM_RawSqliteReadText(benchmark::State& state) {
   }
   const std::string key = "Button_2_Color";
   TimeEach(state, [&](std::int32_t) { benchmark::DoNotOptimize(raw.ReadText(key)); });
+  vorlune::bench::Note("raw SQLite, the same select, p99.9", Counter(state, "p99.9_us"));
 }
 BENCHMARK(BM_RawSqliteReadText)->Iterations(100000);
 
@@ -256,6 +287,9 @@ void BM_StoreCheckpointWithBackup(benchmark::State& state) {
           s.Store().SetInt("Key_" + std::to_string(n % kStoreKeys), n);
         return false;
       });
+  vorlune::bench::Judge("store checkpoint with its copy (background, quit), p99", Counter(state, "p99_us"),
+                        "us", Bound::AtMost, kOffFrameBudget_us,
+                        Reference::Noted("raw SQLite checkpoint alone, p99"));
 }
 BENCHMARK(BM_StoreCheckpointWithBackup)->Iterations(300);
 
@@ -275,6 +309,7 @@ void BM_RawSqliteCheckpoint(benchmark::State& state) {
           write(n++);
         return false;
       });
+  vorlune::bench::Note("raw SQLite checkpoint alone, p99", Counter(state, "p99_us"));
 }
 BENCHMARK(BM_RawSqliteCheckpoint)->Iterations(300);
 
@@ -305,6 +340,11 @@ void BM_StoreIdleCheckpoint(benchmark::State& state) {
   ReportLatency(state, frameUs, "frame_");
   ReportLatency(state, threadUs, "thread_");
   ReportLatency(state, restartUs, "restart_");
+  vorlune::bench::Judge("idle checkpoint, its frame's share, p99", Counter(state, "frame_p99_us"), "us",
+                        Bound::AtMost, kFrameBudget_us, Reference::Noted("raw SQLite checkpoint alone, p99"));
+  vorlune::bench::Judge("idle checkpoint, on the store's thread, p99", Counter(state, "thread_p99_us"), "us",
+                        Bound::AtMost, kOffFrameBudget_us,
+                        Reference::Noted("raw SQLite checkpoint alone, p99"));
 }
 BENCHMARK(BM_StoreIdleCheckpoint)->Iterations(100);
 
@@ -375,6 +415,9 @@ void BM_StoreLogOverTenThousandGames(benchmark::State& state) {
     state.counters["wal_bound_MiB"] = static_cast<double>(vorlune::SqliteStore::kLogBound) / kMiB;
     state.counters["ref_autocheckpoint_wal_peak_MiB"] = refPeak / kMiB;
     state.counters["games"] = kGames;
+    vorlune::bench::Judge("store -wal over 10,000 games, at its largest", peak / kMiB, "MiB", Bound::AtMost,
+                          kLogBudget_MiB,
+                          {"SQLite's automatic checkpoint over the same writes", refPeak / kMiB});
   }
 }
 BENCHMARK(BM_StoreLogOverTenThousandGames)->Iterations(1)->Unit(benchmark::kMillisecond);

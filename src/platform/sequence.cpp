@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 namespace vorlune {
 
@@ -134,6 +135,16 @@ void Scheduler::ResumeDue() {
   }
   --loopDepth_;
   if (loopDepth_ == 0) Compact();
+}
+
+double Scheduler::NextDue() const {
+  double due = std::numeric_limits<double>::infinity();
+  for (const Slot& s : slots_) {
+    if (!s.handle || s.running || s.stopRequested || s.waitingOn != 0) continue;
+    const auto& p = s.handle.promise();
+    due = std::min(due, p.waitsForFrame ? now_ : p.resumeAt - kTimeEpsilon);
+  }
+  return due;
 }
 
 std::size_t Scheduler::Count() const {

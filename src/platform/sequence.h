@@ -115,6 +115,9 @@ class Scheduler {
 
   double Now() const { return now_; }
   std::uint64_t Frame() const { return frame_; }
+  // The game time at which the next ResumeDue resumes a sequence: Now() when one waits for the next frame,
+  // infinity when none waits at all (a front end may sleep until then when nothing else is due).
+  double NextDue() const;
   std::size_t Count() const;
 
  private:

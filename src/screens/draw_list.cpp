@@ -24,6 +24,16 @@ void FindCover(const Element& e, Vec2 screen, bool dimmed, const Element*& cover
     FindCover(*child, screen, dimmed, cover);
 }
 
+// The first navigator in tree order under an active element, without walking on past it.
+const KeyNavigator* FirstNavigator(const Element& e) {
+  if (!e.ActiveSelf()) return nullptr;
+  if (const KeyNavigator* keys = e.Get<KeyNavigator>()) return keys;
+  for (const auto& child : e.Children()) {
+    if (const KeyNavigator* keys = FirstNavigator(*child)) return keys;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool ShownSelf(const Element& e) {
@@ -46,8 +56,10 @@ bool DimsSubtree(const Element& e) {
 }
 
 const Element* FocusedElement(const Scene& scene) {
-  const KeyNavigator* keys = scene.FirstActive<KeyNavigator>();
-  return keys != nullptr ? keys->Focused() : nullptr;
+  for (const auto& root : scene.Roots()) {
+    if (const KeyNavigator* keys = FirstNavigator(*root)) return keys->Focused();
+  }
+  return nullptr;
 }
 
 Visibility::Visibility(const Scene& scene, Vec2 screen) : screen_(screen) {

@@ -29,13 +29,32 @@ Vec2 CentreOf(const Element& e) {
   return BoxOnScreen(e, {}).centre;
 }
 
+// Where `wanted` lies in e's subtree: absent (or hidden, or leaving the tree), found, or found under a layer
+// of its own (an element on the way from e down to it, both included, carries a ScreenLayer). `wanted` is
+// only compared, never followed: it may have left the tree.
+enum class Reach { Absent, Found, UnderALayer };
+Reach Find(const Element& e, const Element* wanted) {
+  if (!e.ActiveSelf() || e.PendingRemoval()) return Reach::Absent;
+  Reach reach = Reach::Absent;
+  if (&e == wanted) {
+    reach = Reach::Found;
+  } else {
+    for (const auto& child : e.Children()) {
+      reach = Find(*child, wanted);
+      if (reach != Reach::Absent) break;
+    }
+  }
+  return reach == Reach::Found && e.Get<ScreenLayer>() != nullptr ? Reach::UnderALayer : reach;
+}
+
+bool Unfocusable(const ScreenLayer& layer, const Element& e) {
+  return std::find(layer.unfocusable.begin(), layer.unfocusable.end(), &e) != layer.unfocusable.end();
+}
+
 void Collect(const Element& e, const ScreenLayer& layer, std::vector<Element*>& out) {
   if (!e.ActiveSelf() || e.PendingRemoval()) return;
   if (&e != &layer.GetElement() && e.Get<ScreenLayer>() != nullptr) return;
-  if (TakesFocus(e) &&
-      std::find(layer.unfocusable.begin(), layer.unfocusable.end(), &e) == layer.unfocusable.end()) {
-    out.push_back(const_cast<Element*>(&e));
-  }
+  if (TakesFocus(e) && !Unfocusable(layer, e)) out.push_back(const_cast<Element*>(&e));
   for (const auto& child : e.Children())
     Collect(*child, layer, out);
 }
@@ -79,10 +98,16 @@ std::vector<Element*> ScreenLayer::Focusable() const {
 
 Element* ScreenLayer::Focused() const {
   Element* wanted = focus_ != nullptr ? focus_ : (cleared_ ? nullptr : initialFocus);
-  if (wanted == nullptr) return nullptr;
-  // Only compared, never followed: the focused element may have left the tree since.
-  const std::vector<Element*> focusable = Focusable();
-  return std::find(focusable.begin(), focusable.end(), wanted) != focusable.end() ? wanted : nullptr;
+  const Element& root = GetElement();
+  if (wanted == nullptr || !IsActive() || root.PendingRemoval()) return nullptr;
+  // The elements Focusable() would gather are looked through for it, without gathering them.
+  bool found = wanted == &root;
+  for (std::size_t i = 0; !found && i < root.Children().size(); ++i) {
+    const Reach reach = Find(*root.Children()[i], wanted);
+    if (reach == Reach::UnderALayer) return nullptr;
+    found = reach == Reach::Found;
+  }
+  return found && TakesFocus(*wanted) && !Unfocusable(*this, *wanted) ? wanted : nullptr;
 }
 
 void KeyNavigator::Start() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -352,6 +353,98 @@ TEST(Mixer, AProducerAndTheAudioThreadAtOnceLoseNoVoice) {
   EXPECT_EQ(mixer.InFlight(), 0u);
   for (const auto& c : clips)
     ASSERT_TRUE(c.expired());
+}
+
+// The audio thread of a device, as SDL runs it: rests when the mixer may, then renders a buffer, a buffer a
+// millisecond (a real device's pace, sped up), until told to stop (which wakes it first, as the device's
+// closing does).
+class AudioThread {
+ public:
+  explicit AudioThread(Mixer& mixer)
+      : mixer_(mixer), thread_([this] {
+          float out[kBuffer];
+          while (!stop_.load()) {
+            if (mixer_.RestWhileSilent()) rests_.fetch_add(1);
+            mixer_.Render(out, kBuffer);
+            buffers_.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~AudioThread() {
+    stop_ = true;
+    mixer_.DisallowRest();
+    thread_.join();
+  }
+  std::uint64_t Buffers() const { return buffers_.load(); }
+  int Rests() const { return rests_.load(); }
+  // Waits (up to 5 s) until the thread rests, or while it does not; false when that never came.
+  bool AwaitResting(bool resting) const {
+    for (int i = 0; i < 5000; ++i) {
+      if (mixer_.Resting() == resting) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+ private:
+  Mixer& mixer_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> buffers_{0};
+  std::atomic<int> rests_{0};
+  std::thread thread_;
+};
+
+TEST(Mixer, AfterASecondOfSilenceTheAudioThreadRestsUntilTheNextVoiceWhichStartsInTheBufferItWakesTo) {
+  Mixer mixer;
+  AudioThread audio(mixer);
+  // A voice sounding keeps it at work, and so does the second of silence after it.
+  mixer.Play(Tone(3000, 0.5f), 1.0f);
+  ASSERT_TRUE(audio.AwaitResting(true));
+  // From the buffer the voice started in (the thread may have rendered silence before it came).
+  const std::uint64_t rendered = mixer.FramesRendered() - mixer.LastVoiceStartFrame();
+  EXPECT_GE(rendered, 3000 + Mixer::kRestAfterFrames);
+  EXPECT_LT(rendered, 3000 + Mixer::kRestAfterFrames + 2 * kBuffer);
+  // Resting, it renders nothing.
+  const std::uint64_t buffers = audio.Buffers();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(audio.Buffers(), buffers);
+
+  const std::uint64_t frameBefore = mixer.FramesRendered();
+  mixer.Play(Tone(500, 0.5f), 1.0f);
+  ASSERT_TRUE(audio.AwaitResting(false));
+  for (int i = 0; i < 5000 && mixer.VoicesStarted() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(mixer.VoicesStarted(), 2u);
+  EXPECT_EQ(mixer.LastVoiceStartFrame(), frameBefore)
+      << "the voice starts in the first buffer after the rest";
+  EXPECT_EQ(audio.Rests(), 1);
+}
+
+TEST(Mixer, AHoldAndDisallowingWakeTheRestingThreadAndKeepItAwakeUntilLetGoOrReset) {
+  Mixer mixer;
+  {
+    AudioThread audio(mixer);
+    ASSERT_TRUE(audio.AwaitResting(true));
+    mixer.SetHeld(true);  // the device is about to pause
+    ASSERT_TRUE(audio.AwaitResting(false));
+    const std::uint64_t buffers = audio.Buffers();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_GT(audio.Buffers(), buffers) << "held, it keeps rendering (silence) and never rests";
+    EXPECT_FALSE(mixer.Resting());
+    mixer.SetHeld(false);
+    // Let go, the second of silence starts again.
+    ASSERT_TRUE(audio.AwaitResting(true));
+
+    mixer.DisallowRest();  // the device is about to close
+    ASSERT_TRUE(audio.AwaitResting(false));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(mixer.Resting());
+  }
+  // With no audio thread, a reset mixer is as new: it rests again once silent.
+  mixer.Reset();
+  EXPECT_EQ(mixer.InFlight(), 0u);
+  AudioThread audio(mixer);
+  EXPECT_TRUE(audio.AwaitResting(true));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "game/game_manager.h"
 #include "platform/headless.h"
 #include "platform/screen_geometry.h"
+#include "platform/sequence.h"
 #include "platform/store/sqlite_store.h"
 #include "screens/extras_screens.h"
 #include "screens/layout.h"
@@ -45,11 +46,12 @@ using testing::TempFolder;
 // The largest step a voice's start or end may make in the stream (see Measure).
 constexpr float kBoundaryStepBound = 0.02f;
 
-// Runs the loop for a span of real time.
+// Runs the loop for a span of real time (each turn waits at most a few milliseconds for an event, even when
+// the loop rests with nothing due).
 void PumpFor(DesktopApp& app, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end)
-    ASSERT_TRUE(app.Pump());
+    ASSERT_TRUE(app.Pump(5));
 }
 
 void PushKey(SDL_Scancode code, bool down) {
@@ -717,6 +719,13 @@ TEST_F(SdlApp, InTheBackgroundTimeStandsStillAudioPausesAndTheStoreIsOnDisk) {
   EXPECT_EQ(app.GetScene().Services().store.GetInt("probe", 0), 1);
 }
 
+// Any event: it ends a rest, as a press or a window's change would.
+void Wake() {
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
+}
+
 TEST_F(SdlApp, AFrameIsDrawnAgainOnlyWhenItsPictureChanges) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   DesktopApp app;
@@ -728,9 +737,8 @@ TEST_F(SdlApp, AFrameIsDrawnAgainOnlyWhenItsPictureChanges) {
   PumpFor(app, 1.2);
   const auto run = app.FramesRun(), shown = app.FramesShown();
   PumpFor(app, 0.5);
-  // Still outside a game, the frames rest: they run ten times a second instead of the display's rate.
-  EXPECT_GE(app.FramesRun(), run + 2);
-  EXPECT_LE(app.FramesRun(), run + 12);
+  // Still outside a game, with nothing due, the loop rests: no frame runs until an event comes.
+  EXPECT_LE(app.FramesRun(), run + 1);
   EXPECT_EQ(app.FramesShown(), shown);
 
   struct Change {
@@ -752,9 +760,47 @@ TEST_F(SdlApp, AFrameIsDrawnAgainOnlyWhenItsPictureChanges) {
     SCOPED_TRACE(c.what);
     const auto before = app.FramesShown();
     c.make();
-    PumpFor(app, 0.25);  // the next rest step at most
+    Wake();
+    PumpFor(app, 0.25);
     EXPECT_EQ(app.FramesShown(), before + 1);
   }
+}
+
+Sequence ShowAfter(Element* element, double seconds) {
+  co_await WaitSeconds{seconds};
+  element->SetActive(true);
+}
+
+TEST_F(SdlApp, ARestingLoopRunsAFrameOnlyWhenASequenceOrADecorationOnScreenIsDue) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  DesktopApp app;
+  ASSERT_TRUE(app.Ready());
+  Scene& scene = app.GetScene();
+  Element& title = *scene.FindByName("txtTitle");
+  title.SetActive(false);
+  scene.FindByName("startMessage")->SetActive(false);
+  PumpFor(app, 1.2);  // past the jingle: the loop rests
+  Element& shade = *scene.FindByName("buttonShade[2]");
+  scene.PostInput([&] { scene.Sequences().Start(ShowAfter(&shade, 0.6), &shade); });
+  Wake();
+  PumpFor(app, 0.1);
+  const auto run = app.FramesRun(), shown = app.FramesShown();
+  PumpFor(app, 0.4);
+  EXPECT_FALSE(shade.ActiveSelf());
+  EXPECT_LE(app.FramesRun(), run + 1) << "no frame while the sequence waits";
+  PumpFor(app, 0.25);
+  // The frame the sequence was due in shows the shade, on time: resting, game time keeps up with the clock.
+  EXPECT_TRUE(shade.ActiveSelf());
+  EXPECT_EQ(app.FramesShown(), shown + 1);
+
+  // The title's colour walk on screen is shown eight times a second while the loop rests.
+  title.SetActive(true);
+  Wake();
+  PumpFor(app, 1.0);  // the walk shows at the display's rate for half a second, then rests
+  const auto resting = app.FramesShown();
+  PumpFor(app, 1.0);
+  EXPECT_GE(app.FramesShown(), resting + 6);
+  EXPECT_LE(app.FramesShown(), resting + 9);
 }
 
 TEST_F(SdlApp, TheQuitControlAndTheWindowsCloseEndTheLoop) {
@@ -1066,12 +1112,11 @@ TEST_F(SdlDrawing, AHeldKnobAndAHeldToggleLookPressedAndAreDrawnAgain) {
   const Letterbox box = Letterbox::Fit(w, h, kScreenWidth, kScreenHeight);
   // Beside the knob (in the halo of a held one), and on the toggle's plate.
   const Vec2 besideKnob = box.ToPixels({540 + 50, 960}), plate = box.ToPixels({540 + 120, 960 + 400});
-  const auto idleDigest = SdlRenderer::Digest(scene, box);
   const auto idle = DrawAt(scene, w, h);
 
   slider.Hold();
   toggle.Hold();
-  EXPECT_NE(SdlRenderer::Digest(scene, box), idleDigest);
+  EXPECT_FALSE(SDL_RectEmpty(&static_cast<const SDL_Rect&>(renderer->Changed(scene, box))));
   const auto held = DrawAt(scene, w, h);
   const auto brightness = [&](const std::vector<Uint32>& pixels, Vec2 p) {
     const Rgb c = At(pixels, w, p);
@@ -1082,7 +1127,8 @@ TEST_F(SdlDrawing, AHeldKnobAndAHeldToggleLookPressedAndAreDrawnAgain) {
 
   slider.LetGo();
   toggle.LetGo();
-  EXPECT_EQ(SdlRenderer::Digest(scene, box), idleDigest);
+  EXPECT_FALSE(SDL_RectEmpty(&static_cast<const SDL_Rect&>(renderer->Changed(scene, box))));
+  EXPECT_TRUE(DrawAt(scene, w, h) == idle) << "let go, they look as before";
 }
 
 // Only what is seen and changed is drawn again: a change under a full-screen panel or off the screen changes
@@ -1166,10 +1212,8 @@ TEST_F(SdlDrawing, OnlyWhatIsSeenAndChangedIsDrawnAgainAndTheRegionMatchesAWhole
   const SDL_Rect opened = renderer->Changed(scene, box);
   EXPECT_TRUE(contains(opened, aCentre) && contains(opened, bCentre));
   renderer->Draw(scene, box);
-  const auto covered = SdlRenderer::Digest(scene, box);
   aImage.SetColour(Colour{1, 1, 0, 1});
   label.SetText("three");
-  EXPECT_EQ(SdlRenderer::Digest(scene, box), covered);
   EXPECT_TRUE(SDL_RectEmpty(&static_cast<const SDL_Rect&>(renderer->Changed(scene, box))));
   SDL_SetRenderTarget(sdl, nullptr);
   SDL_DestroyTexture(target);
@@ -1244,7 +1288,7 @@ TEST_F(SdlApp, WindowsOfAnyShapeFromOnePixelToSixteenThousandKeepTheGameRunning)
     };
     while (!done()) {
       const auto before = std::chrono::steady_clock::now();
-      ASSERT_TRUE(app.Pump());
+      ASSERT_TRUE(app.Pump(50));
       longest = std::max<std::chrono::duration<double>>(longest, std::chrono::steady_clock::now() - before);
     }
     int w = 0, h = 0;

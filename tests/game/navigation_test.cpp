@@ -346,5 +346,50 @@ TEST_F(Keys, QuitAsksOnceAndOnlyYesQuits) {
   EXPECT_EQ(QuitLines(), 1u);
 }
 
+// The focused element is the layer's only while it is one of the layer's focusable elements: shown, taking
+// input, not set aside, not under a layer of its own, still in the tree. Whatever happens to it, Focused()
+// answers as the focusable list does, and never touches an element that has gone.
+TEST(ScreenLayerFocus, TheFocusHoldsOnlyWhileItsElementIsFocusable) {
+  HeadlessPlatform hp;
+  Scene scene(hp.Services(), 1);
+  Element& root = scene.AddRoot("layer");
+  ScreenLayer& layer = root.Add<ScreenLayer>();
+  Element& group = root.AddChild("group");
+  Element& target = group.AddChild("target");
+  Control& control = target.Add<Control>("Target", [] {});
+  Element& sub = root.AddChild("sub");
+  sub.Add<ScreenLayer>();
+  Element& nested = sub.AddChild("nested");
+  nested.Add<Control>("Nested", [] {});
+  scene.Load();
+
+  const auto agrees = [&](Element& focus, bool expected, const char* what) {
+    SCOPED_TRACE(what);
+    layer.SetFocus(&focus);
+    const std::vector<Element*> focusable = layer.Focusable();
+    EXPECT_EQ(std::find(focusable.begin(), focusable.end(), &focus) != focusable.end(), expected);
+    EXPECT_EQ(layer.Focused(), expected ? &focus : nullptr);
+  };
+  agrees(target, true, "focused");
+  agrees(nested, false, "under a layer of its own");
+  group.SetActive(false);
+  agrees(target, false, "a parent hidden");
+  group.SetActive(true);
+  control.SetInteractable(false);
+  agrees(target, false, "not taking input");
+  control.SetInteractable(true);
+  layer.unfocusable.push_back(&target);
+  agrees(target, false, "set aside");
+  layer.unfocusable.clear();
+  agrees(target, true, "focusable again");
+  scene.Remove(group);
+  agrees(target, false, "leaving the tree");
+  scene.Step(0.02);
+  EXPECT_EQ(layer.Focused(), nullptr) << "gone";
+  layer.SetFocus(&nested);
+  root.SetActive(false);
+  EXPECT_EQ(layer.Focused(), nullptr) << "a layer that is not shown has no focus";
+}
+
 }  // namespace
 }  // namespace vorlune

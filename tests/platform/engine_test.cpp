@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -462,6 +463,24 @@ TEST_F(SceneTest, AnAwaitedSequenceRunsAtOnceAndItsParentGoesOnWhereItFinishes) 
                                       "0.117 at once begins", "0.117 at once ends", "0.117 top after at once",
                                       "0.117 last begins", "0.167 last ends", "0.167 top ends"}));
   EXPECT_EQ(scene.Sequences().Count(), 0u);  // the top one too
+}
+
+// What a front end sleeps until when nothing else is due.
+TEST_F(SceneTest, TheNextDueTimeIsTheEarliestWaitAndAWaitForAFrameIsDueNow) {
+  auto& n = scene.AddRoot("n").Add<Nest>();
+  n.log = &log;
+  scene.Load();
+  const Scheduler& sequences = scene.Sequences();
+  EXPECT_EQ(sequences.NextDue(), std::numeric_limits<double>::infinity()) << "none waits";
+  n.Begin(n.Waits(0.5));
+  n.Begin(n.Top());  // awaits its middle, which awaits a leaf's 0.1 s: only the leaf is due
+  EXPECT_NEAR(sequences.NextDue(), 0.1, 1e-6);
+  Frames(10);  // past the leaf, and the top's last 0.05 s
+  EXPECT_NEAR(sequences.NextDue(), 0.5, 1e-6);
+  Frames(20);  // the 0.5 s are over: the next frame is awaited
+  EXPECT_EQ(sequences.NextDue(), scene.Time());
+  Frames(1);
+  EXPECT_EQ(sequences.NextDue(), std::numeric_limits<double>::infinity());
 }
 
 TEST_F(SceneTest, StoppingAParentStopsTheChildrenItAwaits) {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -26,10 +27,17 @@ namespace vorlune {
 
 namespace {
 
-// A screen outside a game that has not changed for half a second rests: its frames run ten times a second
-// until it changes or an event comes (as in the browser's front end).
+// A screen outside a game on which nothing but the decorations has changed for half a second rests: frames
+// run only when a decoration on screen is due to be shown again, when a timed sequence is due, or when an
+// event comes. Resting, the decorations (the title's slow colour walk and pulse) are shown eight times a
+// second: each showing wakes the process twice (the timeout, and the X server's answer to the picture), so
+// the resting title screen wakes it some 16 times a second.
 constexpr int kRestAfterFrames = 30;
-constexpr double kRestStep_sec = 0.1;
+constexpr double kRestDecorationPeriod_sec = 0.125;
+// The longest step of a frame that a rest waited for (a sequence due after a long still spell): game time
+// keeps up with the clock outside a game, the fixed ticks it takes stay bounded.
+constexpr double kRestLongestStep_sec = 10.0;
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 constexpr InputRouter::PointerId kMousePointer = -1;
 // The rasteriser threads of Mesa's software OpenGL, at most (SdlSession).
 constexpr unsigned kSoftwareGlThreads = 4;
@@ -319,29 +327,36 @@ int DesktopApp::Run() {
   return 0;
 }
 
-bool DesktopApp::Pump() {
+bool DesktopApp::Pump(int longestWait_ms) {
   if (!Ready()) return false;
   const std::uint64_t now = SDL_GetPerformanceCounter();
-  SDL_Event event;
-  bool got = false;
+  // How long to wait for an event: -1 for as long as it takes.
+  int wait_ms = 0;
   if (framesRun_ == 0) {
     // The first frame is drawn before the events of the window's making are read: reading them waits on the
     // display, which the first frame does not need; they are read right after it.
   } else if (background_) {
-    // Nothing to draw: sleep until something happens.
-    got = SDL_WaitEventTimeout(&event, 500) == 1;
+    wait_ms = 500;  // nothing to draw: sleep until something happens
+  } else if (nextFrame_ == kNever) {
+    wait_ms = -1;
   } else if (now < nextFrame_) {
-    const double wait_ms =
+    const double due_ms =
         static_cast<double>(nextFrame_ - now) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
-    got = SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(std::ceil(wait_ms)))) == 1;
-  } else {
-    got = SDL_PollEvent(&event) == 1;
+    wait_ms = std::max(1, static_cast<int>(std::ceil(due_ms)));
   }
-  if (got && stillFrames_ >= kRestAfterFrames) {
-    // An event ends the rest: its frame is due now.
-    nextFrame_ = std::min(nextFrame_, now);
+  if (longestWait_ms >= 0 && (wait_ms < 0 || wait_ms > longestWait_ms)) wait_ms = longestWait_ms;
+  SDL_Event event;
+  bool got = false;
+  if (framesRun_ > 0) {
+    got = (wait_ms < 0   ? SDL_WaitEvent(&event)
+           : wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms)
+                         : SDL_PollEvent(&event)) == 1;
   }
-  if (got) stillFrames_ = 0;
+  if (got && resting_) {
+    // An event ends the rest: its frame is due now, as any frame.
+    resting_ = false;
+    nextFrame_ = SDL_GetPerformanceCounter();
+  }
   while (got) {
     HandleEvent(event);
     got = SDL_PollEvent(&event) == 1;
@@ -351,14 +366,20 @@ bool DesktopApp::Pump() {
   const bool due = SDL_GetPerformanceCounter() >= nextFrame_;
   if (!background_ && (due || pressWaiting_)) {
     pressWaiting_ = false;
+    restStep_ = due && resting_;
     DrawFrame();
+    restStep_ = false;
     if (due) {
-      const bool resting = stillFrames_ >= kRestAfterFrames && NoGameRunning(*scene_);
-      const auto period = static_cast<std::uint64_t>((resting ? kRestStep_sec : framePeriod_sec_) *
-                                                     static_cast<double>(SDL_GetPerformanceFrequency()));
-      nextFrame_ += period;
       const std::uint64_t after = SDL_GetPerformanceCounter();
-      if (nextFrame_ < after) nextFrame_ = after + period;  // fell behind: start afresh
+      resting_ = calmFrames_ >= kRestAfterFrames && NoGameRunning(*scene_);
+      if (resting_) {
+        nextFrame_ = NextRestingFrame(after);
+      } else {
+        const auto period =
+            static_cast<std::uint64_t>(framePeriod_sec_ * static_cast<double>(SDL_GetPerformanceFrequency()));
+        nextFrame_ += period;
+        if (nextFrame_ < after) nextFrame_ = after + period;  // fell behind: start afresh
+      }
     }
   }
   // What the first frame does not need starts once it is shown.
@@ -372,11 +393,23 @@ bool DesktopApp::Pump() {
   return running_;
 }
 
+std::uint64_t DesktopApp::NextRestingFrame(std::uint64_t now) const {
+  const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  const auto in = [now, frequency](double seconds) {
+    return now + static_cast<std::uint64_t>(std::max(seconds, 0.0) * frequency);
+  };
+  std::uint64_t next = decorationsMoving_ ? in(kRestDecorationPeriod_sec) : kNever;
+  const double sequenceDue = scene_->Sequences().NextDue();
+  if (std::isfinite(sequenceDue))
+    next = std::min(next, in(std::min(sequenceDue - scene_->Time(), kRestLongestStep_sec)));
+  return next;
+}
+
 void DesktopApp::StepFrame() {
   const std::uint64_t now = SDL_GetPerformanceCounter();
   const double dt =
       std::min(static_cast<double>(now - lastStep_) / static_cast<double>(SDL_GetPerformanceFrequency()),
-               Scene::kLongestStep_sec);
+               restStep_ ? kRestLongestStep_sec : Scene::kLongestStep_sec);
   lastStep_ = now;
   scene_->Step(dt);
   if (recorder_) recorder_->Frame(dt);
@@ -391,29 +424,26 @@ void DesktopApp::DrawFrame() {
   StepFrame();
   if (input_->Arrangement().Current() != shown) redraw_ = true;
   const Letterbox box = CurrentLetterbox();
+  SDL_Rect changed{0, 0, 0, 0};
+  if (!redraw_) {
+    changed = renderer_->Changed(*scene_, box);
+    calmFrames_ = renderer_->LastChange().decorationsOnly ? calmFrames_ + 1 : 0;
+    decorationsMoving_ = renderer_->LastChange().decorationsMoving;
+    if (SDL_RectEmpty(&changed)) return;
+  } else {
+    calmFrames_ = 0;
+  }
   if (partialPresent_ && !redraw_) {
     // The software renderer draws into the window's own surface, which keeps the last frame: only the part
     // that changed is drawn again and handed to the window.
-    const SDL_Rect changed = renderer_->Changed(*scene_, box);
-    if (SDL_RectEmpty(&changed)) {
-      ++stillFrames_;
-      return;
-    }
     renderer_->Draw(*scene_, box, &changed);
     SDL_RenderFlush(sdlRenderer_);
     SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
   } else {
-    const std::uint64_t digest = SdlRenderer::Digest(*scene_, box);
-    if (!redraw_ && digest == shownDigest_) {
-      ++stillFrames_;
-      return;
-    }
-    shownDigest_ = digest;
     renderer_->Draw(*scene_, box);
     SDL_RenderPresent(sdlRenderer_);
   }
   redraw_ = false;
-  stillFrames_ = 0;
   if (framesShown_++ == 0) console_.Info("first frame shown");
 }
 
@@ -471,6 +501,9 @@ void DesktopApp::HandleEvent(const SDL_Event& event) {
       return;
     case SDL_APP_DIDENTERFOREGROUND:
       LeaveBackground();
+      return;
+    case SDL_AUDIODEVICEREMOVED:
+      if (event.adevice.iscapture == 0) audio_->DeviceRemoved(event.adevice.which);
       return;
     default:
       break;

@@ -5,7 +5,11 @@
 // screen units) and posted to it; the game takes it in the input step of the next frame, as it takes the
 // runner's. A press or release does not wait for the frame that is due: a frame runs as soon as the events
 // that are there have been posted, so that its tone reaches the mixer at once. A frame whose picture would
-// not change is not drawn again; with the software renderer, only the part of it that changed is. While the
+// not change is not drawn again; with the software renderer, only the part of it that changed is. Outside a
+// game, once nothing but the decorations (the title's colour walk) has changed for half a second, the loop
+// rests: it sleeps on the events, with the next due time as the timeout: the next showing of a decoration on
+// screen (kRestDecorationPeriod_sec) or the next timed sequence, and with no timeout when neither is there.
+// While the
 // window is minimised (or the app is in the background) game time stands still, audio is paused and the store
 // is checkpointed to disk; on return everything goes on. With a recording file, the session is written as a
 // runner script.
@@ -50,9 +54,10 @@ class DesktopApp {
   bool Ready() const { return scene_ != nullptr; }
   // Runs until the window is closed or the game quits; the process exit code.
   int Run();
-  // One turn of the loop: handles the events that are there (waiting for one until the next frame is due),
+  // One turn of the loop: handles the events that are there (waiting for one until the next frame is due,
+  // and resting with nothing due, as long as it takes; at most longestWait_ms when that is not negative),
   // then draws the frame if it is due. False once the game should end.
-  bool Pump();
+  bool Pump(int longestWait_ms = -1);
 
   Scene& GetScene() { return *scene_; }
   SdlAudio& Audio() { return *audio_; }
@@ -77,8 +82,11 @@ class DesktopApp {
   void HandleEvent(const SDL_Event& event);
   void HandleWindowEvent(const SDL_WindowEvent& event);
   void DrawFrame();
-  // Runs one frame of the game (delivering the input posted since the last), with the time since the last.
+  // Runs one frame of the game (delivering the input posted since the last), with the time since the last
+  // (at most Scene::kLongestStep_sec, or kRestLongestStep_sec for the frame a rest was waiting for).
   void StepFrame();
+  // When the next frame is due after a frame that rests: kNever for none.
+  std::uint64_t NextRestingFrame(std::uint64_t now) const;
   void EnterBackground();
   void LeaveBackground();
   // Asks for the arrangement of the window's shape (portrait or landscape) when it changed.
@@ -112,11 +120,13 @@ class DesktopApp {
   std::uint64_t nextFrame_ = 0;  // performance counter when the next frame is due
   std::uint64_t framesRun_ = 0;
   std::uint64_t framesShown_ = 0;
-  std::uint64_t shownDigest_ = 0;  // of the frame on screen
-  bool redraw_ = true;             // the window's content was lost (exposed, resized)
-  bool partialPresent_ = false;    // the output keeps its last frame: only what changed is drawn again
-  bool pressWaiting_ = false;      // a press or release was posted: its frame runs at once
-  int stillFrames_ = 0;            // frames in a row that changed nothing on screen
+  bool redraw_ = true;              // the window's content was lost (exposed, resized)
+  bool partialPresent_ = false;     // the output keeps its last frame: only what changed is drawn again
+  bool pressWaiting_ = false;       // a press or release was posted: its frame runs at once
+  int calmFrames_ = 0;              // frames in a row that changed nothing on screen but decorations
+  bool decorationsMoving_ = false;  // the last frame saw a decoration on screen move
+  bool resting_ = false;            // the loop sleeps until an event or nextFrame_ (kNever: no timeout)
+  bool restStep_ = false;           // the frame due now is the one a rest waited for
 };
 
 }  // namespace vorlune

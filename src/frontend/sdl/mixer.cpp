@@ -33,7 +33,53 @@ bool Mixer::Play(std::shared_ptr<const AudioClip> clip, float volume) {
   // Cannot fail: at most kCapacity clips are in flight and the ring holds kCapacity.
   incoming_.Push(request);
   ++inFlight_;
+  Wake();
   return true;
+}
+
+void Mixer::Wake() {
+  wake_.fetch_add(1, std::memory_order_release);
+  wake_.notify_all();
+}
+
+void Mixer::DisallowRest() {
+  restAllowed_.store(false, std::memory_order_release);
+  Wake();
+}
+
+void Mixer::Reset() {
+  Request request;
+  while (incoming_.Pop(request))
+    request.clip.reset();
+  std::shared_ptr<const AudioClip> done;
+  while (finished_.Pop(done))
+    done.reset();
+  for (Voice& v : voices_)
+    v = Voice{};
+  inFlight_ = 0;
+  heldRamp_ = kFadeFrames;
+  silentFrames_ = 0;
+  held_.store(false, std::memory_order_release);
+  silent_.store(false, std::memory_order_release);
+  restAllowed_.store(true, std::memory_order_release);
+}
+
+bool Mixer::RestWhileSilent() {
+  if (silentFrames_ < kRestAfterFrames) return false;
+  bool rested = false;
+  for (;;) {
+    // What wakes the thread bumps wake_ after making its change, so a change made after this load ends the
+    // wait below at once.
+    const std::uint32_t seen = wake_.load(std::memory_order_acquire);
+    if (!restAllowed_.load(std::memory_order_acquire) || held_.load(std::memory_order_acquire) ||
+        !incoming_.Empty())
+      break;
+    resting_.store(true, std::memory_order_release);
+    rested = true;
+    wake_.wait(seen, std::memory_order_acquire);
+  }
+  resting_.store(false, std::memory_order_release);
+  return rested;
 }
 
 void Mixer::Collect() {
@@ -57,6 +103,7 @@ void Mixer::Render(float* out, int frames) {
   const bool held = held_.load(std::memory_order_acquire);
   if (held && heldRamp_ == 0) {
     // Faded out: the voices stand still and new ones wait.
+    silentFrames_ = 0;
     silent_.store(true, std::memory_order_release);
     framesRendered_.store(firstFrame + count, std::memory_order_release);
     return;
@@ -78,8 +125,10 @@ void Mixer::Render(float* out, int frames) {
     }
   }
 
+  bool sounding = false;
   for (Voice& v : voices_) {
     if (!v.clip) continue;
+    sounding = true;
     const std::vector<float>& samples = v.clip->samples;
     const std::size_t size = samples.size();
     const std::size_t n = std::min(count, size - v.position);
@@ -115,6 +164,7 @@ void Mixer::Render(float* out, int frames) {
     }
   }
 
+  silentFrames_ = sounding || held || heldRamp_ != kFadeFrames ? 0 : silentFrames_ + count;
   if (started > 0) {
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                          std::chrono::steady_clock::now().time_since_epoch())

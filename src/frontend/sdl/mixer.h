@@ -11,6 +11,13 @@
 // everything below its knee unchanged and bends what lies above it smoothly towards, never onto, full scale.
 // A hold (SetHeld) fades the whole output out the same way before the device pauses, and in again after.
 //
+// Silence costs nothing: once the output has been silent for a second (kRestAfterFrames), with no voice
+// sounding, none waiting and no hold, the audio thread rests in RestWhileSilent instead of rendering silence
+// buffer after buffer; the next Play (or a hold, or DisallowRest) wakes it at once, and the buffer it then
+// renders starts the new voice. Nothing the audio thread holds while it rests may be asked for by the game
+// thread in the meantime: before anything that takes the device's lock (pausing, closing the device), the
+// game thread calls DisallowRest.
+//
 // At most kCapacity clips are in flight (queued, sounding, or waiting to be handed back); a Play() beyond
 // that is refused, so neither ring can overflow.
 #pragma once
@@ -37,6 +44,10 @@ class SpscRing {
     slots_[head] = std::move(value);
     head_.store(next, std::memory_order_release);
     return true;
+  }
+  // Consumer side.
+  bool Empty() const {
+    return tail_.load(std::memory_order_relaxed) == head_.load(std::memory_order_acquire);
   }
   // Consumer side. False when empty.
   bool Pop(T& out) {
@@ -68,6 +79,8 @@ class Mixer {
   static constexpr float kLimiterCeiling = 0.999f;
   // 2 ms at 44100 Hz.
   static constexpr std::size_t kFadeFrames = 88;
+  // A second of silence, after which the audio thread may rest.
+  static constexpr std::uint64_t kRestAfterFrames = kSampleRate;
 
   // The soft limiter: x itself while |x| <= kLimiterKnee; above it, a curve with the same slope at the knee
   // that approaches 1 and is held below kLimiterCeiling. Not a number gives 0.
@@ -86,9 +99,23 @@ class Mixer {
   std::size_t InFlight() const { return inFlight_; }
   // Game thread. Held, the output fades to silence over kFadeFrames and then the voices stand still (new ones
   // wait); let go, they go on from where they stood, fading in. For pausing the device without a click.
-  void SetHeld(bool held) { held_.store(held, std::memory_order_release); }
+  void SetHeld(bool held) {
+    held_.store(held, std::memory_order_release);
+    Wake();
+  }
   // Any thread: a hold has faded the output to silence.
   bool Silent() const { return silent_.load(std::memory_order_acquire); }
+  // Game thread, while no audio thread runs (before its device opens, or after it closed): drops every voice
+  // and every clip in flight, lets go of a hold, and lets the mixer rest again, as a new mixer.
+  void Reset();
+
+  // Audio thread, before each Render: while the output has been silent for kRestAfterFrames with nothing to
+  // sound and resting is allowed, waits until Play, SetHeld or DisallowRest. True when it waited.
+  bool RestWhileSilent();
+  // Any thread: wakes a resting audio thread and keeps it from resting until Reset.
+  void DisallowRest();
+  // Any thread: the audio thread rests now.
+  bool Resting() const { return resting_.load(std::memory_order_acquire); }
 
   // Audio thread. Fills `frames` mono float samples: the sum of every sounding voice times its volume and
   // its fade, times kMasterGain (and the hold's fade), through Limit; silence where no voice sounds.
@@ -133,6 +160,8 @@ class Mixer {
   std::array<Voice, kCapacity> voices_{};
   // Where the output stands in a fade of the hold: kFadeFrames at full level, 0 silent.
   std::size_t heldRamp_ = kFadeFrames;
+  // Frames rendered in a row with no voice sounding and no hold.
+  std::uint64_t silentFrames_ = 0;
   // Between the two. One more slot than kCapacity, since a ring keeps one slot empty.
   SpscRing<Request, kCapacity + 1> incoming_;
   SpscRing<std::shared_ptr<const AudioClip>, kCapacity + 1> finished_;
@@ -144,8 +173,13 @@ class Mixer {
   std::atomic<std::uint64_t> boundariesLogged_{0};
   std::atomic<bool> held_{false};
   std::atomic<bool> silent_{false};
+  // Bumped (and waited on by a resting audio thread) whenever the audio thread has something to do.
+  std::atomic<std::uint32_t> wake_{0};
+  std::atomic<bool> restAllowed_{true};
+  std::atomic<bool> resting_{false};
 
   void LogBoundary(std::uint64_t frame, bool endsVoice);
+  void Wake();
 };
 
 }  // namespace vorlune

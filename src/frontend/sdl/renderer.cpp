@@ -91,18 +91,6 @@ void DigestOwn(const Element& e, Hasher& h) {
   h.Add(e.Children().size());
 }
 
-// Only what is seen counts: a change hidden under a cover or outside the screen leaves the digest as it is.
-void DigestTree(const Element& e, Hasher& h, Visibility& seen, Vec2 screen) {
-  if (!ShownSelf(e)) return;
-  if (seen.Seen(e, BoxOnScreen(e, screen))) DigestOwn(e, h);
-  for (const auto& child : e.Children())
-    DigestTree(*child, h, seen, screen);
-}
-
-}  // namespace
-
-namespace {
-
 // The pixels an element's own drawing may touch: its box (sliders and toggles: their touch area), a pixel
 // more on every side for edges that round outwards.
 SDL_Rect PlaceOf(const ScreenBox& box, const Letterbox& letterbox) {
@@ -173,8 +161,11 @@ SDL_Rect SdlRenderer::Changed(const Scene& scene, const Letterbox& box) {
                        static_cast<int>(std::ceil(box.logicalHeight * box.scale))};
   nextFrame_ = CollectSeen(scene, box, next_);
   collected_ = true;
-  if (!haveDrawn_ || drawnBox_ != box || nextFrame_.focus != drawnFocus_ || next_.size() != drawn_.size())
+  lastChange_ = ChangeKind{};
+  if (!haveDrawn_ || drawnBox_ != box || nextFrame_.focus != drawnFocus_ || next_.size() != drawn_.size()) {
+    lastChange_.decorationsOnly = false;
     return whole;
+  }
   SDL_Rect region{0, 0, 0, 0};
   const auto add = [&region](const SDL_Rect& r) {
     if (SDL_RectEmpty(&region)) {
@@ -187,14 +178,20 @@ SDL_Rect SdlRenderer::Changed(const Scene& scene, const Letterbox& box) {
   for (std::size_t i = 0; i < next_.size(); ++i) {
     const SeenElement& was = drawn_[i];
     SeenElement& is = next_[i];
-    if (was.element != is.element) return whole;
+    if (was.element != is.element) {
+      lastChange_.decorationsOnly = false;
+      return whole;
+    }
     if (was.look == is.look && SDL_RectEquals(&was.place, &is.place)) {
       is.shown_ms = was.shown_ms;
       continue;
     }
+    const bool decorated = Decorated(*is.element);
+    lastChange_.decorationsMoving = lastChange_.decorationsMoving || decorated;
+    lastChange_.decorationsOnly = lastChange_.decorationsOnly && decorated;
     // A slow decoration (a colour walk, a pulse) is shown again at its own rate, not at every tick; until
     // then the frame keeps what it showed.
-    if (now_ms - was.shown_ms < kDecorationPeriod_ms && Decorated(*is.element)) {
+    if (decorated && now_ms - was.shown_ms < kDecorationPeriod_ms) {
       is = was;
       continue;
     }
@@ -205,19 +202,6 @@ SDL_Rect SdlRenderer::Changed(const Scene& scene, const Letterbox& box) {
   SDL_Rect cut{0, 0, 0, 0};
   if (!SDL_RectEmpty(&region)) SDL_IntersectRect(&region, &whole, &cut);
   return cut;
-}
-
-std::uint64_t SdlRenderer::Digest(const Scene& scene, const Letterbox& box) {
-  Hasher h;
-  h.Add(box.scale);
-  h.Add(box.offsetX);
-  h.Add(box.offsetY);
-  const Vec2 screen{box.logicalWidth, box.logicalHeight};
-  Visibility seen(scene, screen);
-  for (const auto& root : scene.Roots())
-    DigestTree(*root, h, seen, screen);
-  h.Add(FocusedElement(scene));
-  return h.Value();
 }
 
 SdlRenderer::LoadedFont SdlRenderer::LoadedFont::Load(const std::string& path) {

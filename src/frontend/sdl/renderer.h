@@ -68,9 +68,13 @@ class SdlRenderer {
   // that changed make the region; a decoration that moves on its own (a colour walk, a pulse) counts as
   // changed at most 25 times a second.
   SDL_Rect Changed(const Scene& scene, const Letterbox& box);
-  // A digest of everything Draw would show: when it is the same as at the last Draw, the frame would look the
-  // same.
-  static std::uint64_t Digest(const Scene& scene, const Letterbox& box);
+  // What the last Changed found: whether every change was a decoration's (or there was none), and whether a
+  // decoration on screen moved (shown in the region, or held back until its time).
+  struct ChangeKind {
+    bool decorationsOnly = true;
+    bool decorationsMoving = false;
+  };
+  ChangeKind LastChange() const { return lastChange_; }
 
   // Each element seen in a frame, in drawing order: a digest of its own look and its place in pixels.
   struct SeenElement {
@@ -150,6 +154,7 @@ class SdlRenderer {
   std::vector<Collected> collecting_;
   std::vector<SeenElement> drawn_, next_;  // of the last Draw, and of the frame Changed looked at
   SeenFrame nextFrame_;
+  ChangeKind lastChange_;
   const Element* drawnFocus_ = nullptr;
   Letterbox drawnBox_;
   bool haveDrawn_ = false;
