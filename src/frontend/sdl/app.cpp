@@ -34,6 +34,11 @@ namespace {
 // the resting title screen wakes it some 16 times a second.
 constexpr int kRestAfterFrames = 30;
 constexpr double kRestDecorationPeriod_sec = 0.125;
+// Drawn by software OpenGL (Wayland without a graphics device: SDL 2.26 has no other way there), every
+// showing rasterises and hands over the whole window, some 45 ms of the processor for a 4K one at scale 2,
+// where the software renderer draws only what changed: there a resting screen shows its decorations four
+// times a second.
+constexpr double kSoftwareGlRestDecorationPeriod_sec = 0.25;
 // The longest step of a frame that a rest waited for (a sequence due after a long still spell): game time
 // keeps up with the clock outside a game, the fixed ticks it takes stay bounded.
 constexpr double kRestLongestStep_sec = 10.0;
@@ -278,6 +283,8 @@ DesktopApp::DesktopApp(const Options& options) {
     console_.Info(std::string("renderer: ") + info.name);
     partialPresent_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
+  restDecorationPeriod_sec_ = !partialPresent_ && !HasGraphicsDevice() ? kSoftwareGlRestDecorationPeriod_sec
+                                                                       : kRestDecorationPeriod_sec;
   SDL_DisplayMode mode{};
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
     framePeriod_sec_ = 1.0 / mode.refresh_rate;
@@ -398,7 +405,7 @@ std::uint64_t DesktopApp::NextRestingFrame(std::uint64_t now) const {
   const auto in = [now, frequency](double seconds) {
     return now + static_cast<std::uint64_t>(std::max(seconds, 0.0) * frequency);
   };
-  std::uint64_t next = decorationsMoving_ ? in(kRestDecorationPeriod_sec) : kNever;
+  std::uint64_t next = decorationsMoving_ ? in(restDecorationPeriod_sec_) : kNever;
   const double sequenceDue = scene_->Sequences().NextDue();
   if (std::isfinite(sequenceDue))
     next = std::min(next, in(std::min(sequenceDue - scene_->Time(), kRestLongestStep_sec)));
