@@ -1,61 +1,10 @@
-// vorlune-sim [--store FILE] [SCRIPT]: the game, headless. Reads the script (or standard input) and prints
-// the trace on standard output. A wrong command line prints what is wrong and the usage on standard error, a
-// script that cannot be read (a folder among them) one line; both exit 2.
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <string>
-#include <string_view>
+// The build's vorlune-sim: the runner's command line (runner_main.h) on the source tree's resources.
+#include "sim/runner_main.h"
 
-#include "sim/runner.h"
-
-namespace {
-
-int Usage(const std::string& what) {
-  std::cerr << "vorlune-sim: " << what << "\nusage: vorlune-sim [--store FILE] [SCRIPT]\n";
-  return 2;
-}
-
-}  // namespace
+#ifndef VORLUNE_RESOURCE_DIR
+#error "VORLUNE_RESOURCE_DIR must name the source tree's resources"
+#endif
 
 int main(int argc, char** argv) {
-  std::string storePath;
-  bool storeGiven = false;
-  const char* scriptPath = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--store") {
-      if (storeGiven) return Usage("--store is given twice");
-      // A FILE is never an option: "--store --x" is a --store without its FILE.
-      if (i + 1 >= argc || argv[i + 1][0] == '-' || argv[i + 1][0] == '\0')
-        return Usage("--store needs a FILE");
-      storeGiven = true;
-      storePath = argv[++i];
-    } else if (arg.starts_with('-')) {
-      return Usage("unknown option '" + std::string(arg) + "'");
-    } else if (scriptPath != nullptr) {
-      return Usage("only one SCRIPT, not also '" + std::string(arg) + "'");
-    } else {
-      scriptPath = argv[i];
-    }
-  }
-#ifndef VORLUNE_HAS_SQLITE_STORE
-  if (storeGiven) {
-    std::cerr << "vorlune-sim: --store needs the store on disk, which this build does not have\n";
-    return 2;
-  }
-#endif
-  std::ifstream file;
-  if (scriptPath != nullptr) {
-    file.open(scriptPath);
-    // A folder opens as a file on some systems, and only its first read fails.
-    if (file) file.peek();
-    if (!file || file.bad()) {
-      std::cerr << "vorlune-sim: cannot read " << scriptPath << '\n';
-      return 2;
-    }
-  }
-  std::ios::sync_with_stdio(false);
-  vorlune::Runner runner(std::cout, std::cerr, storePath);
-  return runner.Run(scriptPath != nullptr ? static_cast<std::istream&>(file) : std::cin);
+  return vorlune::RunnerMain(argc, argv, VORLUNE_RESOURCE_DIR);
 }

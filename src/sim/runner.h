@@ -69,6 +69,10 @@
 #include "screens/player_input.h"
 #include "services/scripted_backends.h"
 
+#ifndef VORLUNE_RESOURCE_DIR
+#error "VORLUNE_RESOURCE_DIR must name the source tree's resources"
+#endif
+
 namespace vorlune {
 
 class GameManager;
@@ -78,8 +82,11 @@ class Runner {
  public:
   // An empty store path runs on a store in memory; a build without the store on disk always does. A script
   // that would step more than `frameLimit` frames stops with a bad line (zero: no limit), so that tools that
-  // run untrusted scripts stay quick.
-  Runner(std::ostream& out, std::ostream& err, std::string storePath = {}, long long frameLimit = 0);
+  // run untrusted scripts stay quick. The localisation sheets are read from `resourceDir`: by default the
+  // source tree's, which the build's programs and tests use (an installed program passes its own, and so
+  // holds no path of the tree it was built in).
+  Runner(std::ostream& out, std::ostream& err, std::string storePath = {}, long long frameLimit = 0,
+         std::string resourceDir = VORLUNE_RESOURCE_DIR);
   ~Runner();
 
   int Run(std::istream& script);
@@ -172,6 +179,7 @@ class Runner {
   std::ostream& out_;
   std::ostream& err_;
   std::string storePath_;
+  std::string resourceDir_;
   HeadlessPlatform platform_;
   ScriptedBackends backends_{platform_.trace};
 #ifdef VORLUNE_HAS_SQLITE_STORE

@@ -13,7 +13,9 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
+#include "frontend/sdl/first_window.h"
 #include "frontend/sdl/resources.h"
 #include "game/game_manager.h"
 #include "platform/headless.h"
@@ -32,11 +34,18 @@ namespace {
 // the resting title screen wakes it some 16 times a second.
 constexpr int kRestAfterFrames = 30;
 constexpr double kRestDecorationPeriod_sec = 0.125;
+// Drawn by software OpenGL (Wayland without a graphics device: SDL 2.26 has no other way there), every
+// showing rasterises and hands over the whole window, some 45 ms of the processor for a 4K one at scale 2,
+// where the software renderer draws only what changed: there a resting screen shows its decorations four
+// times a second.
+constexpr double kSoftwareGlRestDecorationPeriod_sec = 0.25;
 // The longest step of a frame that a rest waited for (a sequence due after a long still spell): game time
 // keeps up with the clock outside a game, the fixed ticks it takes stay bounded.
 constexpr double kRestLongestStep_sec = 10.0;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 constexpr InputRouter::PointerId kMousePointer = -1;
+// The rasteriser threads of Mesa's software OpenGL, at most (SdlSession).
+constexpr unsigned kSoftwareGlThreads = 4;
 using Kind = InputEvent::Kind;
 
 // The absolute folder of the store's file, with a trailing slash (as SDL_GetPrefPath gives its folders).
@@ -150,18 +159,29 @@ bool IsDisplay(const char* driver) {
 
 }  // namespace
 
-DesktopApp::SdlSession::SdlSession() {
+DesktopApp::SdlSession::SdlSession(const std::string& resources) {
   // A touch counts as a touch only, never also as a mouse click, and the mouse never as a touch.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   // The first click on a window that is not focused plays too.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "Vorlune");
+  // In a Wayland session the window is the compositor's own, sharp at any scale, where XWayland's is drawn
+  // at scale 1 and enlarged. SDL 2.26 tries X11 first; SDL_VIDEODRIVER in the environment still decides.
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland != nullptr && *wayland != '\0')
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
   // On X11, SDL opens an input method, and libX11 then reads the locale's whole compose table (half a
-  // megabyte of text for the UTF-8 locales, parsed a character at a time): about half of SDL_Init's time. The
-  // game takes no text input, only keys, so unless the player named a compose file it is given an empty one.
+  // megabyte of text for the UTF-8 locales, parsed a character at a time): about half of SDL_Init's time; on
+  // Wayland, libxkbcommon reads it. The game takes no text input, only keys, so unless the player named a
+  // compose file it is given its own, which holds no sequence (a file: libxkbcommon does not take /dev/null).
   // Set here, before the first thread starts: the environment is not safe to change while others read it.
-  setenv("XCOMPOSEFILE", "/dev/null", 0);
+  if (!resources.empty()) setenv("XCOMPOSEFILE", (resources + "no-compose").c_str(), 0);
+  // Without a graphics device SDL draws on Wayland through Mesa's software OpenGL (llvmpipe), which starts a
+  // rasteriser thread for every core. Four draw a frame of a window on a tall 4K screen at scale 2 in 12 ms
+  // (fifteen in 7 ms), and the resting screen's frames then take about a third less of the processor: more
+  // only cost their coordination. Set only as a default.
+  if (!HasGraphicsDevice() && std::thread::hardware_concurrency() > kSoftwareGlThreads)
+    setenv("LP_NUM_THREADS", std::to_string(kSoftwareGlThreads).c_str(), 0);
 }
 
 bool DesktopApp::SdlSession::StartVideo() {
@@ -194,7 +214,7 @@ DesktopApp::DesktopApp(const Options& options) {
   // The store opens (on a first run: is created) and the screens are built on a thread of their own while
   // SDL's video starts and the window is made; the first frame waits for them below. A recording reads the
   // store before the game touches it, so there the screens are built after it began.
-  const std::string resources = FindResourceDir();
+  const std::string& resources = resources_;
   const auto seed = static_cast<std::uint64_t>(SDL_GetPerformanceCounter()) ^
                     static_cast<std::uint64_t>(std::time(nullptr));
   const bool recording = !options.recordPath.empty();
@@ -232,17 +252,16 @@ DesktopApp::DesktopApp(const Options& options) {
       std::async(std::launch::async, SdlRenderer::LoadedFont::Load, resources + "fonts/DejaVuSans.ttf");
 
   // Portrait 9:16, as tall as most of the screen allows.
-  int height = 800;
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0)
-    height = std::clamp(usable.h * 7 / 8, 160, 1600);
-  const int width = height * 9 / 16;
-  window_ = SDL_CreateWindow("Vorlune", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
+  const WindowSize first = FirstWindowSize(usable.w, usable.h);
+  window_ = SDL_CreateWindow("Vorlune", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.width,
+                             first.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     console_.Error(std::string("no window (") + SDL_GetError() + "): the game cannot start");
     return;
   }
+  console_.Info(std::string("video: ") + SDL_GetCurrentVideoDriver());
   SetIcon(window_);
   if (!HasGraphicsDevice()) {
     // Set as defaults: SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment still decide.
@@ -264,6 +283,8 @@ DesktopApp::DesktopApp(const Options& options) {
     console_.Info(std::string("renderer: ") + info.name);
     partialPresent_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
+  restDecorationPeriod_sec_ = !partialPresent_ && !HasGraphicsDevice() ? kSoftwareGlRestDecorationPeriod_sec
+                                                                       : kRestDecorationPeriod_sec;
   SDL_DisplayMode mode{};
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
     framePeriod_sec_ = 1.0 / mode.refresh_rate;
@@ -384,7 +405,7 @@ std::uint64_t DesktopApp::NextRestingFrame(std::uint64_t now) const {
   const auto in = [now, frequency](double seconds) {
     return now + static_cast<std::uint64_t>(std::max(seconds, 0.0) * frequency);
   };
-  std::uint64_t next = decorationsMoving_ ? in(kRestDecorationPeriod_sec) : kNever;
+  std::uint64_t next = decorationsMoving_ ? in(restDecorationPeriod_sec_) : kNever;
   const double sequenceDue = scene_->Sequences().NextDue();
   if (std::isfinite(sequenceDue))
     next = std::min(next, in(std::min(sequenceDue - scene_->Time(), kRestLongestStep_sec)));

@@ -8,11 +8,10 @@
 // not change is not drawn again; with the software renderer, only the part of it that changed is. Outside a
 // game, once nothing but the decorations (the title's colour walk) has changed for half a second, the loop
 // rests: it sleeps on the events, with the next due time as the timeout: the next showing of a decoration on
-// screen (kRestDecorationPeriod_sec) or the next timed sequence, and with no timeout when neither is there.
-// While the
-// window is minimised (or the app is in the background) game time stands still, audio is paused and the store
-// is checkpointed to disk; on return everything goes on. With a recording file, the session is written as a
-// runner script.
+// screen (eight times a second, four when software OpenGL draws the window) or the next timed sequence, and
+// with no timeout when neither is there. While the window is minimised (or the app is in the background)
+// game time stands still, audio is paused and the store is checkpointed to disk; on return everything goes
+// on. With a recording file, the session is written as a runner script.
 #pragma once
 
 #include <SDL.h>
@@ -23,6 +22,7 @@
 
 #include "frontend/sdl/console_log.h"
 #include "frontend/sdl/renderer.h"
+#include "frontend/sdl/resources.h"
 #include "frontend/sdl/sdl_app_info.h"
 #include "frontend/sdl/sdl_audio.h"
 #include "frontend/sdl/sdl_haptics.h"
@@ -70,9 +70,9 @@ class DesktopApp {
   std::uint64_t FramesShown() const { return framesShown_; }
 
  private:
-  // SDL's hints, SDL_Init (StartVideo) and SDL_Quit.
+  // SDL's hints, SDL_Init (StartVideo) and SDL_Quit. `resources`: the game's resource folder, or empty.
   struct SdlSession {
-    SdlSession();
+    explicit SdlSession(const std::string& resources);
     ~SdlSession();
     bool StartVideo();
     bool video = false;
@@ -96,7 +96,8 @@ class DesktopApp {
   Vec2 FromFinger(float x, float y) const;
 
   StderrLog console_;
-  SdlSession sdl_;
+  const std::string resources_ = FindResourceDir();  // found before SDL starts: its hints name a file there
+  SdlSession sdl_{resources_};
   SdlAppInfo app_;
   std::unique_ptr<SdlAudio> audio_;
   std::unique_ptr<SdlHaptics> haptics_;
@@ -123,8 +124,9 @@ class DesktopApp {
   bool pressWaiting_ = false;       // a press or release was posted: its frame runs at once
   int calmFrames_ = 0;              // frames in a row that changed nothing on screen but decorations
   bool decorationsMoving_ = false;  // the last frame saw a decoration on screen move
-  bool resting_ = false;            // the loop sleeps until an event or nextFrame_ (kNever: no timeout)
-  bool restStep_ = false;           // the frame due now is the one a rest waited for
+  double restDecorationPeriod_sec_ = 0.0;  // a resting screen shows its decorations again after it
+  bool resting_ = false;   // the loop sleeps until an event or nextFrame_ (kNever: no timeout)
+  bool restStep_ = false;  // the frame due now is the one a rest waited for
 };
 
 }  // namespace vorlune
