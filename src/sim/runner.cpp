@@ -201,8 +201,8 @@ const Runner::Command Runner::kCommands[] = {
     {"dump", 1, 2, When::AfterStart, &Runner::Dump, "dump state | store | log | element NAME | place NAME"},
 };
 
-Runner::Runner(std::ostream& out, std::ostream& err, std::string storePath, long long frameLimit,
-               std::string resourceDir)
+Runner::Runner(std::ostream& out, std::ostream& err, std::string resourceDir, std::string storePath,
+               long long frameLimit)
     : out_(out),
       err_(err),
       storePath_(std::move(storePath)),

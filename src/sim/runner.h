@@ -69,10 +69,6 @@
 #include "screens/player_input.h"
 #include "services/scripted_backends.h"
 
-#ifndef VORLUNE_RESOURCE_DIR
-#error "VORLUNE_RESOURCE_DIR must name the source tree's resources"
-#endif
-
 namespace vorlune {
 
 class GameManager;
@@ -82,11 +78,9 @@ class Runner {
  public:
   // An empty store path runs on a store in memory; a build without the store on disk always does. A script
   // that would step more than `frameLimit` frames stops with a bad line (zero: no limit), so that tools that
-  // run untrusted scripts stay quick. The localisation sheets are read from `resourceDir`: by default the
-  // source tree's, which the build's programs and tests use (an installed program passes its own, and so
-  // holds no path of the tree it was built in).
-  Runner(std::ostream& out, std::ostream& err, std::string storePath = {}, long long frameLimit = 0,
-         std::string resourceDir = VORLUNE_RESOURCE_DIR);
+  // run untrusted scripts stay quick. The localisation sheets are read from `resourceDir`.
+  Runner(std::ostream& out, std::ostream& err, std::string resourceDir, std::string storePath = {},
+         long long frameLimit = 0);
   ~Runner();
 
   int Run(std::istream& script);

@@ -56,7 +56,7 @@ int RunnerMain(int argc, char** argv, const std::string& resourceDir) {
     }
   }
   std::ios::sync_with_stdio(false);
-  Runner runner(std::cout, std::cerr, storePath, 0, resourceDir);
+  Runner runner(std::cout, std::cerr, resourceDir, storePath);
   return runner.Run(scriptPath != nullptr ? static_cast<std::istream&>(file) : std::cin);
 }
 

@@ -196,61 +196,86 @@ DesktopApp::SdlSession::~SdlSession() {
 
 DesktopApp::DesktopApp(const Options& options) {
   // Without a display there is no game: nothing else starts and the store is not touched.
+  if (!StartDisplay()) return;
+  console_.Info("Vorlune " + app_.Version());
+  audio_ = std::make_unique<SdlAudio>(console_);
+  haptics_ = std::make_unique<SdlHaptics>();  // finds its device after the first frame
+
+  // The store opens and the screens are built, and the font is read, on threads of their own while the
+  // window and its renderer are made; the first frame waits for them. A recording reads the store before
+  // the game touches it, so there the screens are built after it began.
+  const auto seed = static_cast<std::uint64_t>(SDL_GetPerformanceCounter()) ^
+                    static_cast<std::uint64_t>(std::time(nullptr));
+  const bool recording = !options.recordPath.empty();
+  std::future<std::unique_ptr<Scene>> building =
+      OpenStore(options.storePath, recording ? std::nullopt : std::optional(seed));
+  if (TTF_Init() != 0) console_.Error(std::string("no text rendering (") + TTF_GetError() + ")");
+  std::future<SdlRenderer::LoadedFont> font =
+      std::async(std::launch::async, SdlRenderer::LoadedFont::Load, resources_ + "fonts/DejaVuSans.ttf");
+  if (!OpenWindow()) return;
+  if (resources_.empty()) {
+    console_.Error("the resource folder was not found: texts are not shown");
+  } else {
+    console_.Info("resources: " + resources_);
+  }
+  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, font.get(), console_);
+
+  std::unique_ptr<Scene> scene = building.valid() ? building.get() : nullptr;
+  if (recording) {
+    // Before the game touches the store: the replay starts from what it holds now.
+    recorder_ = std::make_unique<SessionRecorder>(options.recordPath, console_);
+    recorder_->Begin(seed, *store_, app_.DeviceLanguage(), DesktopBackendsScript());
+    scene = BuildScene(seed);
+  }
+  StartGame(std::move(scene));
+}
+
+bool DesktopApp::StartDisplay() {
   if (!sdl_.StartVideo()) {
     console_.Error(std::string("no display found (") + SDL_GetError() + "): the game cannot start");
-    return;
+    return false;
   }
   if (const char* driver = SDL_GetCurrentVideoDriver(); !IsDisplay(driver)) {
     console_.Error(std::string("no display found (SDL offers only its ") + driver +
                    " video, which shows nothing; SDL_VIDEODRIVER=" + driver +
                    " runs the game so): the game cannot start");
-    return;
+    return false;
   }
-  console_.Info("Vorlune " + app_.Version());
+  return true;
+}
 
-  audio_ = std::make_unique<SdlAudio>(console_);
-  haptics_ = std::make_unique<SdlHaptics>();  // finds its device after the first frame
+std::unique_ptr<Scene> DesktopApp::BuildScene(std::uint64_t seed) {
+  auto scene = std::make_unique<Scene>(Platform{*audio_, *haptics_, console_, app_, *store_}, seed);
+  BuildLayout(*scene, backends_.Backends(), resources_);
+  scene->Load();
+  return scene;
+}
 
-  // The store opens (on a first run: is created) and the screens are built on a thread of their own while
-  // SDL's video starts and the window is made; the first frame waits for them below. A recording reads the
-  // store before the game touches it, so there the screens are built after it began.
-  const std::string& resources = resources_;
-  const auto seed = static_cast<std::uint64_t>(SDL_GetPerformanceCounter()) ^
-                    static_cast<std::uint64_t>(std::time(nullptr));
-  const bool recording = !options.recordPath.empty();
-  const auto buildScene = [this, seed, resources] {
-    auto scene = std::make_unique<Scene>(Platform{*audio_, *haptics_, console_, app_, *store_}, seed);
-    BuildLayout(*scene, backends_.Backends(), resources);
-    scene->Load();
-    return scene;
-  };
-  std::future<std::unique_ptr<Scene>> building;
-  std::string storePath = options.storePath;
+std::future<std::unique_ptr<Scene>> DesktopApp::OpenStore(std::string storePath,
+                                                          std::optional<std::uint64_t> sceneSeed) {
   if (storePath.empty()) {
     if (char* folder = SDL_GetPrefPath("", "vorlune")) {
       storePath = std::string(folder) + "preferences.sqlite";
       SDL_free(folder);
     }
   }
-  if (!storePath.empty()) {
-    app_.SetDataFolder(StoreFolder(storePath));
-    building = std::async(std::launch::async, [this, recording, buildScene, storePath] {
-      auto sqlite = std::make_unique<SqliteStore>(storePath, console_, PlayerPreferences::StoredKeys());
-      sqlite_ = sqlite.get();
-      store_ = std::move(sqlite);
-      return recording ? nullptr : buildScene();
-    });
-  } else {
+  if (storePath.empty()) {
     console_.Error(std::string("no folder for the preferences (") + SDL_GetError() +
                    "): they are kept for this run only");
     store_ = std::make_unique<MemoryStore>();
-    if (!recording) building = std::async(std::launch::async, buildScene);
+    if (!sceneSeed) return {};
+    return std::async(std::launch::async, [this, seed = *sceneSeed] { return BuildScene(seed); });
   }
-  // The font is read and opened meanwhile too.
-  if (TTF_Init() != 0) console_.Error(std::string("no text rendering (") + TTF_GetError() + ")");
-  std::future<SdlRenderer::LoadedFont> font =
-      std::async(std::launch::async, SdlRenderer::LoadedFont::Load, resources + "fonts/DejaVuSans.ttf");
+  app_.SetDataFolder(StoreFolder(storePath));
+  return std::async(std::launch::async, [this, sceneSeed, storePath] {
+    auto sqlite = std::make_unique<SqliteStore>(storePath, console_, PlayerPreferences::StoredKeys());
+    sqlite_ = sqlite.get();
+    store_ = std::move(sqlite);
+    return sceneSeed ? BuildScene(*sceneSeed) : nullptr;
+  });
+}
 
+bool DesktopApp::OpenWindow() {
   // Portrait 9:16, as tall as most of the screen allows.
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
@@ -259,7 +284,7 @@ DesktopApp::DesktopApp(const Options& options) {
                              first.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     console_.Error(std::string("no window (") + SDL_GetError() + "): the game cannot start");
-    return;
+    return false;
   }
   console_.Info(std::string("video: ") + SDL_GetCurrentVideoDriver());
   SetIcon(window_);
@@ -276,7 +301,7 @@ DesktopApp::DesktopApp(const Options& options) {
   if (sdlRenderer_ == nullptr) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (sdlRenderer_ == nullptr) {
     console_.Error(std::string("no renderer (") + SDL_GetError() + "): the game cannot start");
-    return;
+    return false;
   }
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) {
@@ -288,21 +313,10 @@ DesktopApp::DesktopApp(const Options& options) {
   SDL_DisplayMode mode{};
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
     framePeriod_sec_ = 1.0 / mode.refresh_rate;
+  return true;
+}
 
-  if (resources.empty()) {
-    console_.Error("the resource folder was not found: texts are not shown");
-  } else {
-    console_.Info("resources: " + resources);
-  }
-  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, font.get(), console_);
-
-  std::unique_ptr<Scene> scene = building.valid() ? building.get() : nullptr;
-  if (recording) {
-    // Before the game touches the store: the replay starts from what it holds now.
-    recorder_ = std::make_unique<SessionRecorder>(options.recordPath, console_);
-    recorder_->Begin(seed, *store_, app_.DeviceLanguage(), DesktopBackendsScript());
-    scene = buildScene();
-  }
+void DesktopApp::StartGame(std::unique_ptr<Scene> scene) {
   input_ = std::make_unique<PlayerInput>(*scene);
   if (recorder_ && recorder_->Recording())
     input_->onDelivered = [recorder = recorder_.get()](const InputEvent& event) { recorder->Input(event); };

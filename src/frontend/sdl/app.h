@@ -17,7 +17,9 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "frontend/sdl/console_log.h"
@@ -77,6 +79,18 @@ class DesktopApp {
     bool StartVideo();
     bool video = false;
   };
+
+  // The parts the constructor sets up, in its order. False: the game cannot start (the reason logged).
+  bool StartDisplay();
+  // Opens the store at storePath (empty: in the user's data folder; none there: in memory) on a thread of its
+  // own, and builds the screens there after it with sceneSeed's game when one is given.
+  std::future<std::unique_ptr<Scene>> OpenStore(std::string storePath,
+                                                std::optional<std::uint64_t> sceneSeed);
+  std::unique_ptr<Scene> BuildScene(std::uint64_t seed);
+  // The first window, 9:16 and as tall as most of the screen allows, and its renderer.
+  bool OpenWindow();
+  // Hands input to the built screens and starts the loop's clock.
+  void StartGame(std::unique_ptr<Scene> scene);
 
   void HandleEvent(const SDL_Event& event);
   void HandleWindowEvent(const SDL_WindowEvent& event);
