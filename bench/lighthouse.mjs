@@ -1,7 +1,7 @@
 // Lighthouse (12.2.3, from tests/web's packages) on the browser game's site as a phone sees it: the mobile
 // profile with its simulated slow 4G and 4x slower CPU, Debian's Chromium, the site served as
 // scripts/web.sh serves it. Beside it, the reference page: one text in the game's font on the canvas's
-// background, served the same way. Each is measured RUNS times (default 3); the medians are judged.
+// background, served the same way. Each is measured RUNS times (default 5); the medians are judged.
 //
 // The browser runs its audio service inside its own process, as Chromium does on Android: on the desktop
 // it starts a process for it at the first AudioContext, which the page waits ~35 ms for, a wait a phone
@@ -20,7 +20,7 @@ import { Judge, quantile } from './judge.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const judge = new Judge();
-const runs = judge.number('--runs', 3);
+const runs = judge.number('--runs', 5);
 const site = path.resolve(judge.positional() ?? path.join(root, 'build/web/site'));
 const need = createRequire(path.join(root, 'tests/web/package.json'));
 const { default: lighthouse } = await import(pathToFileURL(need.resolve('lighthouse')).href);

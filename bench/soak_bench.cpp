@@ -67,7 +67,7 @@ void BM_SoakTenThousandGames(benchmark::State& state) {
     GameEndCounter trace;
     std::ostream out(&trace);
     std::ostringstream err;
-    vorlune::Runner runner(out, err, folder + "/store.sqlite");
+    vorlune::Runner runner(out, err, VORLUNE_RESOURCE_DIR, folder + "/store.sqlite");
     std::istringstream begin("seed 11\nframe-rate 30\nstart\nwait 1\n");
     if (runner.Run(begin) != 0) {
       state.SkipWithError(("the runner did not start: " + err.str()).c_str());

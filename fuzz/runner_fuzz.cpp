@@ -29,7 +29,7 @@ int RunnerScript(const std::uint8_t* data, std::size_t size) {
   std::ostringstream errors;
   int exit = 0;
   {
-    Runner runner(trace, errors, {}, kFrameLimit);
+    Runner runner(trace, errors, VORLUNE_SOURCE_DIR "/resources", {}, kFrameLimit);
     std::istringstream script(text);
     exit = runner.Run(script);
   }

@@ -1,6 +1,6 @@
-// Runs a WebAssembly command (wasm32-wasi) in node's wasi module, as a native program would run: the arguments
-// after the module are its argv, standard input, output and error are the process's, the environment is
-// passed on, and its exit status is node's.
+// Runs a WebAssembly command (wasm32-wasi) in node's wasi module, as a native program would run: its argv is
+// the module's own path and the arguments after it, standard input, output and error are the process's, the
+// environment is passed on, and its exit status is node's.
 //   node scripts/wasi-run.mjs [--dir PATH]... MODULE.wasm [ARG...]
 // The module sees the current folder as "." and each --dir PATH under its own (absolute) path; nothing else
 // of the file system.
@@ -30,7 +30,8 @@ if (args.length === 0) {
 const modulePath = args[0];
 const wasi = new WASI({
   version: 'preview1',
-  args: [path.basename(modulePath, '.wasm'), ...args.slice(1)],
+  // argv[0] is the module's path, as a native program's names where it was run from.
+  args: [path.resolve(modulePath), ...args.slice(1)],
   env: process.env,
   preopens,
   returnOnExit: true,

@@ -1,61 +1,43 @@
-// vorlune-sim [--store FILE] [SCRIPT]: the game, headless. Reads the script (or standard input) and prints
-// the trace on standard output. A wrong command line prints what is wrong and the usage on standard error, a
-// script that cannot be read (a folder among them) one line; both exit 2.
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <string>
-#include <string_view>
+// The build's vorlune-sim: the runner's command line (runner_main.h) on the resources that lie where an
+// installed program finds them, VORLUNE_RESOURCES_FROM_BINARY from the folder of the program itself. A native
+// program is found through /proc/self/exe; a WebAssembly one has no such file, and its host names the
+// module's path in argv[0] (scripts/wasi-run.mjs).
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "sim/runner.h"
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "sim/runner_main.h"
+
+#ifndef VORLUNE_RESOURCES_FROM_BINARY
+#error "VORLUNE_RESOURCES_FROM_BINARY must give the resource folder relative to the program"
+#endif
 
 namespace {
 
-int Usage(const std::string& what) {
-  std::cerr << "vorlune-sim: " << what << "\nusage: vorlune-sim [--store FILE] [SCRIPT]\n";
-  return 2;
+// The resource folder with a trailing slash, or an empty text when it holds no localisation sheets. (No
+// std::filesystem: the WebAssembly build's C++ library has none.)
+std::string ResourcesBeside(const char* argv0) {
+  std::array<char, 4096> link{};
+  const ssize_t n = ::readlink("/proc/self/exe", link.data(), link.size() - 1);
+  std::string program = n > 0 ? std::string(link.data(), static_cast<std::size_t>(n)) : (argv0 ? argv0 : "");
+  const std::size_t slash = program.rfind('/');
+  std::string dir = (slash == std::string::npos ? std::string(".") : program.substr(0, slash)) + "/" +
+                    VORLUNE_RESOURCES_FROM_BINARY + "/";
+  struct stat sheets {};
+  if (::stat((dir + "Localization").c_str(), &sheets) != 0 || !S_ISDIR(sheets.st_mode)) return {};
+  return dir;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string storePath;
-  bool storeGiven = false;
-  const char* scriptPath = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--store") {
-      if (storeGiven) return Usage("--store is given twice");
-      // A FILE is never an option: "--store --x" is a --store without its FILE.
-      if (i + 1 >= argc || argv[i + 1][0] == '-' || argv[i + 1][0] == '\0')
-        return Usage("--store needs a FILE");
-      storeGiven = true;
-      storePath = argv[++i];
-    } else if (arg.starts_with('-')) {
-      return Usage("unknown option '" + std::string(arg) + "'");
-    } else if (scriptPath != nullptr) {
-      return Usage("only one SCRIPT, not also '" + std::string(arg) + "'");
-    } else {
-      scriptPath = argv[i];
-    }
-  }
-#ifndef VORLUNE_HAS_SQLITE_STORE
-  if (storeGiven) {
-    std::cerr << "vorlune-sim: --store needs the store on disk, which this build does not have\n";
+  const std::string resources = ResourcesBeside(argc > 0 ? argv[0] : nullptr);
+  if (resources.empty()) {
+    std::fputs("vorlune-sim: the game's resources were not found beside the program\n", stderr);
     return 2;
   }
-#endif
-  std::ifstream file;
-  if (scriptPath != nullptr) {
-    file.open(scriptPath);
-    // A folder opens as a file on some systems, and only its first read fails.
-    if (file) file.peek();
-    if (!file || file.bad()) {
-      std::cerr << "vorlune-sim: cannot read " << scriptPath << '\n';
-      return 2;
-    }
-  }
-  std::ios::sync_with_stdio(false);
-  vorlune::Runner runner(std::cout, std::cerr, storePath);
-  return runner.Run(scriptPath != nullptr ? static_cast<std::istream&>(file) : std::cin);
+  return vorlune::RunnerMain(argc, argv, resources);
 }

@@ -201,8 +201,13 @@ const Runner::Command Runner::kCommands[] = {
     {"dump", 1, 2, When::AfterStart, &Runner::Dump, "dump state | store | log | element NAME | place NAME"},
 };
 
-Runner::Runner(std::ostream& out, std::ostream& err, std::string storePath, long long frameLimit)
-    : out_(out), err_(err), storePath_(std::move(storePath)), frameLimit_(frameLimit) {
+Runner::Runner(std::ostream& out, std::ostream& err, std::string resourceDir, std::string storePath,
+               long long frameLimit)
+    : out_(out),
+      err_(err),
+      storePath_(std::move(storePath)),
+      resourceDir_(std::move(resourceDir)),
+      frameLimit_(frameLimit) {
   platform_.trace.onLine = [this](const std::string& line) {
     out_ << line << '\n';
     Watch(line);
@@ -297,7 +302,7 @@ Runner::Result Runner::Start(const Line&) {
     fileStore_->SetFrameClock([scene = scene_.get()] { return scene->FrameCount(); });
 #endif
   observer_ = std::make_unique<TraceObserver>(platform_.trace);
-  BuildLayout(*scene_, backends_.Backends(), VORLUNE_RESOURCE_DIR);
+  BuildLayout(*scene_, backends_.Backends(), resourceDir_);
   scene_->SetObserver(observer_.get());
   scene_->Load();
   input_ = std::make_unique<PlayerInput>(*scene_);

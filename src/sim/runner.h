@@ -78,8 +78,9 @@ class Runner {
  public:
   // An empty store path runs on a store in memory; a build without the store on disk always does. A script
   // that would step more than `frameLimit` frames stops with a bad line (zero: no limit), so that tools that
-  // run untrusted scripts stay quick.
-  Runner(std::ostream& out, std::ostream& err, std::string storePath = {}, long long frameLimit = 0);
+  // run untrusted scripts stay quick. The localisation sheets are read from `resourceDir`.
+  Runner(std::ostream& out, std::ostream& err, std::string resourceDir, std::string storePath = {},
+         long long frameLimit = 0);
   ~Runner();
 
   int Run(std::istream& script);
@@ -172,6 +173,7 @@ class Runner {
   std::ostream& out_;
   std::ostream& err_;
   std::string storePath_;
+  std::string resourceDir_;
   HeadlessPlatform platform_;
   ScriptedBackends backends_{platform_.trace};
 #ifdef VORLUNE_HAS_SQLITE_STORE

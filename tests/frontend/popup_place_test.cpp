@@ -92,7 +92,7 @@ TEST_P(PopupPlace, AtRestItCoversNoTitleOrControlAndLiesOnTheScreen) {
   for (const State& state : States()) {
     SCOPED_TRACE(std::string(landscape ? "landscape: " : "portrait: ") + state.name);
     std::ostringstream trace, errors;
-    Runner runner(trace, errors);
+    Runner runner(trace, errors, VORLUNE_SOURCE_DIR "/resources");
     std::istringstream script("seed 7\ngps sign-in success\nstart\n" +
                               std::string(landscape ? "orientation landscape\n" : "") + "wait 1\n" +
                               state.script);

@@ -702,7 +702,7 @@ TEST_F(SdlApp, ARecordingHoldsEveryInputBeforeItsFrameAndReplaysToTheSameStore) 
   const fs::path replayStore = dir.Path() / "replay.sqlite";
   std::ostringstream trace, errors;
   {
-    Runner runner(trace, errors, replayStore.string());
+    Runner runner(trace, errors, VORLUNE_SOURCE_DIR "/resources", replayStore.string());
     std::ifstream file(script);
     ASSERT_EQ(runner.Run(file), 0) << errors.str();
     // Every frame's time step read back exactly: the same game time to the last bit.

@@ -186,7 +186,7 @@ TEST_P(TextFit, EveryTextStaysInItsBoxAndOffTheControlsAndTextsBesideIt) {
   for (const State& state : States()) {
     SCOPED_TRACE("[" + code + "] " + state.name);
     std::ostringstream trace, errors;
-    Runner runner(trace, errors);
+    Runner runner(trace, errors, VORLUNE_SOURCE_DIR "/resources");
     std::istringstream script("seed 3\nstart\n" + std::string(shape.setup) +
                               "\nwait 1\ncall ChangeGameLanguage " + std::to_string(language) +
                               "\nwait 0.1\n" + state.script);

@@ -159,7 +159,7 @@ class RecordingTest : public ::testing::Test {
     std::ostringstream out, err;
     int code = 0;
     {
-      Runner runner(out, err);
+      Runner runner(out, err, VORLUNE_SOURCE_DIR "/resources");
       code = runner.Run(in);
     }
     trace = out.str();

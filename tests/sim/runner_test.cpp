@@ -18,7 +18,7 @@ struct Outcome {
 
 Outcome RunScript(const std::string& text) {
   std::ostringstream trace, errors;
-  Runner runner(trace, errors);
+  Runner runner(trace, errors, VORLUNE_SOURCE_DIR "/resources");
   std::istringstream script(text);
   const int exit = runner.Run(script);
   return {exit, trace.str(), errors.str()};

@@ -13,7 +13,9 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
+#include "frontend/sdl/first_window.h"
 #include "frontend/sdl/resources.h"
 #include "game/game_manager.h"
 #include "platform/headless.h"
@@ -32,11 +34,18 @@ namespace {
 // the resting title screen wakes it some 16 times a second.
 constexpr int kRestAfterFrames = 30;
 constexpr double kRestDecorationPeriod_sec = 0.125;
+// Drawn by software OpenGL (Wayland without a graphics device: SDL 2.26 has no other way there), every
+// showing rasterises and hands over the whole window, some 45 ms of the processor for a 4K one at scale 2,
+// where the software renderer draws only what changed: there a resting screen shows its decorations four
+// times a second.
+constexpr double kSoftwareGlRestDecorationPeriod_sec = 0.25;
 // The longest step of a frame that a rest waited for (a sequence due after a long still spell): game time
 // keeps up with the clock outside a game, the fixed ticks it takes stay bounded.
 constexpr double kRestLongestStep_sec = 10.0;
 constexpr double kNever = std::numeric_limits<double>::infinity();
 constexpr InputRouter::PointerId kMousePointer = -1;
+// The rasteriser threads of Mesa's software OpenGL, at most (SdlSession).
+constexpr unsigned kSoftwareGlThreads = 4;
 using Kind = InputEvent::Kind;
 
 // The absolute folder of the store's file, with a trailing slash (as SDL_GetPrefPath gives its folders).
@@ -150,18 +159,29 @@ bool IsDisplay(const char* driver) {
 
 }  // namespace
 
-DesktopApp::SdlSession::SdlSession() {
+DesktopApp::SdlSession::SdlSession(const std::string& resources) {
   // A touch counts as a touch only, never also as a mouse click, and the mouse never as a touch.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   // The first click on a window that is not focused plays too.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "Vorlune");
+  // In a Wayland session the window is the compositor's own, sharp at any scale, where XWayland's is drawn
+  // at scale 1 and enlarged. SDL 2.26 tries X11 first; SDL_VIDEODRIVER in the environment still decides.
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland != nullptr && *wayland != '\0')
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
   // On X11, SDL opens an input method, and libX11 then reads the locale's whole compose table (half a
-  // megabyte of text for the UTF-8 locales, parsed a character at a time): about half of SDL_Init's time. The
-  // game takes no text input, only keys, so unless the player named a compose file it is given an empty one.
+  // megabyte of text for the UTF-8 locales, parsed a character at a time): about half of SDL_Init's time; on
+  // Wayland, libxkbcommon reads it. The game takes no text input, only keys, so unless the player named a
+  // compose file it is given its own, which holds no sequence (a file: libxkbcommon does not take /dev/null).
   // Set here, before the first thread starts: the environment is not safe to change while others read it.
-  setenv("XCOMPOSEFILE", "/dev/null", 0);
+  if (!resources.empty()) setenv("XCOMPOSEFILE", (resources + "no-compose").c_str(), 0);
+  // Without a graphics device SDL draws on Wayland through Mesa's software OpenGL (llvmpipe), which starts a
+  // rasteriser thread for every core. Four draw a frame of a window on a tall 4K screen at scale 2 in 12 ms
+  // (fifteen in 7 ms), and the resting screen's frames then take about a third less of the processor: more
+  // only cost their coordination. Set only as a default.
+  if (!HasGraphicsDevice() && std::thread::hardware_concurrency() > kSoftwareGlThreads)
+    setenv("LP_NUM_THREADS", std::to_string(kSoftwareGlThreads).c_str(), 0);
 }
 
 bool DesktopApp::SdlSession::StartVideo() {
@@ -176,73 +196,97 @@ DesktopApp::SdlSession::~SdlSession() {
 
 DesktopApp::DesktopApp(const Options& options) : clock_(options.clock ? options.clock : MachineClock()) {
   // Without a display there is no game: nothing else starts and the store is not touched.
+  if (!StartDisplay()) return;
+  console_.Info("Vorlune " + app_.Version());
+  audio_ = std::make_unique<SdlAudio>(console_);
+  haptics_ = std::make_unique<SdlHaptics>();  // finds its device after the first frame
+
+  // The store opens and the screens are built, and the font is read, on threads of their own while the
+  // window and its renderer are made; the first frame waits for them. A recording reads the store before
+  // the game touches it, so there the screens are built after it began.
+  const auto seed = static_cast<std::uint64_t>(SDL_GetPerformanceCounter()) ^
+                    static_cast<std::uint64_t>(std::time(nullptr));
+  const bool recording = !options.recordPath.empty();
+  std::future<std::unique_ptr<Scene>> building =
+      OpenStore(options.storePath, recording ? std::nullopt : std::optional(seed));
+  if (TTF_Init() != 0) console_.Error(std::string("no text rendering (") + TTF_GetError() + ")");
+  std::future<SdlRenderer::LoadedFont> font =
+      std::async(std::launch::async, SdlRenderer::LoadedFont::Load, resources_ + "fonts/DejaVuSans.ttf");
+  if (!OpenWindow()) return;
+  if (resources_.empty()) {
+    console_.Error("the resource folder was not found: texts are not shown");
+  } else {
+    console_.Info("resources: " + resources_);
+  }
+  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, font.get(), console_, clock_);
+
+  std::unique_ptr<Scene> scene = building.valid() ? building.get() : nullptr;
+  if (recording) {
+    // Before the game touches the store: the replay starts from what it holds now.
+    recorder_ = std::make_unique<SessionRecorder>(options.recordPath, console_);
+    recorder_->Begin(seed, *store_, app_.DeviceLanguage(), DesktopBackendsScript());
+    scene = BuildScene(seed);
+  }
+  StartGame(std::move(scene));
+}
+
+bool DesktopApp::StartDisplay() {
   if (!sdl_.StartVideo()) {
     console_.Error(std::string("no display found (") + SDL_GetError() + "): the game cannot start");
-    return;
+    return false;
   }
   if (const char* driver = SDL_GetCurrentVideoDriver(); !IsDisplay(driver)) {
     console_.Error(std::string("no display found (SDL offers only its ") + driver +
                    " video, which shows nothing; SDL_VIDEODRIVER=" + driver +
                    " runs the game so): the game cannot start");
-    return;
+    return false;
   }
-  console_.Info("Vorlune " + app_.Version());
+  return true;
+}
 
-  audio_ = std::make_unique<SdlAudio>(console_);
-  haptics_ = std::make_unique<SdlHaptics>();  // finds its device after the first frame
+std::unique_ptr<Scene> DesktopApp::BuildScene(std::uint64_t seed) {
+  auto scene = std::make_unique<Scene>(Platform{*audio_, *haptics_, console_, app_, *store_}, seed);
+  BuildLayout(*scene, backends_.Backends(), resources_);
+  scene->Load();
+  return scene;
+}
 
-  // The store opens (on a first run: is created) and the screens are built on a thread of their own while
-  // SDL's video starts and the window is made; the first frame waits for them below. A recording reads the
-  // store before the game touches it, so there the screens are built after it began.
-  const std::string resources = FindResourceDir();
-  const auto seed = static_cast<std::uint64_t>(SDL_GetPerformanceCounter()) ^
-                    static_cast<std::uint64_t>(std::time(nullptr));
-  const bool recording = !options.recordPath.empty();
-  const auto buildScene = [this, seed, resources] {
-    auto scene = std::make_unique<Scene>(Platform{*audio_, *haptics_, console_, app_, *store_}, seed);
-    BuildLayout(*scene, backends_.Backends(), resources);
-    scene->Load();
-    return scene;
-  };
-  std::future<std::unique_ptr<Scene>> building;
-  std::string storePath = options.storePath;
+std::future<std::unique_ptr<Scene>> DesktopApp::OpenStore(std::string storePath,
+                                                          std::optional<std::uint64_t> sceneSeed) {
   if (storePath.empty()) {
     if (char* folder = SDL_GetPrefPath("", "vorlune")) {
       storePath = std::string(folder) + "preferences.sqlite";
       SDL_free(folder);
     }
   }
-  if (!storePath.empty()) {
-    app_.SetDataFolder(StoreFolder(storePath));
-    building = std::async(std::launch::async, [this, recording, buildScene, storePath] {
-      auto sqlite = std::make_unique<SqliteStore>(storePath, console_, PlayerPreferences::StoredKeys());
-      sqlite_ = sqlite.get();
-      store_ = std::move(sqlite);
-      return recording ? nullptr : buildScene();
-    });
-  } else {
+  if (storePath.empty()) {
     console_.Error(std::string("no folder for the preferences (") + SDL_GetError() +
                    "): they are kept for this run only");
     store_ = std::make_unique<MemoryStore>();
-    if (!recording) building = std::async(std::launch::async, buildScene);
+    if (!sceneSeed) return {};
+    return std::async(std::launch::async, [this, seed = *sceneSeed] { return BuildScene(seed); });
   }
-  // The font is read and opened meanwhile too.
-  if (TTF_Init() != 0) console_.Error(std::string("no text rendering (") + TTF_GetError() + ")");
-  std::future<SdlRenderer::LoadedFont> font =
-      std::async(std::launch::async, SdlRenderer::LoadedFont::Load, resources + "fonts/DejaVuSans.ttf");
+  app_.SetDataFolder(StoreFolder(storePath));
+  return std::async(std::launch::async, [this, sceneSeed, storePath] {
+    auto sqlite = std::make_unique<SqliteStore>(storePath, console_, PlayerPreferences::StoredKeys());
+    sqlite_ = sqlite.get();
+    store_ = std::move(sqlite);
+    return sceneSeed ? BuildScene(*sceneSeed) : nullptr;
+  });
+}
 
+bool DesktopApp::OpenWindow() {
   // Portrait 9:16, as tall as most of the screen allows.
-  int height = 800;
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0)
-    height = std::clamp(usable.h * 7 / 8, 160, 1600);
-  const int width = height * 9 / 16;
-  window_ = SDL_CreateWindow("Vorlune", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
+  const WindowSize first = FirstWindowSize(usable.w, usable.h);
+  window_ = SDL_CreateWindow("Vorlune", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.width,
+                             first.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     console_.Error(std::string("no window (") + SDL_GetError() + "): the game cannot start");
-    return;
+    return false;
   }
+  console_.Info(std::string("video: ") + SDL_GetCurrentVideoDriver());
   SetIcon(window_);
   if (!HasGraphicsDevice()) {
     // Set as defaults: SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment still decide.
@@ -257,31 +301,22 @@ DesktopApp::DesktopApp(const Options& options) : clock_(options.clock ? options.
   if (sdlRenderer_ == nullptr) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (sdlRenderer_ == nullptr) {
     console_.Error(std::string("no renderer (") + SDL_GetError() + "): the game cannot start");
-    return;
+    return false;
   }
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) {
     console_.Info(std::string("renderer: ") + info.name);
     partialPresent_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
+  restDecorationPeriod_sec_ = !partialPresent_ && !HasGraphicsDevice() ? kSoftwareGlRestDecorationPeriod_sec
+                                                                       : kRestDecorationPeriod_sec;
   SDL_DisplayMode mode{};
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
     framePeriod_sec_ = 1.0 / mode.refresh_rate;
+  return true;
+}
 
-  if (resources.empty()) {
-    console_.Error("the resource folder was not found: texts are not shown");
-  } else {
-    console_.Info("resources: " + resources);
-  }
-  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, font.get(), console_, clock_);
-
-  std::unique_ptr<Scene> scene = building.valid() ? building.get() : nullptr;
-  if (recording) {
-    // Before the game touches the store: the replay starts from what it holds now.
-    recorder_ = std::make_unique<SessionRecorder>(options.recordPath, console_);
-    recorder_->Begin(seed, *store_, app_.DeviceLanguage(), DesktopBackendsScript());
-    scene = buildScene();
-  }
+void DesktopApp::StartGame(std::unique_ptr<Scene> scene) {
   input_ = std::make_unique<PlayerInput>(*scene);
   if (recorder_ && recorder_->Recording())
     input_->onDelivered = [recorder = recorder_.get()](const InputEvent& event) { recorder->Input(event); };
@@ -379,7 +414,7 @@ bool DesktopApp::Pump(int longestWait_ms) {
 
 double DesktopApp::NextRestingFrame(double now) const {
   const auto in = [now](double seconds) { return now + std::max(seconds, 0.0); };
-  double next = decorationsMoving_ ? in(kRestDecorationPeriod_sec) : kNever;
+  double next = decorationsMoving_ ? in(restDecorationPeriod_sec_) : kNever;
   const double sequenceDue = scene_->Sequences().NextDue();
   if (std::isfinite(sequenceDue))
     next = std::min(next, in(std::min(sequenceDue - scene_->Time(), kRestLongestStep_sec)));

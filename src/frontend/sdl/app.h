@@ -8,22 +8,24 @@
 // not change is not drawn again; with the software renderer, only the part of it that changed is. Outside a
 // game, once nothing but the decorations (the title's colour walk) has changed for half a second, the loop
 // rests: it sleeps on the events, with the next due time as the timeout: the next showing of a decoration on
-// screen (kRestDecorationPeriod_sec) or the next timed sequence, and with no timeout when neither is there.
-// While the
-// window is minimised (or the app is in the background) game time stands still, audio is paused and the store
-// is checkpointed to disk; on return everything goes on. With a recording file, the session is written as a
-// runner script.
+// screen (eight times a second, four when software OpenGL draws the window) or the next timed sequence, and
+// with no timeout when neither is there. While the window is minimised (or the app is in the background)
+// game time stands still, audio is paused and the store is checkpointed to disk; on return everything goes
+// on. With a recording file, the session is written as a runner script.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "frontend/sdl/console_log.h"
 #include "frontend/sdl/loop_clock.h"
 #include "frontend/sdl/renderer.h"
+#include "frontend/sdl/resources.h"
 #include "frontend/sdl/sdl_app_info.h"
 #include "frontend/sdl/sdl_audio.h"
 #include "frontend/sdl/sdl_haptics.h"
@@ -72,13 +74,25 @@ class DesktopApp {
   std::uint64_t FramesShown() const { return framesShown_; }
 
  private:
-  // SDL's hints, SDL_Init (StartVideo) and SDL_Quit.
+  // SDL's hints, SDL_Init (StartVideo) and SDL_Quit. `resources`: the game's resource folder, or empty.
   struct SdlSession {
-    SdlSession();
+    explicit SdlSession(const std::string& resources);
     ~SdlSession();
     bool StartVideo();
     bool video = false;
   };
+
+  // The parts the constructor sets up, in its order. False: the game cannot start (the reason logged).
+  bool StartDisplay();
+  // Opens the store at storePath (empty: in the user's data folder; none there: in memory) on a thread of its
+  // own, and builds the screens there after it with sceneSeed's game when one is given.
+  std::future<std::unique_ptr<Scene>> OpenStore(std::string storePath,
+                                                std::optional<std::uint64_t> sceneSeed);
+  std::unique_ptr<Scene> BuildScene(std::uint64_t seed);
+  // The first window, 9:16 and as tall as most of the screen allows, and its renderer.
+  bool OpenWindow();
+  // Hands input to the built screens and starts the loop's clock.
+  void StartGame(std::unique_ptr<Scene> scene);
 
   void HandleEvent(const SDL_Event& event);
   void HandleWindowEvent(const SDL_WindowEvent& event);
@@ -98,7 +112,8 @@ class DesktopApp {
   Vec2 FromFinger(float x, float y) const;
 
   StderrLog console_;
-  SdlSession sdl_;
+  const std::string resources_ = FindResourceDir();  // found before SDL starts: its hints name a file there
+  SdlSession sdl_{resources_};
   SdlAppInfo app_;
   std::unique_ptr<SdlAudio> audio_;
   std::unique_ptr<SdlHaptics> haptics_;
@@ -126,9 +141,10 @@ class DesktopApp {
   bool pressWaiting_ = false;       // a press or release was posted: its frame runs at once
   int calmFrames_ = 0;              // frames in a row that changed nothing on screen but decorations
   bool decorationsMoving_ = false;  // the last frame saw a decoration on screen move
-  bool resting_ = false;            // the loop sleeps until an event or nextFrame_sec_ (kNever: no timeout)
-  bool restStep_ = false;           // the frame due now is the one a rest waited for
-  bool restedYet_ = false;          // the first rest has been reported
+  double restDecorationPeriod_sec_ = 0.0;  // a resting screen shows its decorations again after it
+  bool resting_ = false;    // the loop sleeps until an event or nextFrame_sec_ (kNever: no timeout)
+  bool restStep_ = false;   // the frame due now is the one a rest waited for
+  bool restedYet_ = false;  // the first rest has been reported
 };
 
 }  // namespace vorlune
