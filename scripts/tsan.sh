@@ -5,14 +5,14 @@
 # data race or a lock-order inversion fails the test that meets it.
 # Usage: scripts/tsan.sh
 #
-# Only these programs are built, to keep the step short: a program given the label must be named here too.
+# Only the programs of that label are built, to keep the step short: CMake's target vorlune_threads_tests
+# gathers every test program given the label (tests/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(frontend_core_test services_test frontend_sdl_test platform_store_test)
 
 scripts/deps.sh
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan --parallel "$(nproc)" --target "${targets[@]}"
+cmake --build --preset tsan --parallel "$(nproc)" --target vorlune_threads_tests
 # The drawing tests and the window-size sweep run on the main thread alone: under the sanitizer they would only
 # add time.
 ctest --preset tsan --parallel "$(nproc)" -L threads -E '^SdlDrawing\.|WindowsOfAnyShape'

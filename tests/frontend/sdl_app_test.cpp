@@ -25,6 +25,7 @@
 #include "frontend/sdl/renderer.h"
 #include "frontend/sdl/sdl_app_info.h"
 #include "game/game_manager.h"
+#include "game/keypress_manager.h"
 #include "platform/headless.h"
 #include "platform/screen_geometry.h"
 #include "platform/sequence.h"
@@ -46,6 +47,7 @@ using testing::TempFolder;
 // The largest step a voice's start or end may make in the stream (see Measure).
 constexpr float kBoundaryStepBound = 0.02f;
 
+// The tests of the device stream run the loop on the machine's clock, as the audio thread plays in real time.
 // Runs the loop for a span of real time (each turn waits at most a few milliseconds for an event, even when
 // the loop rests with nothing due).
 void PumpFor(DesktopApp& app, double seconds) {
@@ -53,6 +55,36 @@ void PumpFor(DesktopApp& app, double seconds) {
   while (std::chrono::steady_clock::now() < end)
     ASSERT_TRUE(app.Pump(5));
 }
+// Runs the loop, as PumpFor does, until `done`; false when `limit` seconds went by first.
+bool PumpUntil(DesktopApp& app, const std::function<bool()>& done, double limit = 10.0) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end || !app.Pump(5)) return done();
+  }
+  return true;
+}
+
+// The other tests give the app a clock they step themselves (DesktopApp::Options::clock): the loop and its
+// renderer see only the time the test moves it on by, so that what they do at a time is checked at that
+// time, however busy the machine is.
+class SteppedClock {
+ public:
+  DesktopApp::Options With(DesktopApp::Options options = {}) {
+    options.clock = [this] { return now_; };
+    return options;
+  }
+  // Runs the loop over `seconds` of this clock, a 60th of a second at a time; no turn waits for an event
+  // (those that are there are taken at once).
+  void Run(DesktopApp& app, double seconds) {
+    for (long step = std::lround(seconds * 60.0); step > 0; --step) {
+      now_ += 1.0 / 60.0;
+      ASSERT_TRUE(app.Pump(0));
+    }
+  }
+
+ private:
+  double now_ = 0.0;
+};
 
 void PushKey(SDL_Scancode code, bool down) {
   SDL_Event e{};
@@ -89,6 +121,7 @@ class SdlApp : public ::testing::Test {
   }
 
   TempFolder dir{"sdl"};  // the store and the audio file
+  SteppedClock clock;
 };
 
 std::vector<float> ReadFloats(const fs::path& file) {
@@ -129,18 +162,18 @@ TEST_F(SdlApp, AKeyPressPutsTheRenderedToneIntoTheDeviceStream) {
     DesktopApp app;
     ASSERT_TRUE(app.Ready());
     EXPECT_FALSE(app.Audio().OpenAttempted()) << "the device opens after the first frame";
-    PumpFor(app, 0.05);
+    ASSERT_TRUE(PumpUntil(app, [&] { return app.Audio().OpenAttempted(); }));
     ASSERT_TRUE(app.Audio().Open());
     EXPECT_EQ(app.Audio().SampleRate(), 44100);
     EXPECT_EQ(app.Audio().BufferFrames(), 256);
     const Mixer& mixer = app.Audio().GetMixer();
-    // Until the welcome jingle is over and nothing else sounds.
-    for (int i = 0; i < 100 && mixer.InFlight() > 0; ++i)
-      PumpFor(app, 0.05);
+    // Until the welcome jingle (four notes) is over and nothing else sounds.
+    ASSERT_TRUE(PumpUntil(app, [&] { return mixer.VoicesStarted() >= 4 && mixer.InFlight() == 0; }));
     const std::uint64_t voices = mixer.VoicesStarted();
     PushKey(SDL_SCANCODE_Q, true);
     PushKey(SDL_SCANCODE_Q, false);
-    PumpFor(app, 0.05);
+    ASSERT_TRUE(PumpUntil(app, [&] { return mixer.VoicesStarted() > voices; }));
+    PumpFor(app, 0.02);
     ASSERT_EQ(mixer.VoicesStarted(), voices + 1);
     pressAt = mixer.LastVoiceStartFrame();
     const auto* gm = app.GetScene().FirstActive<GameManager>();
@@ -149,7 +182,10 @@ TEST_F(SdlApp, AKeyPressPutsTheRenderedToneIntoTheDeviceStream) {
     expected = Faded(RenderTone(gm->volumeCurve, gm->frequencyCurve, gm->waveStyle, 44100));
     for (float& x : expected)
       x = Output(x);
-    PumpFor(app, 0.5);
+    // Played to its end, and the buffer after it.
+    ASSERT_TRUE(PumpUntil(app, [&] {
+      return mixer.InFlight() == 0 && mixer.FramesRendered() > pressAt + expected.size() + 256;
+    }));
   }
   ASSERT_GT(expected.size(), 1000u);
   const std::vector<float> stream = ReadFloats(dir.Path() / "audio.raw");
@@ -175,13 +211,11 @@ TEST_F(SdlApp, TwoTonesFiftyMillisecondsApartOverlapInTheDeviceStream) {
     {
       DesktopApp app;
       ASSERT_TRUE(app.Ready());
-      PumpFor(app, 0.2);
+      ASSERT_TRUE(PumpUntil(app, [&] { return app.Audio().OpenAttempted(); }));
       ASSERT_TRUE(app.Audio().Open());
       const Mixer& mixer = app.Audio().GetMixer();
-      // Until the welcome jingle is over and nothing else sounds.
-      for (int i = 0; i < 100 && mixer.InFlight() > 0; ++i)
-        PumpFor(app, 0.05);
-      ASSERT_EQ(mixer.InFlight(), 0u);
+      // Until the welcome jingle (four notes) is over and nothing else sounds.
+      ASSERT_TRUE(PumpUntil(app, [&] { return mixer.VoicesStarted() >= 4 && mixer.InFlight() == 0; }));
       const auto* gm = app.GetScene().FirstActive<GameManager>();
       ASSERT_NE(gm, nullptr);
       // What the synthesiser makes of each key's tone.
@@ -205,7 +239,10 @@ TEST_F(SdlApp, TwoTonesFiftyMillisecondsApartOverlapInTheDeviceStream) {
       for (int i = 0; i < 500 && mixer.FramesRendered() < firstAt + kApart; ++i)
         PumpFor(app, 0.002);
       secondAt = press(SDL_SCANCODE_W);
-      PumpFor(app, 0.3);
+      // Both played to their end, and the buffer after them.
+      ASSERT_TRUE(PumpUntil(app, [&] {
+        return mixer.InFlight() == 0 && mixer.FramesRendered() > secondAt + second.size() + 256;
+      }));
     }
     ASSERT_GT(first.size(), 4000u);
     ASSERT_GT(second.size(), 4000u);
@@ -253,20 +290,18 @@ Recording Record(const fs::path& file, const std::function<void(DesktopApp&)>& p
   {
     DesktopApp app;
     EXPECT_TRUE(app.Ready());
-    for (int i = 0; i < 100 && !app.Audio().Open(); ++i)
-      PumpFor(app, 0.01);
-    EXPECT_TRUE(app.Audio().Open());
+    EXPECT_TRUE(PumpUntil(app, [&] { return app.Audio().Open(); }));
     EXPECT_EQ(app.Audio().BufferFrames(), 256);
     play(app);
     const Mixer& mixer = app.Audio().GetMixer();
-    for (int i = 0; i < 200 && mixer.InFlight() > 0; ++i)
-      PumpFor(app, 0.02);
-    EXPECT_EQ(mixer.InFlight(), 0u);
+    EXPECT_TRUE(PumpUntil(app, [&] { return mixer.InFlight() == 0; }));
     const std::uint64_t logged = mixer.BoundariesLogged();
     EXPECT_LE(logged, Mixer::kBoundaryLog);
     for (std::uint64_t i = 0; i < logged; ++i)
       r.boundaries.push_back(mixer.LoggedBoundary(i));
-    PumpFor(app, 0.05);
+    // The buffer after the last voice's end is in the stream too.
+    const std::uint64_t rendered = mixer.FramesRendered();
+    EXPECT_TRUE(PumpUntil(app, [&] { return mixer.FramesRendered() > rendered + 256; }));
   }
   r.stream = ReadFloats(file);
   const auto first = std::find_if(r.stream.begin(), r.stream.end(), [](float x) { return x != 0.0f; });
@@ -340,7 +375,10 @@ void ExpectClean(const StreamFigures& f) {
 }
 
 TEST_F(SdlApp, TheWelcomeJingleNeitherClipsNorClicks) {
-  const Recording r = Record(dir.Path() / "jingle.raw", [](DesktopApp& app) { PumpFor(app, 0.6); });
+  // Its four notes have started (Record waits for them to end).
+  const Recording r = Record(dir.Path() / "jingle.raw", [](DesktopApp& app) {
+    EXPECT_TRUE(PumpUntil(app, [&] { return app.Audio().GetMixer().VoicesStarted() >= 4; }));
+  });
   const StreamFigures f = Measure(r);
   Report("welcome jingle", f);
   // Its first 0.6 s.
@@ -355,13 +393,14 @@ TEST_F(SdlApp, TheWelcomeJingleNeitherClipsNorClicks) {
 TEST_F(SdlApp, FourKeysPressedAtOnceNeitherClipNorClick) {
   const Recording r = Record(dir.Path() / "four.raw", [](DesktopApp& app) {
     const Mixer& mixer = app.Audio().GetMixer();
-    for (int i = 0; i < 100 && mixer.InFlight() > 0; ++i)
-      PumpFor(app, 0.02);  // the jingle is over
+    // The jingle's four notes are over.
+    ASSERT_TRUE(PumpUntil(app, [&] { return mixer.VoicesStarted() >= 4 && mixer.InFlight() == 0; }));
+    const std::uint64_t before = mixer.VoicesStarted();
     for (const SDL_Scancode key : {SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_A, SDL_SCANCODE_S})
       PushKey(key, true);
     for (const SDL_Scancode key : {SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_A, SDL_SCANCODE_S})
       PushKey(key, false);
-    PumpFor(app, 0.05);
+    ASSERT_TRUE(PumpUntil(app, [&] { return mixer.VoicesStarted() >= before + 4; }));
   });
   const StreamFigures f = Measure(r);
   Report("four keys at once", f);
@@ -387,7 +426,13 @@ TEST_F(SdlApp, ASpeedGameNeitherClipsNorClicks) {
     ASSERT_NE(gm, nullptr);
     gm->gameMode = GameManager::Speed;
     gm->speedConstant = 0.15f;
-    PumpFor(app, 0.6);  // the jingle is over
+    const Mixer& mixer = app.Audio().GetMixer();
+    // The jingle's four notes are over, and the start is a tap of its own: the centre control takes a tap
+    // within half a second of the scene's start for the second of a double tap.
+    ASSERT_TRUE(PumpUntil(app, [&] {
+      return mixer.VoicesStarted() >= 4 && mixer.InFlight() == 0 &&
+             app.GetScene().Time() > KeypressManager::doubleClickTime;
+    }));
     PushKey(SDL_SCANCODE_SPACE, true);
     PushKey(SDL_SCANCODE_SPACE, false);
     const SDL_Scancode keys[] = {SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_A, SDL_SCANCODE_S};
@@ -414,8 +459,7 @@ TEST_F(SdlApp, ASpeedGameNeitherClipsNorClicks) {
     const SDL_Scancode wrong = keys[(gm->gameSequence[0] - '0' + 1) % 4];
     PushKey(wrong, true);
     PushKey(wrong, false);
-    PumpFor(app, 0.05);
-    EXPECT_TRUE(gm->gameOver);
+    EXPECT_TRUE(PumpUntil(app, [&] { return gm->gameOver; }));
     EXPECT_EQ(gm->thisSequenceStep, 4);
   });
   const StreamFigures f = Measure(r);
@@ -429,8 +473,8 @@ TEST_F(SdlApp, GoingToTheBackgroundDuringAToneFadesItOutAndBackInWithoutAClick) 
   std::uint64_t pressAt = 0;
   const Recording r = Record(dir.Path() / "pause.raw", [&](DesktopApp& app) {
     const Mixer& mixer = app.Audio().GetMixer();
-    for (int i = 0; i < 100 && mixer.InFlight() > 0; ++i)
-      PumpFor(app, 0.02);  // the jingle is over
+    // The jingle's four notes are over.
+    ASSERT_TRUE(PumpUntil(app, [&] { return mixer.VoicesStarted() >= 4 && mixer.InFlight() == 0; }));
     auto* gm = app.GetScene().FirstActive<GameManager>();
     ASSERT_NE(gm, nullptr);
     gm->waveStyle = 0;
@@ -441,12 +485,15 @@ TEST_F(SdlApp, GoingToTheBackgroundDuringAToneFadesItOutAndBackInWithoutAClick) 
     for (int i = 0; i < 500 && mixer.VoicesStarted() == before; ++i)
       PumpFor(app, 0.002);
     pressAt = mixer.LastVoiceStartFrame();
-    PumpFor(app, 0.1);
+    // A tenth of a second of the tone, then the pause: SDL writes silence of its own while the device is
+    // paused, a buffer every 6 ms; then a tenth of a second more of the tone.
+    ASSERT_TRUE(PumpUntil(app, [&] { return mixer.FramesRendered() >= pressAt + 4410; }));
     PushWindowEvent(app, SDL_WINDOWEVENT_MINIMIZED);
-    PumpFor(app, 0.2);
-    ASSERT_TRUE(app.InBackground());
+    ASSERT_TRUE(PumpUntil(app, [&] { return app.InBackground(); }));
+    PumpFor(app, 0.05);
+    const std::uint64_t paused = mixer.FramesRendered();
     PushWindowEvent(app, SDL_WINDOWEVENT_RESTORED);
-    PumpFor(app, 0.1);
+    ASSERT_TRUE(PumpUntil(app, [&] { return mixer.FramesRendered() >= paused + 4410; }));
   });
   // Up to the pause, the stream's frames are the mixer's (while the device is paused, SDL writes silence of
   // its own).
@@ -469,14 +516,15 @@ TEST_F(SdlApp, WithoutAnAudioDeviceTheGameGoesOnSilentlyAndSaysSoOnce) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   ::testing::internal::CaptureStderr();
   {
-    DesktopApp app;
+    DesktopApp app(clock.With());
     ASSERT_TRUE(app.Ready());
-    PumpFor(app, 0.05);
+    clock.Run(app, 0.05);
+    EXPECT_TRUE(app.Audio().OpenAttempted());
     EXPECT_FALSE(app.Audio().Open());
     for (int i = 0; i < 5; ++i) {
       PushKey(SDL_SCANCODE_W, true);
       PushKey(SDL_SCANCODE_W, false);
-      PumpFor(app, 0.05);
+      clock.Run(app, 0.05);
     }
     EXPECT_GT(app.FramesRun(), 0u);
   }
@@ -492,10 +540,10 @@ TEST_F(SdlApp, WithoutAnAudioDeviceTheGameGoesOnSilentlyAndSaysSoOnce) {
 
 TEST_F(SdlApp, TouchesAndClicksInALandscapeWindowReachTheRightControlsOnce) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  DesktopApp app;
+  DesktopApp app(clock.With());
   ASSERT_TRUE(app.Ready());
   SDL_SetWindowSize(app.Window(), 800, 300);
-  PumpFor(app, 1.2);  // the jingle is over
+  clock.Run(app, 1.2);  // the jingle is over
   int w = 0, h = 0;
   SDL_GetWindowSize(app.Window(), &w, &h);
   ASSERT_EQ(w, 800);
@@ -536,7 +584,7 @@ TEST_F(SdlApp, TouchesAndClicksInALandscapeWindowReachTheRightControlsOnce) {
   mouse(SDL_MOUSEBUTTONUP, SDL_TOUCH_MOUSEID, "gameButtons[0]");
   mouse(SDL_MOUSEBUTTONDOWN, 0, "gameButtons[3]");
   mouse(SDL_MOUSEBUTTONUP, 0, "gameButtons[3]");
-  PumpFor(app, 0.05);
+  clock.Run(app, 0.05);
   EXPECT_EQ(hp.trace.Matching("event Button_Pressed").size(), 3u);
   EXPECT_EQ(hp.trace.Matching("event Button_Pressed 1").size(), 1u);
   EXPECT_EQ(hp.trace.Matching("event Button_Pressed 2").size(), 1u);
@@ -545,11 +593,11 @@ TEST_F(SdlApp, TouchesAndClicksInALandscapeWindowReachTheRightControlsOnce) {
   // The small menu button in the corner, and then the menu's own close control.
   mouse(SDL_MOUSEBUTTONDOWN, 0, "btnMenu");
   mouse(SDL_MOUSEBUTTONUP, 0, "btnMenu");
-  PumpFor(app, 0.05);
+  clock.Run(app, 0.05);
   EXPECT_EQ(hp.trace.Matching("show panel_Menu").size(), 1u);
   finger(SDL_FINGERDOWN, 9, "btnCloseMenu");
   finger(SDL_FINGERUP, 9, "btnCloseMenu");
-  PumpFor(app, 0.05);
+  clock.Run(app, 0.05);
   EXPECT_EQ(hp.trace.Matching("hide panel_Menu").size(), 1u);
   app.GetScene().SetObserver(nullptr);
 }
@@ -571,10 +619,10 @@ TEST_F(SdlApp, TheStoreLivesInTheDataFolderOrInTheFileGivenAndItsFolderIsReporte
     {
       DesktopApp::Options options;
       options.storePath = c.storePath.string();
-      DesktopApp app(options);
+      DesktopApp app(clock.With(options));
       ASSERT_TRUE(app.Ready());
       EXPECT_EQ(app.GetScene().Services().app.DataFolder(), c.file.parent_path().string() + "/");
-      PumpFor(app, 0.1);
+      clock.Run(app, 0.1);
     }
     EXPECT_TRUE(fs::is_regular_file(c.file));
     if (!c.storePath.empty()) {
@@ -596,10 +644,10 @@ TEST_F(SdlApp, ARecordingHoldsEveryInputBeforeItsFrameAndReplaysToTheSameStore) 
   {
     DesktopApp::Options options;
     options.recordPath = script.string();
-    DesktopApp app(options);
+    DesktopApp app(clock.With(options));
     ASSERT_TRUE(app.Ready());
     SDL_SetWindowSize(app.Window(), 800, 300);  // landscape
-    PumpFor(app, 1.2);                          // the jingle is over
+    clock.Run(app, 1.2);                        // the jingle is over
     app.GetScene().SetObserver(&observer);
     SDL_Event e{};
     e.type = SDL_FINGERDOWN;
@@ -612,13 +660,13 @@ TEST_F(SdlApp, ARecordingHoldsEveryInputBeforeItsFrameAndReplaysToTheSameStore) 
     PushWindowEvent(app, SDL_WINDOWEVENT_FOCUS_LOST);  // lets go of the finger
     PushKey(SDL_SCANCODE_W, true);
     PushKey(SDL_SCANCODE_W, false);
-    PumpFor(app, 0.1);
+    clock.Run(app, 0.1);
     PushWindowEvent(app, SDL_WINDOWEVENT_MINIMIZED);
-    PumpFor(app, 0.1);
+    clock.Run(app, 0.1);
     PushWindowEvent(app, SDL_WINDOWEVENT_RESTORED);
     PushKey(SDL_SCANCODE_ESCAPE, true);  // opens the menu
     PushKey(SDL_SCANCODE_ESCAPE, false);
-    PumpFor(app, 0.2);
+    clock.Run(app, 0.2);
     app.GetScene().SetObserver(nullptr);
     endTime = app.GetScene().Time();
     endFrame = app.GetScene().FrameCount();
@@ -689,9 +737,9 @@ TEST_F(SdlApp, ARecordingHoldsEveryInputBeforeItsFrameAndReplaysToTheSameStore) 
 
 TEST_F(SdlApp, InTheBackgroundTimeStandsStillAudioPausesAndTheStoreIsOnDisk) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  DesktopApp app;
+  DesktopApp app(clock.With());
   ASSERT_TRUE(app.Ready());
-  PumpFor(app, 0.2);
+  clock.Run(app, 0.2);
   app.GetScene().Services().store.SetInt("probe", 1);
   const fs::path wal = dir.Path() / "vorlune" / "preferences.sqlite-wal";
   ASSERT_TRUE(fs::exists(wal));
@@ -699,23 +747,22 @@ TEST_F(SdlApp, InTheBackgroundTimeStandsStillAudioPausesAndTheStoreIsOnDisk) {
   EXPECT_TRUE(app.Audio().Playing());
 
   PushWindowEvent(app, SDL_WINDOWEVENT_MINIMIZED);
-  PumpFor(app, 0.05);
+  clock.Run(app, 0.05);
   ASSERT_TRUE(app.InBackground());
   const double frozen = app.GetScene().Time();
   const auto frames = app.FramesRun();
-  PumpFor(app, 0.3);
+  clock.Run(app, 0.3);
   EXPECT_EQ(app.GetScene().Time(), frozen);
   EXPECT_EQ(app.FramesRun(), frames);
   EXPECT_FALSE(app.Audio().Playing());
   EXPECT_EQ(fs::file_size(wal), 0u);  // every write is in the database file
 
   PushWindowEvent(app, SDL_WINDOWEVENT_RESTORED);
-  PumpFor(app, 0.3);
+  clock.Run(app, 0.3);
   EXPECT_FALSE(app.InBackground());
   EXPECT_TRUE(app.Audio().Playing());
-  // Going on from where it stood, without the time away.
-  EXPECT_GT(app.GetScene().Time(), frozen + 0.1);
-  EXPECT_LT(app.GetScene().Time(), frozen + 0.5);
+  // Going on from where it stood, without the time away: the 0.3 s since, give or take a frame.
+  EXPECT_NEAR(app.GetScene().Time(), frozen + 0.3, 1.5 / 60.0);
   EXPECT_EQ(app.GetScene().Services().store.GetInt("probe", 0), 1);
 }
 
@@ -728,15 +775,15 @@ void Wake() {
 
 TEST_F(SdlApp, AFrameIsDrawnAgainOnlyWhenItsPictureChanges) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  DesktopApp app;
+  DesktopApp app(clock.With());
   ASSERT_TRUE(app.Ready());
   // The colour flows of the title and the countdown never stop: without them, nothing moves once the jingle
   // is over.
   app.GetScene().FindByName("txtTitle")->SetActive(false);
   app.GetScene().FindByName("startMessage")->SetActive(false);
-  PumpFor(app, 1.2);
+  clock.Run(app, 1.2);
   const auto run = app.FramesRun(), shown = app.FramesShown();
-  PumpFor(app, 0.5);
+  clock.Run(app, 0.5);
   // Still outside a game, with nothing due, the loop rests: no frame runs until an event comes.
   EXPECT_LE(app.FramesRun(), run + 1);
   EXPECT_EQ(app.FramesShown(), shown);
@@ -761,7 +808,7 @@ TEST_F(SdlApp, AFrameIsDrawnAgainOnlyWhenItsPictureChanges) {
     const auto before = app.FramesShown();
     c.make();
     Wake();
-    PumpFor(app, 0.25);
+    clock.Run(app, 0.25);
     EXPECT_EQ(app.FramesShown(), before + 1);
   }
 }
@@ -773,22 +820,22 @@ Sequence ShowAfter(Element* element, double seconds) {
 
 TEST_F(SdlApp, ARestingLoopRunsAFrameOnlyWhenASequenceOrADecorationOnScreenIsDue) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  DesktopApp app;
+  DesktopApp app(clock.With());
   ASSERT_TRUE(app.Ready());
   Scene& scene = app.GetScene();
   Element& title = *scene.FindByName("txtTitle");
   title.SetActive(false);
   scene.FindByName("startMessage")->SetActive(false);
-  PumpFor(app, 1.2);  // past the jingle: the loop rests
+  clock.Run(app, 1.2);  // past the jingle: the loop rests
   Element& shade = *scene.FindByName("buttonShade[2]");
   scene.PostInput([&] { scene.Sequences().Start(ShowAfter(&shade, 0.6), &shade); });
   Wake();
-  PumpFor(app, 0.1);
+  clock.Run(app, 0.1);
   const auto run = app.FramesRun(), shown = app.FramesShown();
-  PumpFor(app, 0.4);
+  clock.Run(app, 0.4);
   EXPECT_FALSE(shade.ActiveSelf());
   EXPECT_LE(app.FramesRun(), run + 1) << "no frame while the sequence waits";
-  PumpFor(app, 0.25);
+  clock.Run(app, 0.25);
   // The frame the sequence was due in shows the shade, on time: resting, game time keeps up with the clock.
   EXPECT_TRUE(shade.ActiveSelf());
   EXPECT_EQ(app.FramesShown(), shown + 1);
@@ -796,9 +843,9 @@ TEST_F(SdlApp, ARestingLoopRunsAFrameOnlyWhenASequenceOrADecorationOnScreenIsDue
   // The title's colour walk on screen is shown eight times a second while the loop rests.
   title.SetActive(true);
   Wake();
-  PumpFor(app, 1.0);  // the walk shows at the display's rate for half a second, then rests
+  clock.Run(app, 1.0);  // the walk shows at the display's rate for half a second, then rests
   const auto resting = app.FramesShown();
-  PumpFor(app, 1.0);
+  clock.Run(app, 1.0);
   EXPECT_GE(app.FramesShown(), resting + 6);
   EXPECT_LE(app.FramesShown(), resting + 9);
 }
@@ -806,9 +853,9 @@ TEST_F(SdlApp, ARestingLoopRunsAFrameOnlyWhenASequenceOrADecorationOnScreenIsDue
 TEST_F(SdlApp, TheQuitControlAndTheWindowsCloseEndTheLoop) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   {
-    DesktopApp app;
+    DesktopApp app(clock.With());
     ASSERT_TRUE(app.Ready());
-    PumpFor(app, 0.1);
+    clock.Run(app, 0.1);
     Scene& scene = app.GetScene();
     scene.FindByName("panel_Menu")->SetActive(true);
     // Quit asks first; its yes quits.
@@ -819,9 +866,9 @@ TEST_F(SdlApp, TheQuitControlAndTheWindowsCloseEndTheLoop) {
     EXPECT_FALSE(app.Pump());
   }
   {
-    DesktopApp app;
+    DesktopApp app(clock.With());
     ASSERT_TRUE(app.Ready());
-    PumpFor(app, 0.1);
+    clock.Run(app, 0.1);
     PushWindowEvent(app, SDL_WINDOWEVENT_CLOSE);
     EXPECT_FALSE(app.Pump());
   }
@@ -829,19 +876,19 @@ TEST_F(SdlApp, TheQuitControlAndTheWindowsCloseEndTheLoop) {
 
 TEST_F(SdlApp, ThePhonesBackKeyAndTheArrowsReachTheScreenOnTopAndTheRingIsDrawn) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  DesktopApp app;
+  DesktopApp app(clock.With());
   ASSERT_TRUE(app.Ready());
-  PumpFor(app, 0.1);
+  clock.Run(app, 0.1);
   const Element& panel = *app.GetScene().FindByName("panel_Menu");
   const KeyNavigator& keys = *app.GetScene().FirstActive<KeyNavigator>();
   PushKey(SDL_SCANCODE_AC_BACK, true);
   PushKey(SDL_SCANCODE_AC_BACK, false);
-  PumpFor(app, 0.1);
+  clock.Run(app, 0.1);
   ASSERT_TRUE(panel.ActiveInTree());
   // The focus comes with the first arrow, and its frame is drawn; a held arrow moves it on.
   const std::uint64_t shown = app.FramesShown();
   PushKey(SDL_SCANCODE_DOWN, true);
-  PumpFor(app, 0.1);
+  clock.Run(app, 0.1);
   ASSERT_NE(keys.Focused(), nullptr);
   EXPECT_EQ(keys.Focused()->Name(), "sldGameMode");
   EXPECT_GT(app.FramesShown(), shown);
@@ -851,11 +898,11 @@ TEST_F(SdlApp, ThePhonesBackKeyAndTheArrowsReachTheScreenOnTopAndTheRingIsDrawn)
   repeat.key.keysym.scancode = SDL_SCANCODE_DOWN;
   SDL_PushEvent(&repeat);
   PushKey(SDL_SCANCODE_DOWN, false);
-  PumpFor(app, 0.1);
+  clock.Run(app, 0.1);
   EXPECT_EQ(keys.Focused()->Name(), "modeChoice[0]");
   PushKey(SDL_SCANCODE_AC_BACK, true);
   PushKey(SDL_SCANCODE_AC_BACK, false);
-  PumpFor(app, 0.1);
+  clock.Run(app, 0.1);
   EXPECT_FALSE(panel.ActiveInTree());
 }
 
@@ -1237,26 +1284,28 @@ TEST_F(SdlDrawing, AColourWalkIsDrawnAtItsOwnRateAndOtherChangesAtOnce) {
   Image& bImage = b.Add<Image>(Colour{0, 1, 0, 1});
   scene.Load();
   const Letterbox box = Letterbox::Fit(540, 960, kScreenWidth, kScreenHeight);
+  // A renderer on a clock of the test's own.
+  double now = 0.0;
+  SdlRenderer own(sdl, std::string(VORLUNE_SOURCE_DIR) + "/resources/fonts/DejaVuSans.ttf", console,
+                  [&] { return now; });
   const auto drawChanged = [&] {
-    const SDL_Rect region = renderer->Changed(scene, box);
-    if (!SDL_RectEmpty(&region)) renderer->Draw(scene, box, &region);
+    const SDL_Rect region = own.Changed(scene, box);
+    if (!SDL_RectEmpty(&region)) own.Draw(scene, box, &region);
     return region;
   };
-  renderer->Draw(scene, box);
-  SDL_Delay(50);
+  own.Draw(scene, box);
+  now += 0.05;
   scene.Step(0.03);
   EXPECT_FALSE(SDL_RectEmpty(&static_cast<const SDL_Rect&>(drawChanged())));
-  const Uint32 drawn_ms = SDL_GetTicks();
+  // A hundredth of a second later: the walk waits, a change beside it does not.
+  now += 0.01;
   scene.Step(0.03);
-  const SDL_Rect soon = drawChanged();
-  if (SDL_GetTicks() - drawn_ms < 30) {
-    EXPECT_TRUE(SDL_RectEmpty(&soon));
-    bImage.SetColour(Colour{0, 0, 1, 1});
-    const SDL_Rect other = drawChanged();
-    const SDL_Point bCentre{270, 480 + static_cast<int>(500 * box.scale)};
-    EXPECT_TRUE(SDL_PointInRect(&bCentre, &other));
-  }
-  SDL_Delay(50);
+  EXPECT_TRUE(SDL_RectEmpty(&static_cast<const SDL_Rect&>(drawChanged())));
+  bImage.SetColour(Colour{0, 0, 1, 1});
+  const SDL_Rect other = drawChanged();
+  const SDL_Point bCentre{270, 480 + static_cast<int>(500 * box.scale)};
+  EXPECT_TRUE(SDL_PointInRect(&bCentre, &other));
+  now += 0.05;
   scene.Step(0.03);
   EXPECT_FALSE(SDL_RectEmpty(&static_cast<const SDL_Rect&>(drawChanged())));
 }
@@ -1266,9 +1315,9 @@ TEST_F(SdlDrawing, AColourWalkIsDrawnAtItsOwnRateAndOtherChangesAtOnce) {
 // window surface of about a gigabyte, which takes as long as the machine needs.)
 TEST_F(SdlApp, WindowsOfAnyShapeFromOnePixelToSixteenThousandKeepTheGameRunning) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  DesktopApp app;
+  DesktopApp app(clock.With());
   ASSERT_TRUE(app.Ready());
-  PumpFor(app, 0.3);
+  clock.Run(app, 0.3);
   struct Shape {
     int w, h;
     float logicalWidth;
@@ -1278,17 +1327,12 @@ TEST_F(SdlApp, WindowsOfAnyShapeFromOnePixelToSixteenThousandKeepTheGameRunning)
     SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
     SDL_SetWindowSize(app.Window(), s.w, s.h);
     const std::uint64_t shown = app.FramesShown(), run = app.FramesRun();
-    const auto from = std::chrono::steady_clock::now();
     std::chrono::duration<double> longest{0};
-    // A second of turns at least, and on until a frame has been shown and two have run (for at most 30 s).
-    const auto done = [&] {
-      const auto spent = std::chrono::steady_clock::now() - from;
-      return spent >= std::chrono::seconds(30) ||
-             (spent >= std::chrono::seconds(1) && app.FramesShown() > shown && app.FramesRun() > run + 1);
-    };
-    while (!done()) {
+    // A second of the loop's turns (60 on the stepped clock): every frame due runs, and those that look
+    // different are drawn.
+    for (int turn = 0; turn < 60; ++turn) {
       const auto before = std::chrono::steady_clock::now();
-      ASSERT_TRUE(app.Pump(50));
+      clock.Run(app, 1.0 / 60.0);
       longest = std::max<std::chrono::duration<double>>(longest, std::chrono::steady_clock::now() - before);
     }
     int w = 0, h = 0;

@@ -163,7 +163,11 @@ TEST_F(AudioLoss, WithNoDeviceToOpenAgainTheGameGoesOnSilentlySaysSoOnceAndALate
   EXPECT_EQ(ConsoleLines("no device to play on (no such device)"), 1u);
   EXPECT_EQ(audio.GetMixer().InFlight(), 0u) << "nothing waits for a device that is not there";
   counts.canOpen = true;
-  std::this_thread::sleep_for(SdlAudio::kReopenInterval);
+  // A sound once the interval since the failed try is over opens the device again.
+  EXPECT_TRUE(Await([&] {
+    audio.Play(Beep(), 1.0f);
+    return counts.opens == 3;
+  }));
   EXPECT_TRUE(Sounds());
   EXPECT_EQ(counts.opens, 3);
   EXPECT_EQ(ConsoleLines("no device to play on"), 1u);

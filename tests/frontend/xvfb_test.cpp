@@ -204,7 +204,31 @@ class XvfbGame : public ::testing::Test {
     return {static_cast<int>(p.x), static_cast<int>(p.y)};
   }
 
+  // The game loop's first rest: the welcome jingle, which lights the buttons too, is over and the screen is
+  // still but for its slow decorations.
+  void AwaitFirstRest() const {
+    ASSERT_TRUE(WaitFor([&] { return Log().find("info: first rest") != std::string::npos; }, 20s)) << Log();
+  }
+
   Screenshot Shot() const { return Screenshot(display_, window_); }
+  // Some pixel along the middle of an element's box is near white: its text shows.
+  bool ShowsText(const Screenshot& shot, const std::string& name) const {
+    for (float dx = -0.9f; dx <= 0.9f; dx += 0.01f) {
+      const auto [x, y] = InWindow(name, dx, 0.0f);
+      const Rgb c = shot.At(x, y);
+      if (std::min({c.r, c.g, c.b}) > 200) return true;
+    }
+    return false;
+  }
+  // All four game buttons in their first-run colours, none lit.
+  bool ShowsFirstRunColours(const Screenshot& shot) const {
+    const Hue hues[4] = {Hue::Yellow, Hue::Green, Hue::Red, Hue::Blue};
+    for (int k = 0; k < 4; ++k) {
+      const Rgb c = Sample(shot, "gameButtons[" + std::to_string(k) + "]");
+      if (HueOf(c) != hues[k] || Lit(c, k)) return false;
+    }
+    return true;
+  }
   // The first game button seen lit within the time, or -1.
   int LitKey(std::chrono::milliseconds timeout) {
     int lit = -1;
@@ -257,7 +281,7 @@ class XvfbGame : public ::testing::Test {
 };
 
 TEST_F(XvfbGame, ShowsTheFirstRunColoursAndLightsAButtonInTheFirstRound) {
-  std::this_thread::sleep_for(1500ms);  // the welcome jingle lights the buttons too: let it end
+  AwaitFirstRest();
   const Screenshot first = Shot();
   ExpectFirstRunColours(first);
   for (int k = 0; k < 4; ++k)
@@ -284,7 +308,13 @@ TEST_F(XvfbGame, ALandscapeWindowShowsEveryControlLetterboxedAndClicksReachThem)
         return w_ == 900 && h_ == 400;
       },
       10s));
-  std::this_thread::sleep_for(1500ms);  // redrawn, and the jingle over
+  AwaitFirstRest();
+  // Redrawn at the new size: the bars are black.
+  const auto barsBlack = [&](const Screenshot& s) {
+    const Rgb leftBar = s.At(20, h_ / 2), rightBar = s.At(w_ - 20, h_ / 2);
+    return leftBar.r + leftBar.g + leftBar.b == 0 && rightBar.r + rightBar.g + rightBar.b == 0;
+  };
+  WaitFor([&] { return barsBlack(Shot()); }, 5s);
   const Screenshot shot = Shot();
   ExpectFirstRunColours(shot);
   // Black bars left and right of the portrait screen.
@@ -321,7 +351,7 @@ Rgb Region(const Screenshot& shot, const std::pair<int, int>& at) {
 }
 
 TEST_F(XvfbGame, AButtonHeldByTheMouseOrAKeyIsLitUntilReleased) {
-  std::this_thread::sleep_for(1500ms);  // the welcome jingle over
+  AwaitFirstRest();
   const auto buttonAt = [&](int k) { return InWindow("gameButtons[" + std::to_string(k) + "]", 0.0f, 0.0f); };
   const auto litNow = [&](int k) { return Lit(Region(Shot(), buttonAt(k)), k); };
   const auto unlitNow = [&](int k) {
@@ -336,7 +366,8 @@ TEST_F(XvfbGame, AButtonHeldByTheMouseOrAKeyIsLitUntilReleased) {
   X("timeout 10 xdotool mousemove --sync --window " + window_ + " " + std::to_string(x) + " " +
     std::to_string(y) + " mousedown 1");
   EXPECT_TRUE(WaitFor([&] { return litNow(2); }, 5s)) << "held, not lit";
-  std::this_thread::sleep_for(600ms);
+  // Three times a tap's least lit look (0.1 s).
+  std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(litNow(2)) << "lit only for a moment while still held";
   EXPECT_TRUE(unlitNow(3));  // its neighbour stays as it is
   X("timeout 10 xdotool mouseup 1");
@@ -355,32 +386,34 @@ TEST_F(XvfbGame, AButtonHeldByTheMouseOrAKeyIsLitUntilReleased) {
 }
 
 TEST_F(XvfbGame, TheCentreControlLooksPressedAtOnceOnATap) {
-  std::this_thread::sleep_for(1500ms);
+  AwaitFirstRest();
   // Below the centre's caption, inside its circle.
   const auto at = InWindow("centerControl", 0.0f, 0.75f);
   const Rgb idle = ToRgb(layout::kCentre), pressed = ToRgb(LitColour(layout::kCentre));
   ASSERT_TRUE(Near(Region(Shot(), at), idle));
-
-  // Held: pressed until the mouse goes up (and the single tap has been answered).
   X("timeout 10 xdotool mousemove --sync --window " + window_ + " " + std::to_string(at.first) + " " +
-    std::to_string(at.second) + " mousedown 1");
-  EXPECT_TRUE(WaitFor([&] { return Near(Region(Shot(), at), pressed); }, 5s)) << "held, not pressed";
-  std::this_thread::sleep_for(800ms);
-  EXPECT_TRUE(Near(Region(Shot(), at), pressed)) << "pressed only for a moment while still held";
-  X("timeout 10 xdotool mouseup 1");
-  EXPECT_TRUE(WaitFor([&] { return Near(Region(Shot(), at), idle); }, 5s)) << "released, still pressed";
+    std::to_string(at.second));
 
   // A click, down and up at once: the pressed look still shows, for the half second the start waits. (Should
-  // a loaded machine take its screenshots too slowly to catch it, another click a while later tries again;
-  // the game it starts takes taps as well.)
+  // a loaded machine take its screenshots too slowly to catch it, another click tries again a second later,
+  // past the last one's half second; the game it starts takes taps as well.)
   bool seen = false;
   for (int clicks = 0; clicks < 3 && !seen; ++clicks) {
-    std::this_thread::sleep_for(1500ms);
     X("timeout 10 xdotool click 1");
     seen = WaitFor([&] { return Near(Region(Shot(), at), pressed); }, 1s);
   }
   EXPECT_TRUE(seen) << "a click left no pressed look";
+  // The look goes with the half second, when the single tap starts the game: a press after that is a tap of
+  // its own, not the second of a double tap (which would open the menu over the centre).
   EXPECT_TRUE(WaitFor([&] { return Near(Region(Shot(), at), idle); }, 5s));
+
+  // Held: pressed until the mouse goes up, past the half second a tap's look lasts.
+  X("timeout 10 xdotool mousedown 1");
+  EXPECT_TRUE(WaitFor([&] { return Near(Region(Shot(), at), pressed); }, 5s)) << "held, not pressed";
+  std::this_thread::sleep_for(700ms);
+  EXPECT_TRUE(Near(Region(Shot(), at), pressed)) << "pressed only for a moment while still held";
+  X("timeout 10 xdotool mouseup 1");
+  EXPECT_TRUE(WaitFor([&] { return Near(Region(Shot(), at), idle); }, 5s)) << "released, still pressed";
 }
 
 // The game started on a store in which every mode but Classic has been played, so that the first Classic game
@@ -463,7 +496,7 @@ class XvfbPopups : public XvfbGame {
 };
 
 TEST_F(XvfbPopups, TwoAchievementsEarnedTogetherShowOneAfterTheOtherNeverOverlapping) {
-  std::this_thread::sleep_for(1500ms);  // past the welcome jingle
+  AwaitFirstRest();
   ASSERT_FALSE(PopupAtRest(Shot()));
   Click("centerControl");  // a Classic game, left unanswered: it ends after the answer time
 
@@ -508,7 +541,7 @@ TEST_F(XvfbPopups, TwoAchievementsEarnedTogetherShowOneAfterTheOtherNeverOverlap
 // The game-over card: opaque over the board, with its lines readable, until a tap on it plays again. The
 // screenshot is kept beside the test program as game_over_card.png.
 TEST_F(XvfbGame, ALostGameLeavesTheGameOverCardOverTheBoardUntilATapPlaysAgain) {
-  std::this_thread::sleep_for(1500ms);
+  AwaitFirstRest();
   ExpectFirstRunColours(Shot());
   const auto isCard = [](Rgb c) {  // the card's panel colour, 0.12 0.12 0.17
     return std::abs(c.r - 31) <= 3 && std::abs(c.g - 31) <= 3 && std::abs(c.b - 43) <= 3;
@@ -516,21 +549,15 @@ TEST_F(XvfbGame, ALostGameLeavesTheGameOverCardOverTheBoardUntilATapPlaysAgain) 
   // No answer: the game is lost after the countdown and three seconds, then the expected key lights once.
   Click("centerControl");
   ASSERT_TRUE(WaitFor([&] { return isCard(Sample(Shot(), "gameButtons[1]")); }, 20s)) << Log();
-  std::this_thread::sleep_for(300ms);
+  // Its lines are written (the last, the expected key, comes with the card's full look).
+  WaitFor([&] { return ShowsText(Shot(), "tCardExpected"); }, 5s);
   const Screenshot shot = Shot();
   X("import -window " + window_ + " game_over_card.png");
   for (int k = 0; k < 4; ++k)
     EXPECT_TRUE(isCard(Sample(shot, "gameButtons[" + std::to_string(k) + "]"))) << "opaque over button " << k;
   // Every line holds bright text on the card: some pixel of each line's box is near white.
-  for (const char* line : {"tCardTitle", "tCardScore", "tCardBest", "tCardExpected"}) {
-    bool bright = false;
-    for (float dx = -0.9f; dx <= 0.9f && !bright; dx += 0.01f) {
-      const auto [x, y] = InWindow(line, dx, 0.0f);
-      const Rgb c = shot.At(x, y);
-      bright = std::min({c.r, c.g, c.b}) > 200;
-    }
-    EXPECT_TRUE(bright) << line << " shows no text";
-  }
+  for (const char* line : {"tCardTitle", "tCardScore", "tCardBest", "tCardExpected"})
+    EXPECT_TRUE(ShowsText(shot, line)) << line << " shows no text";
   // A tap on the card plays again: the card goes and the board shows through the countdown.
   Click("gameButtons[0]");
   EXPECT_TRUE(WaitFor([&] { return HueOf(Sample(Shot(), "gameButtons[0]")) == Hue::Yellow; }, 5s))
@@ -552,7 +579,9 @@ TEST_F(XvfbGame, InALandscapeWindowTheBoardAndMenuFillItAndClicksReachEachContro
         return w_ == 1280 && h_ == 720;
       },
       10s));
-  std::this_thread::sleep_for(1500ms);
+  AwaitFirstRest();
+  // Redrawn at the new size: the board's buttons at their landscape places.
+  WaitFor([&] { return ShowsFirstRunColours(Shot()); }, 5s);
   const Screenshot board = Shot();
   X("import -window " + window_ + " landscape_board.png");
   ExpectFirstRunColours(board);
@@ -612,9 +641,10 @@ TEST_F(XvfbGame, ResizingDuringAGameKeepsItRunningAtEveryShapeAndSize) {
         << w << "x" << h;
   };
   X("timeout 10 xdotool windowmove --sync " + window_ + " 0 0");
-  std::this_thread::sleep_for(1500ms);
+  AwaitFirstRest();
   Click("centerControl");
-  std::this_thread::sleep_for(1000ms);  // the countdown runs
+  // The game has started in portrait (it shows its mode's name) and counts down.
+  EXPECT_TRUE(WaitFor([&] { return ShowsText(Shot(), "tGameMode"); }, 5s)) << "the click started no game";
   resize(1280, 720);
   // Should a loaded machine take its screenshots too slowly to catch the flash, the unanswered game ends and
   // Space (on its card) plays the next one.
@@ -641,9 +671,8 @@ TEST_F(XvfbGame, ResizingDuringAGameKeepsItRunningAtEveryShapeAndSize) {
 // slider), does not move; dragged, it follows the pointer from where it was taken. The menu's mode slider
 // stands at Classic, its minimum, on a first run.
 TEST_F(XvfbGame, ASliderAtItsMinimumIsTakenByTheMiddleOfItsKnobAndDraggedWithoutAJump) {
-  std::this_thread::sleep_for(1500ms);
+  AwaitFirstRest();
   Click("btnMenu");
-  std::this_thread::sleep_for(300ms);
   const Element* e = scene_->FindByName("sldGameMode");
   ASSERT_NE(e, nullptr);
   const ScreenBox box = BoxOnScreen(*e, {kScreenWidth, kScreenHeight});
@@ -672,7 +701,7 @@ TEST_F(XvfbGame, ASliderAtItsMinimumIsTakenByTheMiddleOfItsKnobAndDraggedWithout
     const Rgb c = shot.At(px, py);
     return std::min({c.r, c.g, c.b}) > 240;  // held, the knob is white
   };
-  ASSERT_TRUE(chosen(Shot(), 0)) << Log();
+  ASSERT_TRUE(WaitFor([&] { return chosen(Shot(), 0); }, 5s)) << "the menu did not open\n" << Log();
 
   const auto [x0, y0] = pixel(atMin);
   const auto move = [&](float x) {
@@ -682,25 +711,27 @@ TEST_F(XvfbGame, ASliderAtItsMinimumIsTakenByTheMiddleOfItsKnobAndDraggedWithout
   };
   X("timeout 10 xdotool mousemove --sync --window " + window_ + " " + std::to_string(x0) + " " +
     std::to_string(y0) + " mousedown 1");
-  std::this_thread::sleep_for(200ms);
+  WaitFor([&] { return heldKnobAt(Shot(), atMin); }, 5s);
   Screenshot shot = Shot();
   X("import -window " + window_ + " slider_taken_at_minimum.png");
   EXPECT_TRUE(heldKnobAt(shot, atMin)) << "the knob is not held where it was taken";
   EXPECT_TRUE(chosen(shot, 0)) << "taking the knob moved it";
   // A little way, less than half a step: a drag that keeps its grab does not move a whole-number slider.
   move(atMin + 0.4f * step);
+  // Nothing is to change: a while for the move to be taken.
   std::this_thread::sleep_for(200ms);
   shot = Shot();
   EXPECT_TRUE(heldKnobAt(shot, atMin));
   EXPECT_TRUE(chosen(shot, 0)) << "the knob jumped";
   // One step from where it was taken: the next mode.
   move(atMin + step);
-  std::this_thread::sleep_for(200ms);
+  WaitFor([&] { return heldKnobAt(Shot(), atMin + step); }, 5s);
   shot = Shot();
   EXPECT_TRUE(heldKnobAt(shot, atMin + step));
   EXPECT_TRUE(chosen(shot, 1));
   X("timeout 10 xdotool mouseup 1");
-  std::this_thread::sleep_for(200ms);
+  // Let go, the knob is no longer white.
+  WaitFor([&] { return !heldKnobAt(Shot(), atMin + step); }, 5s);
   EXPECT_TRUE(chosen(Shot(), 1));
   EXPECT_TRUE(game_->Running());
 }
@@ -720,7 +751,7 @@ TEST_F(XvfbGame, GameKeysOnTheMenuChangeNothingAndQuitAsksFirst) {
   }
   LaunchGame();
   if (HasFatalFailure()) return;
-  std::this_thread::sleep_for(1500ms);  // the welcome jingle over
+  AwaitFirstRest();
   const auto key = [&](const std::string& keys) {
     X("timeout 10 xdotool key --window " + window_ + " " + keys);
   };
@@ -734,7 +765,16 @@ TEST_F(XvfbGame, GameKeysOnTheMenuChangeNothingAndQuitAsksFirst) {
 
   key("Escape");
   ASSERT_TRUE(WaitFor([&] { return isPanel(Sample(Shot(), "panel_Menu")); }, 5s)) << "Escape opened no menu";
-  std::this_thread::sleep_for(500ms);  // the opener's pressed look has gone
+  // Settled: two screenshots alike, the opener's pressed look gone.
+  std::string settled;
+  WaitFor(
+      [&] {
+        std::string now = X("import -window " + window_ + " -depth 8 ppm:- 2>/dev/null");
+        const bool same = now == settled;
+        settled = std::move(now);
+        return same;
+      },
+      5s);
   const std::string before = pixels("menu_before_keys.png");
   ASSERT_GT(before.size(), 1000u);
   key("a");
@@ -748,16 +788,9 @@ TEST_F(XvfbGame, GameKeysOnTheMenuChangeNothingAndQuitAsksFirst) {
   Click("btnQuit");
   ASSERT_TRUE(WaitFor([&] { return Sample(Shot(), "btnSound").r < opener.r / 2; }, 5s))
       << "no question shown";
-  std::this_thread::sleep_for(300ms);
-  const Screenshot question = Shot();
+  EXPECT_TRUE(WaitFor([&] { return ShowsText(Shot(), "txtQuitQuestion"); }, 5s))
+      << "the question shows no text";
   X("import -window " + window_ + " quit_question.png");
-  bool bright = false;  // the question's text
-  for (float dx = -0.9f; dx <= 0.9f && !bright; dx += 0.01f) {
-    const auto [x, y] = InWindow("txtQuitQuestion", dx, 0.0f);
-    const Rgb c = question.At(x, y);
-    bright = std::min({c.r, c.g, c.b}) > 200;
-  }
-  EXPECT_TRUE(bright) << "the question shows no text";
   EXPECT_TRUE(game_->Running());
   // No (here the back key) leaves the menu as it was; yes quits.
   key("Escape");
@@ -811,7 +844,7 @@ TEST_F(XvfbGame, ARecordedGameReplaysHeadlessToTheSameStoreAndTrace) {
   const fs::path script = dir_.Path() / "session.vsim";
   LaunchGame({"--record", script.string()});
   if (HasFatalFailure()) return;
-  std::this_thread::sleep_for(1500ms);  // the welcome jingle over
+  AwaitFirstRest();
 
   // A click starts the game; the first key that lights is answered by the mouse, the second round by a key
   // that is not its first, so that the game is lost with a score of 1. (Where the screenshots are too slow to
@@ -820,14 +853,22 @@ TEST_F(XvfbGame, ARecordedGameReplaysHeadlessToTheSameStoreAndTrace) {
   Click("centerControl");
   const int first = litKey();
   int second = -1, presses = 0;
+  // A key is answered after its flash and the dark gap after it (0.2 s): a press before then is not taken.
+  const auto afterFlash = [&](int key) {
+    WaitFor([&] { return !Lit(Sample(Shot(), "gameButtons[" + std::to_string(key) + "]"), key); }, 5s);
+    std::this_thread::sleep_for(200ms);
+  };
   if (first >= 0) {
-    std::this_thread::sleep_for(600ms);  // the flash over
+    afterFlash(first);
     Click("gameButtons[" + std::to_string(first) + "]");
     ++presses;
     second = litKey();
   }
   if (second >= 0) {
-    std::this_thread::sleep_for(1500ms);  // both flashes over
+    // Both flashes over: the first of the round's two, then the second.
+    WaitFor([&] { return !Lit(Sample(Shot(), "gameButtons[" + std::to_string(second) + "]"), second); }, 5s);
+    const int then = LitKey(2s);
+    afterFlash(then >= 0 ? then : second);
     const char* const keys[4] = {"q", "w", "a", "s"};
     X("timeout 10 xdotool key --window " + window_ + " " + keys[(second + 1) % 4]);
     ++presses;

@@ -192,7 +192,8 @@ for (const kind of ['chromium', 'firefox']) {
         const title = await place(page, 'txtTitle');
         assert.ok(Math.abs(title.x - shell.title.x) <= 1 && Math.abs(title.y - shell.title.y) <= 1,
                   `the title at ${title.x}, ${title.y} / ${shell.title.x}, ${shell.title.y}`);
-        await page.sleep(300);
+        // A few frames of the game drawn over the shell: a shift would come with one of them.
+        await page.waitFor((t) => window.vorluneTest.gameTime() > t + 0.1, await gameTime(page));
         assert.equal(await page.evaluate(() => window.shifts), 0, 'layout shift');
         if (kind === 'chromium') {
           // The title is the page's largest paint, so the shell shows the board to the page's measure of it.
@@ -249,7 +250,8 @@ for (const kind of ['chromium', 'firefox']) {
         for (let i = 0; i < 3; ++i) await page.tap(...box.key);
         await page.tap(...box.start);
         const tappedAt = await page.evaluate(() => performance.now());
-        await page.sleep(400);
+        // The shell has kept every press and release.
+        await page.waitFor(() => window.vorluneBoot.input.filter((e) => e.type === 'pointerup').length >= 4);
         server.hold(null);
         await page.waitFor(() => window.vorluneReady === true && window.vorluneTest);
         // A single tap starts a game: the countdown, not the menu (a tap in the page's first half second
@@ -319,7 +321,9 @@ for (const kind of ['chromium', 'firefox']) {
         assert.equal(p.x < box.w / 2, left, `button ${k} x ${p.x}`);
         assert.equal(p.y < centre.y, top, `button ${k} y ${p.y}`);
       }
-      await page.sleep(500);
+      // The welcome (four notes a tenth of a second apart) is over: no button lit.
+      await page.waitFor(() => window.vorluneTest.gameTime() > 0.5 &&
+        [0, 1, 2, 3].every((k) => !window.vorluneTest.place(`buttonShade[${k}]`).active));
       if (kind === 'chromium') await shot(page, 'web_board.png');
       const pixel = (x, y) => page.evaluate(([px, py]) => {
         const d = document.querySelector('canvas').getContext('2d').getImageData(Math.round(px * 2), Math.round(py * 2), 1, 1).data;
@@ -533,9 +537,22 @@ for (const kind of ['chromium', 'firefox']) {
       }, hidden);
       await setHidden(true);
       const at = await gameTime(page);
-      await page.sleep(3500);  // longer than the answer time
+      const hiddenAt = (await page.evaluate(() => performance.now())) / 1000;
+      // The browser draws on (its animation frames run: 30 of them, half a second at 60 a second), the game
+      // does not: its time stands where it was.
+      await page.evaluate(() => new Promise((resolve) => {
+        let frames = 0;
+        const next = () => (++frames >= 30 ? resolve() : requestAnimationFrame(next));
+        requestAnimationFrame(next);
+      }));
       assert.equal(await gameTime(page), at);
+      // Shown, it goes on from where it stood: its first frame adds a frame's time, not the hidden spell.
+      const hiddenFor = (await page.evaluate(() => performance.now())) / 1000 - hiddenAt;
       await setHidden(false);
+      const first = await page.evaluate(() => new Promise((resolve) => {
+        requestAnimationFrame(() => requestAnimationFrame(() => resolve(window.vorluneTest.gameTime())));
+      }));
+      assert.ok(first - at < hiddenFor, `${first - at} s on after ${hiddenFor} s hidden`);
       await page.waitFor((t) => window.vorluneTest.gameTime() > t + 0.2, at);
       assert.equal(await label(page, 'tIterationNumber[0]'), '0', 'still round 1, no game over');
       await page.closeAll();
@@ -543,7 +560,11 @@ for (const kind of ['chromium', 'firefox']) {
 
     play('the online buttons show the game\'s own screens; a start logs only what the game must', async () => {
       const page = await openGame(browser);
-      await page.sleep(1000);  // what a start says, said
+      // What a start says, said: its ad and services lines, and the work left to the idle page after the
+      // first frame (the sound's context, the offline copy) done.
+      await page.waitFor(() => window.vorluneTest.sound.context || !window.vorluneTest.sound.Context);
+      const said = () => kStartLines.slice(0, 2).every((re) => page.console.some((m) => re.test(m.text)));
+      for (const end = Date.now() + 10000; !said() && Date.now() < end;) await new Promise((r) => setTimeout(r, 20));
       const lines = page.console.map((m) => m.text);
       assert.deepEqual(page.console.filter((m) => m.type === 'error'), []);
       for (const line of lines) assert.ok(kStartLines.some((re) => re.test(line)), `unexpected console line: ${line}`);

@@ -45,7 +45,6 @@ class Page {
   back() { return within(30000, this.page.goBack(), 'back'); }
   reload() { return within(30000, this.page.reload(), 'reload'); }
   screenshot(file) { return this.page.screenshot({ path: file }); }
-  sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
   close() { return this.page.close(); }
   onClose() { return new Promise((resolve) => this.page.once('close', resolve)); }
 }

@@ -42,7 +42,7 @@ constexpr double kSoftwareGlRestDecorationPeriod_sec = 0.25;
 // The longest step of a frame that a rest waited for (a sequence due after a long still spell): game time
 // keeps up with the clock outside a game, the fixed ticks it takes stay bounded.
 constexpr double kRestLongestStep_sec = 10.0;
-constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+constexpr double kNever = std::numeric_limits<double>::infinity();
 constexpr InputRouter::PointerId kMousePointer = -1;
 // The rasteriser threads of Mesa's software OpenGL, at most (SdlSession).
 constexpr unsigned kSoftwareGlThreads = 4;
@@ -194,7 +194,7 @@ DesktopApp::SdlSession::~SdlSession() {
   SDL_Quit();
 }
 
-DesktopApp::DesktopApp(const Options& options) {
+DesktopApp::DesktopApp(const Options& options) : clock_(options.clock ? options.clock : MachineClock()) {
   // Without a display there is no game: nothing else starts and the store is not touched.
   if (!StartDisplay()) return;
   console_.Info("Vorlune " + app_.Version());
@@ -218,7 +218,7 @@ DesktopApp::DesktopApp(const Options& options) {
   } else {
     console_.Info("resources: " + resources_);
   }
-  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, font.get(), console_);
+  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, font.get(), console_, clock_);
 
   std::unique_ptr<Scene> scene = building.valid() ? building.get() : nullptr;
   if (recording) {
@@ -324,8 +324,8 @@ void DesktopApp::StartGame(std::unique_ptr<Scene> scene) {
   // Reads check for another copy's writes once a frame.
   if (sqlite_ != nullptr) sqlite_->SetFrameClock([scene = scene_.get()] { return scene->FrameCount(); });
   UpdateOrientation();
-  lastStep_ = SDL_GetPerformanceCounter();
-  nextFrame_ = lastStep_;
+  lastStep_sec_ = clock_();
+  nextFrame_sec_ = lastStep_sec_;
 }
 
 DesktopApp::~DesktopApp() {
@@ -350,7 +350,7 @@ int DesktopApp::Run() {
 
 bool DesktopApp::Pump(int longestWait_ms) {
   if (!Ready()) return false;
-  const std::uint64_t now = SDL_GetPerformanceCounter();
+  const double now = clock_();
   // How long to wait for an event: -1 for as long as it takes.
   int wait_ms = 0;
   if (framesRun_ == 0) {
@@ -358,12 +358,10 @@ bool DesktopApp::Pump(int longestWait_ms) {
     // display, which the first frame does not need; they are read right after it.
   } else if (background_) {
     wait_ms = 500;  // nothing to draw: sleep until something happens
-  } else if (nextFrame_ == kNever) {
+  } else if (std::isinf(nextFrame_sec_)) {
     wait_ms = -1;
-  } else if (now < nextFrame_) {
-    const double due_ms =
-        static_cast<double>(nextFrame_ - now) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
-    wait_ms = std::max(1, static_cast<int>(std::ceil(due_ms)));
+  } else if (now < nextFrame_sec_) {
+    wait_ms = std::max(1, static_cast<int>(std::ceil((nextFrame_sec_ - now) * 1000.0)));
   }
   if (longestWait_ms >= 0 && (wait_ms < 0 || wait_ms > longestWait_ms)) wait_ms = longestWait_ms;
   SDL_Event event;
@@ -376,7 +374,7 @@ bool DesktopApp::Pump(int longestWait_ms) {
   if (got && resting_) {
     // An event ends the rest: its frame is due now, as any frame.
     resting_ = false;
-    nextFrame_ = SDL_GetPerformanceCounter();
+    nextFrame_sec_ = clock_();
   }
   while (got) {
     HandleEvent(event);
@@ -384,22 +382,22 @@ bool DesktopApp::Pump(int longestWait_ms) {
   }
   if (!running_) return false;
 
-  const bool due = SDL_GetPerformanceCounter() >= nextFrame_;
+  const bool due = clock_() >= nextFrame_sec_;
   if (!background_ && (due || pressWaiting_)) {
     pressWaiting_ = false;
     restStep_ = due && resting_;
     DrawFrame();
     restStep_ = false;
     if (due) {
-      const std::uint64_t after = SDL_GetPerformanceCounter();
+      const double after = clock_();
       resting_ = calmFrames_ >= kRestAfterFrames && NoGameRunning(*scene_);
       if (resting_) {
-        nextFrame_ = NextRestingFrame(after);
+        if (!restedYet_) console_.Info("first rest: frames run only for an event or when something is due");
+        restedYet_ = true;
+        nextFrame_sec_ = NextRestingFrame(after);
       } else {
-        const auto period =
-            static_cast<std::uint64_t>(framePeriod_sec_ * static_cast<double>(SDL_GetPerformanceFrequency()));
-        nextFrame_ += period;
-        if (nextFrame_ < after) nextFrame_ = after + period;  // fell behind: start afresh
+        nextFrame_sec_ += framePeriod_sec_;
+        if (nextFrame_sec_ < after) nextFrame_sec_ = after + framePeriod_sec_;  // fell behind: start afresh
       }
     }
   }
@@ -414,12 +412,9 @@ bool DesktopApp::Pump(int longestWait_ms) {
   return running_;
 }
 
-std::uint64_t DesktopApp::NextRestingFrame(std::uint64_t now) const {
-  const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-  const auto in = [now, frequency](double seconds) {
-    return now + static_cast<std::uint64_t>(std::max(seconds, 0.0) * frequency);
-  };
-  std::uint64_t next = decorationsMoving_ ? in(restDecorationPeriod_sec_) : kNever;
+double DesktopApp::NextRestingFrame(double now) const {
+  const auto in = [now](double seconds) { return now + std::max(seconds, 0.0); };
+  double next = decorationsMoving_ ? in(restDecorationPeriod_sec_) : kNever;
   const double sequenceDue = scene_->Sequences().NextDue();
   if (std::isfinite(sequenceDue))
     next = std::min(next, in(std::min(sequenceDue - scene_->Time(), kRestLongestStep_sec)));
@@ -427,11 +422,9 @@ std::uint64_t DesktopApp::NextRestingFrame(std::uint64_t now) const {
 }
 
 void DesktopApp::StepFrame() {
-  const std::uint64_t now = SDL_GetPerformanceCounter();
-  const double dt =
-      std::min(static_cast<double>(now - lastStep_) / static_cast<double>(SDL_GetPerformanceFrequency()),
-               restStep_ ? kRestLongestStep_sec : Scene::kLongestStep_sec);
-  lastStep_ = now;
+  const double now = clock_();
+  const double dt = std::min(now - lastStep_sec_, restStep_ ? kRestLongestStep_sec : Scene::kLongestStep_sec);
+  lastStep_sec_ = now;
   scene_->Step(dt);
   if (recorder_) recorder_->Frame(dt);
   ++framesRun_;
@@ -626,8 +619,8 @@ void DesktopApp::LeaveBackground() {
   input_->Post(InputEvent::Of(Kind::Foreground));
   audio_->SetPaused(false);
   redraw_ = true;
-  lastStep_ = SDL_GetPerformanceCounter();
-  nextFrame_ = lastStep_;
+  lastStep_sec_ = clock_();
+  nextFrame_sec_ = lastStep_sec_;
 }
 
 }  // namespace vorlune

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "frontend/sdl/console_log.h"
+#include "frontend/sdl/loop_clock.h"
 #include "frontend/sdl/renderer.h"
 #include "frontend/sdl/resources.h"
 #include "frontend/sdl/sdl_app_info.h"
@@ -44,6 +45,7 @@ class DesktopApp {
   struct Options {
     std::string recordPath;  // the session is recorded here as a runner script; empty: not recorded
     std::string storePath;   // the store's file; empty: preferences.sqlite in the user's data folder
+    LoopClock clock;         // what the loop and its renderer go by; empty: the machine's (MachineClock)
   };
 
   // Sets everything up and loads the game screen. Check Ready() before running.
@@ -99,7 +101,7 @@ class DesktopApp {
   // (at most Scene::kLongestStep_sec, or kRestLongestStep_sec for the frame a rest was waiting for).
   void StepFrame();
   // When the next frame is due after a frame that rests: kNever for none.
-  std::uint64_t NextRestingFrame(std::uint64_t now) const;
+  double NextRestingFrame(double now) const;
   void EnterBackground();
   void LeaveBackground();
   // Asks for the arrangement of the window's shape (portrait or landscape) when it changed.
@@ -126,11 +128,12 @@ class DesktopApp {
   std::unique_ptr<SessionRecorder> recorder_;
   Orientation shape_ = Orientation::Portrait;  // of the window, as last posted to the game
 
+  LoopClock clock_;
   bool running_ = true;
   bool background_ = false;
   double framePeriod_sec_ = 1.0 / 60.0;
-  std::uint64_t lastStep_ = 0;   // performance counter at the last scene step
-  std::uint64_t nextFrame_ = 0;  // performance counter when the next frame is due
+  double lastStep_sec_ = 0;   // the clock at the last scene step
+  double nextFrame_sec_ = 0;  // the clock when the next frame is due
   std::uint64_t framesRun_ = 0;
   std::uint64_t framesShown_ = 0;
   bool redraw_ = true;              // the window's content was lost (exposed, resized)
@@ -139,8 +142,9 @@ class DesktopApp {
   int calmFrames_ = 0;              // frames in a row that changed nothing on screen but decorations
   bool decorationsMoving_ = false;  // the last frame saw a decoration on screen move
   double restDecorationPeriod_sec_ = 0.0;  // a resting screen shows its decorations again after it
-  bool resting_ = false;   // the loop sleeps until an event or nextFrame_ (kNever: no timeout)
-  bool restStep_ = false;  // the frame due now is the one a rest waited for
+  bool resting_ = false;    // the loop sleeps until an event or nextFrame_sec_ (kNever: no timeout)
+  bool restStep_ = false;   // the frame due now is the one a rest waited for
+  bool restedYet_ = false;  // the first rest has been reported
 };
 
 }  // namespace vorlune

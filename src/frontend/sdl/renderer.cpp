@@ -103,7 +103,7 @@ SDL_Rect PlaceOf(const ScreenBox& box, const Letterbox& letterbox) {
 }
 
 // Moves on its own on the fixed tick, slowly enough to be shown at 25 frames a second.
-constexpr Uint32 kDecorationPeriod_ms = 40;
+constexpr double kDecorationPeriod_sec = 0.04;
 
 bool Decorated(const Element& e) {
   return e.Get<ColorsFlow>() != nullptr || e.Get<AnimateText>() != nullptr ||
@@ -174,7 +174,7 @@ SDL_Rect SdlRenderer::Changed(const Scene& scene, const Letterbox& box) {
       SDL_UnionRect(&region, &r, &region);
     }
   };
-  const Uint32 now_ms = SDL_GetTicks();
+  const double now = clock_();
   for (std::size_t i = 0; i < next_.size(); ++i) {
     const SeenElement& was = drawn_[i];
     SeenElement& is = next_[i];
@@ -183,7 +183,7 @@ SDL_Rect SdlRenderer::Changed(const Scene& scene, const Letterbox& box) {
       return whole;
     }
     if (was.look == is.look && SDL_RectEquals(&was.place, &is.place)) {
-      is.shown_ms = was.shown_ms;
+      is.shown_sec = was.shown_sec;
       continue;
     }
     const bool decorated = Decorated(*is.element);
@@ -191,11 +191,11 @@ SDL_Rect SdlRenderer::Changed(const Scene& scene, const Letterbox& box) {
     lastChange_.decorationsOnly = lastChange_.decorationsOnly && decorated;
     // A slow decoration (a colour walk, a pulse) is shown again at its own rate, not at every tick; until
     // then the frame keeps what it showed.
-    if (decorated && now_ms - was.shown_ms < kDecorationPeriod_ms) {
+    if (decorated && now - was.shown_sec < kDecorationPeriod_sec) {
       is = was;
       continue;
     }
-    is.shown_ms = now_ms;
+    is.shown_sec = now;
     add(was.place);
     add(is.place);
   }
@@ -236,11 +236,16 @@ SdlRenderer::LoadedFont::~LoadedFont() {
   if (font_ != nullptr) TTF_CloseFont(font_);
 }
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, ConsoleLog& console)
-    : SdlRenderer(renderer, LoadedFont::Load(fontPath), console) {}
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, ConsoleLog& console,
+                         LoopClock clock)
+    : SdlRenderer(renderer, LoadedFont::Load(fontPath), console, std::move(clock)) {}
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, LoadedFont font, ConsoleLog& console)
-    : renderer_(renderer), console_(&console), loaded_(std::move(font)), layouts_(console) {
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, LoadedFont font, ConsoleLog& console, LoopClock clock)
+    : renderer_(renderer),
+      console_(&console),
+      clock_(std::move(clock)),
+      loaded_(std::move(font)),
+      layouts_(console) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info{};
   tintedCells_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -274,9 +279,9 @@ void SdlRenderer::Draw(const Scene& scene, const Letterbox& box, const SDL_Rect*
     frame = nextFrame_;
   } else {
     frame = CollectSeen(scene, box, drawn_);
-    const Uint32 now_ms = SDL_GetTicks();
+    const double now = clock_();
     for (SeenElement& seen : drawn_)
-      seen.shown_ms = now_ms;
+      seen.shown_sec = now;
   }
   collected_ = false;
   drawnFocus_ = frame.focus;

@@ -16,11 +16,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "frontend/sdl/loop_clock.h"
 #include "frontend/sdl/sdl_text_measure.h"
 #include "platform/components.h"
 #include "platform/letterbox.h"
@@ -51,9 +53,11 @@ class SdlRenderer {
     std::string error_;  // why there is no face
   };
 
-  // Needs TTF_Init. A font that cannot be loaded is reported once; labels are then left out.
-  SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, ConsoleLog& console);
-  SdlRenderer(SDL_Renderer* renderer, LoadedFont font, ConsoleLog& console);
+  // Needs TTF_Init. A font that cannot be loaded is reported once; labels are then left out. The clock tells
+  // when a decoration is due to be shown again.
+  SdlRenderer(SDL_Renderer* renderer, const std::string& fontPath, ConsoleLog& console,
+              LoopClock clock = MachineClock());
+  SdlRenderer(SDL_Renderer* renderer, LoadedFont font, ConsoleLog& console, LoopClock clock = MachineClock());
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
   ~SdlRenderer();
@@ -81,7 +85,7 @@ class SdlRenderer {
     const Element* element;
     std::uint64_t look;
     SDL_Rect place;
-    Uint32 shown_ms = 0;  // SDL_GetTicks when this look was last drawn
+    double shown_sec = -std::numeric_limits<double>::infinity();  // the clock when this look was last drawn
   };
   // An element met on the way, before what covers it is known.
   struct Collected {
@@ -125,6 +129,7 @@ class SdlRenderer {
 
   SDL_Renderer* renderer_;
   ConsoleLog* console_;
+  LoopClock clock_;
   LoadedFont loaded_;
   TTF_Font* font_ = nullptr;  // loaded_'s face
   std::unique_ptr<SdlTextMeasure> measure_;
