@@ -64,6 +64,8 @@ class Scene {
   // True while the scene is being destroyed (components' OnDisable and OnDestroy run then too).
   bool TearingDown() const { return tearingDown_; }
   std::uint64_t FrameCount() const { return frame_; }
+  // Fixed ticks run so far.
+  std::uint64_t FixedTicks() const { return fixedTicks_; }
 
   // Copies a template under a parent: the copy gets fresh components (Awake at once, Start before its next
   // frame). The copy is named after the template with "#n" appended. Fields that point inside the template

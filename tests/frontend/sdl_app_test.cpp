@@ -874,6 +874,48 @@ TEST_F(SdlApp, TheQuitControlAndTheWindowsCloseEndTheLoop) {
   }
 }
 
+// Moves its element on the fixed tick once told to, as a pop-up whose time is up starts to leave.
+struct MovesOnceTold : ComponentOf<MovesOnceTold> {
+  bool told = false;
+  void FixedUpdate(float dt_sec) override {
+    if (told) GetElement().position.x += 200.0f * dt_sec;
+  }
+};
+
+Sequence TellAfter(MovesOnceTold* mover, double seconds) {
+  co_await WaitSeconds{seconds};
+  mover->told = true;
+}
+
+TEST_F(SdlApp, WhatAWokenSequenceSetsGoingIsShownThoughItMovesOnlyFromTheNextTick) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  DesktopApp app(clock.With());
+  ASSERT_TRUE(app.Ready());
+  Scene& scene = app.GetScene();
+  // Nothing on screen moves by itself: no decoration wakes a resting loop.
+  scene.FindByName("txtTitle")->SetActive(false);
+  scene.FindByName("startMessage")->SetActive(false);
+  // A square on top of everything, where the hidden title was.
+  Element& square = scene.Roots().back()->AddChild("mover");
+  square.position = {-300.0f, -750.0f, 0.0f};
+  square.size = {100.0f, 100.0f};
+  square.Add<Image>(Colour{1.0f, 0.0f, 1.0f, 1.0f});
+  auto& mover = square.Add<MovesOnceTold>();
+  clock.Run(app, 1.2);  // past the jingle: the loop rests
+  // Due between two ticks and at a tick: either way the frame it wakes in shows nothing new yet.
+  for (const double due : {0.61, 0.6}) {
+    SCOPED_TRACE(due);
+    mover.told = false;
+    scene.PostInput([&] { scene.Sequences().Start(TellAfter(&mover, due), &square); });
+    Wake();
+    clock.Run(app, 1.0);
+    ASSERT_TRUE(mover.told);
+    const float x = square.position.x;
+    clock.Run(app, 0.5);
+    EXPECT_GT(square.position.x, x + 50.0f) << "the loop rested on the frame the sequence woke in";
+  }
+}
+
 TEST_F(SdlApp, ThePhonesBackKeyAndTheArrowsReachTheScreenOnTopAndTheRingIsDrawn) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   DesktopApp app(clock.With());

@@ -390,7 +390,7 @@ bool DesktopApp::Pump(int longestWait_ms) {
     restStep_ = false;
     if (due) {
       const double after = clock_();
-      resting_ = calmFrames_ >= kRestAfterFrames && NoGameRunning(*scene_);
+      resting_ = ticked_ && calmFrames_ >= kRestAfterFrames && NoGameRunning(*scene_);
       if (resting_) {
         if (!restedYet_) console_.Info("first rest: frames run only for an event or when something is due");
         restedYet_ = true;
@@ -425,7 +425,15 @@ void DesktopApp::StepFrame() {
   const double now = clock_();
   const double dt = std::min(now - lastStep_sec_, restStep_ ? kRestLongestStep_sec : Scene::kLongestStep_sec);
   lastStep_sec_ = now;
+  const double sequenceDue = scene_->Sequences().NextDue();
+  const std::uint64_t ticks = scene_->FixedTicks();
   scene_->Step(dt);
+  // A step's frame shows what it did only when it ran a fixed tick (decorations move on ticks) and woke no
+  // timed sequence: sequences run after the frame's ticks, and what they set going moves from the next tick
+  // on (a pop-up whose time is up leaves then). The loop starts a rest only after a tick, and a woken
+  // sequence starts the count of calm frames afresh.
+  ticked_ = scene_->FixedTicks() != ticks;
+  sequenceWoke_ = sequenceDue <= scene_->Time();
   if (recorder_) recorder_->Frame(dt);
   ++framesRun_;
   audio_->Collect();
@@ -441,7 +449,7 @@ void DesktopApp::DrawFrame() {
   SDL_Rect changed{0, 0, 0, 0};
   if (!redraw_) {
     changed = renderer_->Changed(*scene_, box);
-    calmFrames_ = renderer_->LastChange().decorationsOnly ? calmFrames_ + 1 : 0;
+    calmFrames_ = renderer_->LastChange().decorationsOnly && !sequenceWoke_ ? calmFrames_ + 1 : 0;
     decorationsMoving_ = renderer_->LastChange().decorationsMoving;
     if (SDL_RectEmpty(&changed)) return;
   } else {

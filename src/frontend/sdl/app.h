@@ -6,7 +6,8 @@
 // runner's. A press or release does not wait for the frame that is due: a frame runs as soon as the events
 // that are there have been posted, so that its tone reaches the mixer at once. A frame whose picture would
 // not change is not drawn again; with the software renderer, only the part of it that changed is. Outside a
-// game, once nothing but the decorations (the title's colour walk) has changed for half a second, the loop
+// game, once nothing but the decorations (the title's colour walk) has changed for half a second (and the
+// last step ran a tick and woke no timed sequence, whose doings show only from the next tick), the loop
 // rests: it sleeps on the events, with the next due time as the timeout: the next showing of a decoration on
 // screen (eight times a second, four when software OpenGL draws the window) or the next timed sequence, and
 // with no timeout when neither is there. While the window is minimised (or the app is in the background)
@@ -140,6 +141,8 @@ class DesktopApp {
   bool partialPresent_ = false;     // the output keeps its last frame: only what changed is drawn again
   bool pressWaiting_ = false;       // a press or release was posted: its frame runs at once
   int calmFrames_ = 0;              // frames in a row that changed nothing on screen but decorations
+  bool ticked_ = false;             // the last step ran a fixed tick
+  bool sequenceWoke_ = false;       // a timed sequence was resumed in the last step
   bool decorationsMoving_ = false;  // the last frame saw a decoration on screen move
   double restDecorationPeriod_sec_ = 0.0;  // a resting screen shows its decorations again after it
   bool resting_ = false;    // the loop sleeps until an event or nextFrame_sec_ (kNever: no timeout)
