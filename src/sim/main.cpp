@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <string>
 
 #include "sim/runner_main.h"
@@ -34,10 +33,5 @@ std::string ResourcesBeside(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string resources = ResourcesBeside(argc > 0 ? argv[0] : nullptr);
-  if (resources.empty()) {
-    std::fputs("vorlune-sim: the game's resources were not found beside the program\n", stderr);
-    return 2;
-  }
-  return vorlune::RunnerMain(argc, argv, resources);
+  return vorlune::RunnerMain(argc, argv, ResourcesBeside(argc > 0 ? argv[0] : nullptr));
 }

@@ -19,6 +19,10 @@ int Usage(const std::string& what) {
 }  // namespace
 
 int RunnerMain(int argc, char** argv, const std::string& resourceDir) {
+  if (resourceDir.empty()) {
+    std::cerr << "vorlune-sim: the game's resources were not found beside the program\n";
+    return 1;
+  }
   std::string storePath;
   bool storeGiven = false;
   const char* scriptPath = nullptr;

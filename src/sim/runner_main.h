@@ -8,8 +8,9 @@
 namespace vorlune {
 
 // The runner's command line, with the game's resources (the localisation sheets) in `resourceDir`: the
-// process's exit status. The build's vorlune-sim gives it the source tree's resources; the installed one is
-// the game's program under that name, and gives it the installed ones.
+// process's exit status (1 when `resourceDir` is empty: none were found). The build's vorlune-sim finds them
+// relative to itself (main.cpp); the installed one is the game's program under that name, which finds the
+// installed ones as the game does.
 int RunnerMain(int argc, char** argv, const std::string& resourceDir);
 
 }  // namespace vorlune

@@ -69,12 +69,7 @@ bool CalledAsRunner(const char* argv0) {
 }
 
 int RunAsRunner(int argc, char* argv[]) {
-  const std::string resources = vorlune::FindResourceDir();
-  if (resources.empty()) {
-    std::fputs("vorlune-sim: the game's resources were not found beside the program\n", stderr);
-    return 1;
-  }
-  return vorlune::RunnerMain(argc, argv, resources);
+  return vorlune::RunnerMain(argc, argv, vorlune::FindResourceDir());
 }
 
 }  // namespace
